@@ -6,7 +6,6 @@
 #include "shell/help/HelpWindow.h"
 #include "shell/startup/PlatformGlue.h"
 #include "shell/startup/Splash.h"
-#include "shell/startup/StartWizard.h"
 #include "shell/window/ShellWindow.h"
 
 #include <QAction>
@@ -183,16 +182,4 @@ void ShellHelp::helpAbout()
     Splash* about = Splash::versionSplash(QObject::tr("Click to Dismiss"));
     about->exec();
     delete about;
-}
-
-StartWizard* ShellHelp::helpStartWizard()
-{
-    QWidget* owner = mainWindow();
-    if (!owner)
-        return nullptr;
-    if (auto* existing = owner->findChild<StartWizard*>(QStringLiteral("startWizard"), Qt::FindDirectChildrenOnly)) {
-        existing->show();
-        return existing;
-    }
-    return new StartWizard(owner, "startWizard");
 }

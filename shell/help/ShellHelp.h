@@ -2,7 +2,7 @@
 // Everything behind the Help menu and the help buttons of the dialogs: the
 // HTML help in the program's own viewer, the topics of the dialogs, the PDF
 // manuals in an outside viewer, the web pages in the browser, the automatic
-// update check, the About box and the start wizard. GUI thread only.
+// update check and the About box. GUI thread only.
 #include "foundation/help/HelpLinks.h"
 
 #include <QString>
@@ -10,7 +10,6 @@
 class QAction;
 class QWidget;
 class HelpWindow;
-class StartWizard;
 
 namespace Help {
 // Opens a topic's page; true for the topics that have a page of their own.
@@ -55,6 +54,4 @@ public:
 
     // The version splash as About box; a click closes it.
     static void helpAbout();
-    // Shows the start wizard, made on first use.
-    static StartWizard* helpStartWizard();
 };

@@ -12,21 +12,28 @@
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/link/OpenRequests.h"
 #include "shell/mainwindow/LibraryCommands.h"
-#include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/CommandWindow.h"
+#include "shell/mainwindow/DocumentWindows.h"
+#include "shell/mainwindow/VMainForm.h"
+#include "shell/mainwindow/ViewManager.h"
 #include "widgets/PromptToSaveDlg.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardWin.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
-DocumentCommands::DocumentCommands(MainForm& window) : w(window) { }
+DocumentCommands::DocumentCommands(CommandWindow& window, LibraryCommands& library, DocumentWindows& windows)
+    : w(window), f(window.form()), m_library(library), m_windows(windows)
+{
+}
 
 QString DocumentCommands::tr(const char* text)
 {
-    return MainForm::tr(text);
+    return QCoreApplication::translate("MainForm", text);
 }
 
 bool DocumentCommands::promptSave(ViewArea* area)
@@ -34,15 +41,15 @@ bool DocumentCommands::promptSave(ViewArea* area)
     BoardWin* canvas = ViewManager::canvasOf(area);
     if (!canvas || !canvas->board() || !canvas->document() || !canvas->document()->isModified())
         return true;
-    w.setActiveWin(canvas);
+    m_windows.setActive(canvas);
     // With several projects open, the question says which one it is about.
     const QString name = canvas->fileName().isEmpty() ? tr("Untitled Project") : QFileInfo(canvas->fileName()).fileName();
     PromptToSaveDlg dialog(QStringLiteral("<b>%1</b><br><br>").arg(name.toHtmlEscaped())
                                + tr("Your project has changed.  Do you want to save these changes?"),
-                           tr("Save Changes"), &w, "promptSave", true);
+                           tr("Save Changes"), &f, "promptSave", true);
     switch (dialog.exec()) {
     case PromptToSaveDlg::Save:
-        w.fileSave();
+        fileSave();
         return !canvas->document()->isModified();
     case PromptToSaveDlg::DontSave:
         return true;
@@ -53,7 +60,7 @@ bool DocumentCommands::promptSave(ViewArea* area)
 
 bool DocumentCommands::storeFileLocation(const QFileInfo& info)
 {
-    w.fileSaveAction->setEnabled(false);
+    f.fileSaveAction->setEnabled(false);
     QelSettings settings;
     return settings.setLastFile(info, QelSettings::FileProject);
 }
@@ -62,7 +69,7 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
 {
     qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
     // Already open (under any spelling of its path): brought forward only.
-    if (w.bringForward(path, maximize))
+    if (m_windows.bringForward(path, maximize))
         return true;
     w.hideStartWizard();
 
@@ -75,14 +82,14 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
     });
     switch (r.kind) {
     case ProjectOpen::Kind::Failed:
-        QelMessageBox::critical(&w, tr(ProjectOpen::readErrorTitle), r.error);
+        QelMessageBox::critical(&f, tr(ProjectOpen::readErrorTitle), r.error);
         return false;
     case ProjectOpen::Kind::Collection:
         return true;
     case ProjectOpen::Kind::RawPattern:
         // A relief in the exchange format is offered to the library; the
         // open counts as done whether or not the user keeps it.
-        w.library()->offerRawPattern(*r.pattern, QFileInfo(path).baseName());
+        m_library.offerRawPattern(*r.pattern, QFileInfo(path).baseName());
         storeFileLocation(QFileInfo(path));
         return true;
     case ProjectOpen::Kind::Artwork: {
@@ -101,13 +108,13 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
         break;
     }
     if (!r.warning.isEmpty())
-        QelMessageBox::warning(&w, tr(ProjectOpen::readErrorTitle), r.warning);
+        QelMessageBox::warning(&f, tr(ProjectOpen::readErrorTitle), r.warning);
     storeFileLocation(QFileInfo(path));
     r.board->clearObscured();
     const QString report = ProjectOpen::duplicateVertexReport(*r.board);
     w.createWin(std::move(r.board), nullptr, path);
     if (!report.isNull())
-        QelMessageBox::warning(&w, tr(ProjectOpen::duplicateVertexTitle), report);
+        QelMessageBox::warning(&f, tr(ProjectOpen::duplicateVertexTitle), report);
     return true;
 }
 
@@ -118,11 +125,11 @@ bool DocumentCommands::fileChoose(bool preview, const QString& dir)
     const QString start = dir.isNull() ? settings.getLastDir(QelSettings::FileProject) : dir;
     const QString filters = tr("All (*.mpc *.mpw *.ptn *.mpn *.ptr);;Artwork (*.mpw);;Patterns (*.ptn);;"
                                "Collections (*.mpn);;Raw Pattern (*.ptr)");
-    const QString choice = preview ? chooseFileToOpenWithPreview(&w, tr("Load Project"), start, filters)
-                                   : chooseFileToOpen(&w, tr("Load Project"), start, filters);
+    const QString choice = preview ? chooseFileToOpenWithPreview(&f, tr("Load Project"), start, filters)
+                                   : chooseFileToOpen(&f, tr("Load Project"), start, filters);
     if (choice.isEmpty())
         return false;
-    return w.fileOpen(QFileInfo(choice).filePath(), true);
+    return fileOpen(QFileInfo(choice).filePath(), true);
 }
 
 bool DocumentCommands::saveBoard(BoardWin* canvas, const QString& path)
@@ -135,16 +142,16 @@ bool DocumentCommands::saveBoard(BoardWin* canvas, const QString& path)
         const QString named = QStringLiteral("Could not save \"%1\": ").arg(path);
         if (error.startsWith(named))
             error.remove(0, named.size());
-        QelMessageBox::critical(&w, tr(ProjectOpen::saveErrorTitle), ProjectOpen::saveErrorText(path, error));
+        QelMessageBox::critical(&f, tr(ProjectOpen::saveErrorTitle), ProjectOpen::saveErrorText(path, error));
         // The earlier file is untouched and the changes still unsaved.
-        w.fileSaveAction->setEnabled(canvas->document()->isModified());
+        f.fileSaveAction->setEnabled(canvas->document()->isModified());
         return false;
     }
     // Only a file that was written joins the recent projects.
     storeFileLocation(QFileInfo(path));
     canvas->setFileName(path);
     canvas->document()->setSaved();
-    w.fileSaveAction->setEnabled(false);
+    f.fileSaveAction->setEnabled(false);
     return true;
 }
 
@@ -156,7 +163,7 @@ void DocumentCommands::fileSave()
         return;
     const QString name = canvas->board() ? canvas->fileName() : QString();
     if (name.isEmpty() || !QFile::exists(name)) {
-        w.fileSaveAs();
+        fileSaveAs();
         return;
     }
     saveBoard(canvas, name);
@@ -169,29 +176,29 @@ void DocumentCommands::fileSaveAs()
         return;
     QelSettings settings;
     // The question about replacing a file is asked below, once.
-    QString name = chooseFileToSave(&w, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
+    QString name = chooseFileToSave(&f, tr("Save File"), settings.getLastDir(QelSettings::FileProject),
                                     tr("Pieces (*.mpc)"), false);
     if (name.isNull())
         return;
     if (name.isEmpty()) {
-        QelMessageBox::critical(&w, tr("Save Error"), tr("You did not enter a file name to save."));
+        QelMessageBox::critical(&f, tr("Save Error"), tr("You did not enter a file name to save."));
         return;
     }
     if (QFileInfo(name).completeSuffix().isEmpty())
         name += QStringLiteral(".mpc");
     if (QFile::exists(name)
-        && QelMessageBox::warning(&w, tr("File Exists"), name + tr(" already exists.  Do you want to replace it?"),
+        && QelMessageBox::warning(&f, tr("File Exists"), name + tr(" already exists.  Do you want to replace it?"),
                                   tr("Replace"), tr("Cancel"), QString(), 1, 1)
                != 0)
         return;
     if (!saveBoard(canvas, name))
         return;
-    w.documentRenamed(canvas->area(), name);
+    m_windows.documentRenamed(canvas->area(), name);
 }
 
 bool DocumentCommands::compile(const QString& path)
 {
-    if (!w.fileOpen(path, true))
+    if (!fileOpen(path, true))
         return false;
     BoardWin* canvas = w.activeWin();
     QString error;
@@ -217,9 +224,9 @@ bool DocumentCommands::compile(const QString& path)
 void DocumentCommands::fileNew()
 {
     w.hideStartWizard();
-    NewDialog dialog(&w, "newDialog", true);
+    NewDialog dialog(&f, "newDialog", true);
     dialog.setRotaryEnabled(true);
-    dialog.setScaleBox(w.standardUnits);
+    dialog.setScaleBox(w.standardUnitsPreferred());
     if (dialog.exec() != QDialog::Accepted)
         return;
     const MeasureSystem ms = dialog.scaleBox->currentIndex() == 1 ? Centimeters : Inches;

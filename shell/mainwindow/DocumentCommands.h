@@ -3,18 +3,21 @@
 // file by its content (a project, an artwork, a relief, a collection), the
 // file chooser, saving through a temporary file, Save As, the save question
 // before a document closes, and compiling a project from the command line.
-// The windows that show the documents are the main window's.
+// The windows that show the documents are DocumentWindows'.
 #include <QString>
 
 class BoardWin;
-class MainForm;
+class CommandWindow;
+class DocumentWindows;
+class LibraryCommands;
 class QFileInfo;
+class VMainForm;
 class ViewArea;
 
 class DocumentCommands
 {
 public:
-    explicit DocumentCommands(MainForm& window);
+    DocumentCommands(CommandWindow& window, LibraryCommands& library, DocumentWindows& windows);
 
     // Asks for the new board's size and kind and opens it.
     void fileNew();
@@ -41,5 +44,8 @@ public:
 private:
     static QString tr(const char* text);
 
-    MainForm& w;
+    CommandWindow& w;
+    VMainForm& f; // the window's form: its actions, the dialogs' parent
+    LibraryCommands& m_library;
+    DocumentWindows& m_windows;
 };

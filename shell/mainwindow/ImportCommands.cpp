@@ -13,7 +13,9 @@
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
 #include "shell/mainwindow/LibraryCommands.h"
-#include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/CommandWindow.h"
+#include "shell/mainwindow/VMainForm.h"
+#include "views/board/BoardWin.h"
 #include "stl/ui/wizard/StlImportWizard.h"
 
 #include <QApplication>
@@ -27,14 +29,17 @@
 #include <QPrinter>
 #include <QThread>
 
-ImportCommands::ImportCommands(MainForm& window) : w(window) { }
+ImportCommands::ImportCommands(CommandWindow& window, LibraryCommands& library)
+    : w(window), f(window.form()), m_library(library)
+{
+}
 
 void ImportCommands::dumpConstraints()
 {
     if (!w.activeBoard(nullptr))
         return;
     const QString name
-        = chooseFileToSave(&w, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
+        = chooseFileToSave(&f, tr("Save Constraints"), QString(), tr("Constraints (*.mcn)"));
     if (name.isNull())
         return;
     writeConstraintDump(name);
@@ -43,12 +48,12 @@ void ImportCommands::dumpConstraints()
 bool ImportCommands::writeConstraintDump(const QString& answer)
 {
     if (answer.isEmpty()) {
-        QelMessageBox::critical(&w, tr("Save Error"), tr("You did not enter a file name to save."));
+        QelMessageBox::critical(&f, tr("Save Error"), tr("You did not enter a file name to save."));
         return false;
     }
     const QString name = ConstraintDump::targetName(answer);
     if (QFileInfo::exists(name)
-        && QelMessageBox::warning(&w, tr("File Exists"),
+        && QelMessageBox::warning(&f, tr("File Exists"),
                name + tr(" already exists.  Do you want to replace it?"), tr("Replace"), tr("Cancel"),
                QString(), 1, 1)
             != 0)
@@ -56,7 +61,7 @@ bool ImportCommands::writeConstraintDump(const QString& answer)
     // Written whole or not at all: the earlier file stays on failure.
     QString error;
     if (!ConstraintDump::save(name, &error)) {
-        QelMessageBox::critical(&w, tr("Save Error"),
+        QelMessageBox::critical(&f, tr("Save Error"),
             name + QStringLiteral(": ") + (error.isEmpty() ? tr("unknown internal error") : error));
         return false;
     }
@@ -69,7 +74,7 @@ void ImportCommands::filePrint()
     if (!canvas)
         return;
     QPrinter printer(QPrinter::ScreenResolution);
-    QPrintDialog dialog(&printer, &w);
+    QPrintDialog dialog(&printer, &f);
     if (w.runDialog(dialog) != QDialog::Accepted)
         return;
     printView(canvas, &printer);
@@ -85,7 +90,7 @@ bool ImportCommands::printView(BoardWin* canvas, QPagedPaintDevice* device)
     return painter.end();
 }
 
-void ImportCommands::verifyFont(const QFont* font)
+void ImportCommands::verifyFont(const QFont* font, QWidget* parent)
 {
     if (!font)
         return;
@@ -97,11 +102,11 @@ void ImportCommands::verifyFont(const QFont* font)
         return;
     }
     if (!QFontDatabase::families().contains(family)) {
-        QelMessageBox::warning(MainForm::instance(), tr("Font Not Found"),
+        QelMessageBox::warning(parent, tr("Font Not Found"),
             tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
                 + tr("A best guess substitution was made from the available fonts.\n"));
     } else if (!QFontDatabase::isSmoothlyScalable(family)) {
-        QelMessageBox::warning(MainForm::instance(), tr("Font Not Vector"),
+        QelMessageBox::warning(parent, tr("Font Not Vector"),
             tr("A font used in this project [") + family + tr("] isn't a vector font.\n")
                 + tr("A best guess substitution was made from the available fonts.\n"));
     }
@@ -112,7 +117,7 @@ bool ImportCommands::samplesFileChoose(const QString& subfolder)
     const QString target = QDir(QelSettings::libraryDir()).filePath(subfolder);
     const SampleCopy copy = copySamples(QDir::current().filePath(subfolder), target);
     for (const QString& error : copy.errors)
-        QelMessageBox::critical(&w, tr("Operation failed:Check your Samples directory"),
+        QelMessageBox::critical(&f, tr("Operation failed:Check your Samples directory"),
             tr("Operation failed due to the following error:\n") + error);
     w.showSamples(QDir(target));
     return true;
@@ -124,14 +129,14 @@ static constexpr int kTracingBoardThickness = 96;
 void ImportCommands::importTextureFile()
 {
     w.hideStartWizard();
-    ImportTextureDialog dialog(&w, "Import", true);
+    ImportTextureDialog dialog(&f, "Import", true);
     if (w.runDialog(dialog) != QDialog::Accepted || dialog.texture().isNull())
         return;
     QImage texture = dialog.texture();
     const int upi = int(dialog.resolution());
     const QString why = Board::checkSize(upi, texture.width(), texture.height(), kTracingBoardThickness);
     if (!why.isNull()) {
-        QelMessageBox::critical(&w, tr("Import Error"), why);
+        QelMessageBox::critical(&f, tr("Import Error"), why);
         return;
     }
     // A new, untitled document one cell per texture pixel: the picture
@@ -155,7 +160,7 @@ void ImportCommands::importImage(bool fromClipboard)
 bool ImportCommands::importDroppedImage(const QImage& image, Pattern* out)
 {
     // The relief goes where the picture was dropped, not to the library.
-    AImportDialog wizard(&w, "Import", true);
+    AImportDialog wizard(&f, "Import", true);
     wizard.set2dImage(image);
     if (w.runDialog(wizard) != QDialog::Accepted)
         return false;
@@ -168,7 +173,7 @@ bool ImportCommands::importDroppedImage(const QImage& image, Pattern* out)
 
 void ImportCommands::runImageImport(const std::function<void(AImportDialog&)>& start)
 {
-    AImportDialog wizard(&w, "Import", true);
+    AImportDialog wizard(&f, "Import", true);
     start(wizard);
     // Until the relief is saved, or the user gives up.
     for (;;) {
@@ -177,8 +182,8 @@ void ImportCommands::runImageImport(const std::function<void(AImportDialog&)>& s
         const Pattern& relief = wizard.result();
         if (!relief.data || !relief.data->hasSamples())
             return;
-        if (w.library()->saveItem(false, relief, QString())) {
-            w.rescanPatternLibrary();
+        if (m_library.saveItem(false, relief, QString())) {
+            m_library.rescanPatternLibrary();
             return;
         }
     }
@@ -195,7 +200,7 @@ namespace {
 class BoardWindowSink : public dxf::DXFBoardSink
 {
 public:
-    explicit BoardWindowSink(MainForm* window) : m_window(window) {}
+    explicit BoardWindowSink(BoardWindows* window) : m_window(window) {}
     void startBoard(Board* board, const QString& filePath) override
     {
         m_canvases[board] = m_window->startCreateBoardWin(board, filePath);
@@ -207,7 +212,7 @@ public:
     }
 
 private:
-    MainForm* m_window;
+    BoardWindows* m_window;
     QHash<Board*, BoardWin*> m_canvases;
 };
 
@@ -216,15 +221,15 @@ private:
 void ImportCommands::importDXFFile()
 {
     w.hideStartWizard();
-    dxf::DXFWinDialog dialog(&w, "ImportDXFDialog");
-    dialog.setMainWindow(&w);
+    dxf::DXFWinDialog dialog(&f, "ImportDXFDialog");
+    dialog.setMainWindow(&f);
     dialog.setConverter([this](const QString& file, dxf::DXFModel* model, int importedUnits, int previewUnits,
                                ProgressReporter* progress) {
         dxf::DXFPieceGen generator(importedUnits, previewUnits);
         BoardWindowSink sink(&w);
         generator.convert(file, model, progress, &sink);
         if (!generator.degenerateCarvings().isEmpty()) {
-            const int answer = QelMessageBox::warning(&w, dxf::DXFPieceGen::degenerateCaption(),
+            const int answer = QelMessageBox::warning(&f, dxf::DXFPieceGen::degenerateCaption(),
                                                       generator.degenerateText(), QStringLiteral("Delete"),
                                                       QStringLiteral("Keep"), QString(), 1, 1);
             generator.resolveDegenerates(answer == 1, [this](CarvingNode* node) {
@@ -255,7 +260,7 @@ void ImportCommands::runStlImportWizard(int mode)
     // The car board is sent as a project that was never saved.
     wizard.carUpload = [this](Board& board) { w.fileUpload(&board, QString()); };
     if (w.runDialog(wizard) == QDialog::Accepted && mode != stl::StlImportWizard::Co2CarMode)
-        w.rescanPatternLibrary();
+        m_library.rescanPatternLibrary();
 }
 
 void ImportCommands::importVezozOvEridFile()
@@ -266,5 +271,5 @@ void ImportCommands::importVezozOvEridFile()
 
 QString ImportCommands::tr(const char* text)
 {
-    return MainForm::tr(text);
+    return QCoreApplication::translate("MainForm", text);
 }

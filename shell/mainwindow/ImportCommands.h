@@ -10,16 +10,19 @@
 
 class AImportDialog;
 class BoardWin;
-class MainForm;
+class CommandWindow;
+class LibraryCommands;
 class Pattern;
 class QFont;
 class QImage;
 class QPagedPaintDevice;
+class VMainForm;
+class QWidget;
 
 class ImportCommands
 {
 public:
-    explicit ImportCommands(MainForm& window);
+    ImportCommands(CommandWindow& window, LibraryCommands& library);
 
     // Asks for a name and writes the active board's constraint dump.
     void dumpConstraints();
@@ -30,8 +33,9 @@ public:
     void filePrint();
     // Draws the view, rendered off screen at its size, on a printer or PDF.
     static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
-    // Warns when a text relief's font is missing or not scalable.
-    static void verifyFont(const QFont* font);
+    // Warns (over `parent`) when a text relief's font is missing or not
+    // scalable.
+    static void verifyFont(const QFont* font, QWidget* parent);
     // Copies the samples the library folder lacks and offers them.
     bool samplesFileChoose(const QString& subfolder);
     // A picture as the tracing image of a new board.
@@ -56,5 +60,7 @@ public:
 private:
     static QString tr(const char* text);
 
-    MainForm& w;
+    CommandWindow& w;
+    VMainForm& f; // the window's form: the dialogs' parent
+    LibraryCommands& m_library;
 };

@@ -7,11 +7,14 @@
 #include "library/ui/transfer/LibraryTransfer.h"
 #include "patterneditor/ui/imports/AImportDialog.h"
 #include "relief/pattern/Pattern.h"
-#include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/CommandWindow.h"
+#include "shell/mainwindow/VMainForm.h"
+#include "shell/window/ShellWindow.h"
 #include "views/board/CanvasTools.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace {
@@ -20,41 +23,41 @@ namespace {
 class WindowLibraryHost : public LibraryHost
 {
 public:
-    explicit WindowLibraryHost(MainForm* window) : m_window(window) {}
-    bool mainWindowVisible() const override { return m_window->isVisible(); }
-    QWidget* mainWindow() const override { return m_window; }
-    bool modellerKnown() const override { return !MainForm::patternModellerPath().isEmpty(); }
+    explicit WindowLibraryHost(CommandWindow* window) : m_window(window) {}
+    bool mainWindowVisible() const override { return m_window->form().isVisible(); }
+    QWidget* mainWindow() const override { return &m_window->form(); }
+    bool modellerKnown() const override { return m_window->patternModellerKnown(); }
     void openInPatternEmbossa(const Pattern& pattern) override { m_window->launchPatternEmbossa(pattern); }
     void openInPatternEditor(const Pattern& pattern) override { m_window->openInPatternEditor(pattern, false); }
     void patternDockHidden() override
     {
         // Hidden while the pattern tool is still chosen (not because another
         // tool was): back to the pointer.
-        if (m_window->patternToolAction->isChecked())
+        if (m_window->form().patternToolAction->isChecked())
             m_window->setTool(CanvasTool::Pointer);
     }
 
 private:
-    MainForm* m_window;
+    CommandWindow* m_window;
 };
 
 } // namespace
 
-LibraryCommands::LibraryCommands(MainForm& window) : w(window)
+LibraryCommands::LibraryCommands(CommandWindow& window) : w(window), f(window.form())
 {
     m_libraryHost = std::make_unique<WindowLibraryHost>(&w);
     LibraryHost::install(m_libraryHost.get());
     m_patternTools = new PatternTools(Qt::RightDockWidgetArea, nullptr, "patternTools");
-    w.addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
+    f.addDockWidget(Qt::RightDockWidgetArea, m_patternTools);
     // Shown by the pattern tool.
     m_patternTools->hide();
     m_patternTools->rescan();
     // Browsing and searching the library in a window of its own, beside
     // the other library commands of the File menu.
-    auto* search = new QAction(MainForm::tr("Search Collections..."), &w);
+    auto* search = new QAction(QCoreApplication::translate("MainForm", "Search Collections..."), &f);
     search->setObjectName(QStringLiteral("searchCollectionsAction"));
-    QObject::connect(search, &QAction::triggered, &w, [] { ColSearchDialog::launch(); });
-    w.fileMenu->insertAction(w.vectorizeImageAction, search);
+    QObject::connect(search, &QAction::triggered, &f, [] { ColSearchDialog::launch(); });
+    f.fileMenu->insertAction(f.vectorizeImageAction, search);
     m_searchCollectionsAction = search;
 }
 
@@ -82,7 +85,7 @@ bool LibraryCommands::saveItem(bool, const Pattern& pattern, const QString& name
 
 bool LibraryCommands::offerRawPattern(const Pattern& raw, const QString& name)
 {
-    SaveItemDialog dialog(&w, "saveItemDialog", true);
+    SaveItemDialog dialog(&f, "saveItemDialog", true);
     if (!dialog.tellIfUnusable(nullptr))
         return false;
     dialog.setName(name);
@@ -93,7 +96,7 @@ bool LibraryCommands::offerRawPattern(const Pattern& raw, const QString& name)
     if (kept->data)
         kept->data->fix(false, 0);
     // A busy, read-only or full collection says why.
-    if (!dialog.tellIfNotSaved(dialog.save(kept), &w))
+    if (!dialog.tellIfNotSaved(dialog.save(kept), &f))
         return false;
     rescanPatternLibrary();
     return true;
@@ -163,8 +166,9 @@ void LibraryCommands::clearSelectedPattern()
 void LibraryCommands::installTransferHooks()
 {
     library::TransferHooks::convertImage() = [](QWidget* parent, const QImage& image) -> std::unique_ptr<Pattern> {
-        auto* window = dynamic_cast<MainForm*>(ShellWindow::instance());
-        AImportDialog wizard(parent ? parent : window, "Import", true);
+        auto* window = dynamic_cast<CommandWindow*>(ShellWindow::instance());
+        QWidget* owner = window ? &window->form() : nullptr;
+        AImportDialog wizard(parent ? parent : owner, "Import", true);
         wizard.set2dImage(image);
         const int answer = window ? window->runDialog(wizard) : wizard.exec();
         if (answer != QDialog::Accepted)

@@ -7,18 +7,19 @@
 #include <QString>
 #include <memory>
 
+class CommandWindow;
 class LibraryHost;
-class MainForm;
 class Pattern;
 class PatternTools;
 class QAction;
+class VMainForm;
 
 class LibraryCommands
 {
 public:
     // Makes the pattern dock (hidden) and the "Search Collections..." entry
     // of the File menu.
-    explicit LibraryCommands(MainForm& window);
+    explicit LibraryCommands(CommandWindow& window);
     ~LibraryCommands();
 
     PatternTools* patternTools() const { return m_patternTools; }
@@ -47,7 +48,8 @@ public:
     static void installTransferHooks();
 
 private:
-    MainForm& w;
+    CommandWindow& w;
+    VMainForm& f; // the window's form: its menus and docks
     PatternTools* m_patternTools = nullptr;
     QAction* m_searchCollectionsAction = nullptr;
     std::unique_ptr<LibraryHost> m_libraryHost;

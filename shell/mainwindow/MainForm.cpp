@@ -22,6 +22,7 @@
 #include "model/settings/Preferences.h"
 #include "shell/core/startup/CollectionInstall.h"
 #include "shell/help/ShellHelp.h"
+#include "shell/startup/StartWizard.h"
 #include "shell/link/OpenRequests.h"
 #include "widgets/ComboAction.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
@@ -73,16 +74,6 @@ MainForm* MainForm::instance()
 
 // ---------------------------------------------------------------------------
 
-int MainForm::TabWidget::setCurrentTab(QWidget* page)
-{
-    const int i = indexOf(page);
-    if (i >= 0)
-        setCurrentIndex(i);
-    return i;
-}
-
-// ---------------------------------------------------------------------------
-
 MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, nullptr, Qt::Window)
 {
     loadProgramIcons();
@@ -90,13 +81,24 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     setAttribute(Qt::WA_DeleteOnClose, false);
     assignIconSets();
     m_status = new StatusBarTasks(statusBar(), this);
-    buildCentralArea();
-    m_documents = std::make_unique<DocumentCommands>(*this);
-    m_imports = std::make_unique<ImportCommands>(*this);
+    DocumentWindows::Hooks hooks;
+    hooks.status = [this](const QString& text) { setStatus(text); };
+    hooks.activated = [this](BoardWin* canvas) { emit winChanged(canvas); };
+    hooks.focusCanvas = [this] { focusCanvas(); };
+    hooks.editorOpen = [this] { return editorOpen(); };
+    hooks.mayClose = [this](ViewArea* area) { return m_documents->promptSave(area); };
+    m_windows = std::make_unique<DocumentWindows>(*this, std::move(hooks));
+    connect(tileWindowsAction, &QAction::triggered, m_windows.get(), &DocumentWindows::tile);
+    connect(cascadeWindowsAction, &QAction::triggered, m_windows.get(), &DocumentWindows::cascade);
+    connect(nextWindowAction, &QAction::triggered, m_windows.get(), &DocumentWindows::next);
+    connect(previousWindowAction, &QAction::triggered, m_windows.get(), &DocumentWindows::previous);
     m_library = std::make_unique<LibraryCommands>(*this);
+    m_documents = std::make_unique<DocumentCommands>(*this, *m_library, *m_windows);
+    m_imports = std::make_unique<ImportCommands>(*this, *m_library);
+    connectCommandActions();
 
     windowMenu->setProperty("checkable", true);
-    connect(windowMenu, &QMenu::aboutToShow, this, &MainForm::updateWindowMenu);
+    connect(windowMenu, &QMenu::aboutToShow, m_windows.get(), &DocumentWindows::updateWindowMenu);
 
     buildContextMenus();
     buildCombos();
@@ -134,7 +136,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     g_mainForm = this;
     ShellWindow::setInstance(this);
     setTool(0);
-    windowActivated(nullptr);
+    m_windows->activate(nullptr);
     setMainCursors(this, QCursor(Qt::ArrowCursor));
 
     // Shown for rotary boards only. A widget on a toolbar shows and hides through its holder action.
@@ -149,11 +151,11 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     // document is open yet), which spares the toolbars a repaint each.
     resetDefaultActions();
     getSettings();
-    toggleTabViewAction->setChecked(m_tabView);
-    toggleTabView(m_tabView);
+    toggleTabViewAction->setChecked(m_windows->tabView());
+    toggleTabView(m_windows->tabView());
 
     if (m_startWizard && showStartPage)
-        ShellHelp::helpStartWizard();
+        StartWizard::showOnMainWindow();
 
     ShellHelp::checkForUpdates(automaticUpdateAction);
 
@@ -177,8 +179,7 @@ MainForm::~MainForm()
         ShellWindow::setInstance(nullptr);
     // The holders report their windows going as they are deleted with the
     // base class, when this object is no main window any more.
-    m_workspace->disconnect(this);
-    m_tabWidget->disconnect(this);
+    m_windows.reset();
 }
 
 QString MainForm::patternModellerPath()
@@ -202,46 +203,6 @@ void MainForm::setPreviewBuilderRunning(bool on)
 void MainForm::setCompileMode(bool on)
 {
     g_compileMode = on;
-}
-
-void MainForm::buildCentralArea()
-{
-    auto* box = new QFrame(this);
-    box->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    // One of the two holders shows at a time.
-    auto* layout = new QStackedLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_workspace = new QMdiArea(box);
-    m_workspace->setObjectName(QStringLiteral("workspace"));
-    m_tabWidget = new TabWidget(box);
-    m_tabWidget->setObjectName(QStringLiteral("tabWidget"));
-    layout->addWidget(m_workspace);
-    layout->addWidget(m_tabWidget);
-    setCentralWidget(box);
-    // Only the holder in use reports the current document.
-    connect(m_workspace, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-        if (!m_tabView)
-            windowActivated(w);
-    });
-    connect(m_tabWidget, &QTabWidget::currentChanged, this, [this](int i) {
-        if (m_tabView)
-            windowActivated(m_tabWidget->widget(i));
-    });
-
-    m_closeButton = new QToolButton(m_tabWidget);
-    m_closeButton->setObjectName(QStringLiteral("closeButton"));
-    m_closeButton->setAutoRaise(true);
-    m_closeButton->setToolTip(tr("Close File"));
-    QPixmap cross;
-    if (IconFactory::getIcon(QStringLiteral("delete_22.png"), cross))
-        m_closeButton->setIcon(cross.scaled(10, 10, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-    connect(m_closeButton, &QToolButton::clicked, this, &MainForm::fileClose);
-    m_tabWidget->setCornerWidget(m_closeButton, Qt::TopRightCorner);
-    // The empty tab area takes the workspace's background.
-    QPalette pal = m_tabWidget->palette();
-    pal.setBrush(QPalette::Window, m_workspace->background());
-    m_tabWidget->setPalette(pal);
-    m_tabWidget->setAutoFillBackground(true);
 }
 
 void MainForm::completeMenus()
@@ -350,7 +311,7 @@ void MainForm::getSettings()
     standardUnits = settings.readBoolEntry(QStringLiteral("/state/general/standard"), true);
     profileDockPreference = qBound(0, settings.readNumEntry(QStringLiteral("/state/profile/dockPreference"), 0), 3);
     fixMerge = settings.readBoolEntry(QStringLiteral("/state/profile/fixMerge"), true);
-    m_tabView = settings.readBoolEntry(QStringLiteral("/settings/useTabView"), true);
+    m_windows->presetTabView(settings.readBoolEntry(QStringLiteral("/settings/useTabView"), true));
     useTexture = settings.readBoolEntry(QStringLiteral("/settings/useTexture"), true);
     woodTextureAction->setChecked(useTexture);
     if (WindowLayoutStore::getWindowSettings(this, settings))
@@ -365,7 +326,7 @@ void MainForm::recordSettings()
     WindowLayoutStore::setWindowSettings(this, settings);
     settings.writeEntry(QStringLiteral("/startwizard/startup"), m_startWizard);
     WindowLayoutStore::setToolbarSettings(this, settings);
-    settings.writeEntry(QStringLiteral("/settings/useTabView"), m_tabView);
+    settings.writeEntry(QStringLiteral("/settings/useTabView"), m_windows->tabView());
     settings.writeEntry(QStringLiteral("/settings/useTexture"), woodTextureAction->isChecked());
     saveBoardWinOptions();
 }
@@ -442,39 +403,8 @@ void MainForm::setStatus(const QString& text)
     m_status->setStatus(text);
 }
 
-void MainForm::setProgress(int done, int total)
-{
-    m_status->setProgress(done, total);
-}
-
-void MainForm::trackTask(const OfflineTask* task)
-{
-    m_status->trackTask(task);
-}
-
-void MainForm::untrackTask(const OfflineTask* task)
-{
-    m_status->untrackTask(task);
-}
-
-QLabel* MainForm::statusLabel() const
-{
-    return m_status->label();
-}
-
-MyProgressBar* MainForm::progressBar() const
-{
-    return m_status->progressBar();
-}
-
 void MainForm::timerEvent(QTimerEvent* event)
 {
-    if (m_deleteTimer && event->timerId() == m_deleteTimer) {
-        killTimer(m_deleteTimer);
-        m_deleteTimer = 0;
-        deleteDeferred();
-        return;
-    }
     killTimer(event->timerId());
 }
 
@@ -503,18 +433,6 @@ void MainForm::inputFieldLeft(QObject* field)
 
 bool MainForm::eventFilter(QObject* watched, QEvent* event)
 {
-    // A document window asked to close: the save question, then out of the
-    // holders at once and deleted once its views stopped drawing.
-    if (event->type() == QEvent::Close && watched->isWidgetType()) {
-        auto* w = static_cast<QWidget*>(watched);
-        QWidget* window = documentWindow(w);
-        if (window && m_views.getViewArea(window)) {
-            closeDocument(window);
-            if (!closeAllowed)
-                event->ignore();
-            return true;
-        }
-    }
     // The focus latch: the click that puts the focus into a field keeps the
     // whole text selected, so typing replaces it.
     if (isInputField(watched)) {
@@ -543,17 +461,11 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
     return VMainForm::eventFilter(watched, event);
 }
 
-void MainForm::resizeEvent(QResizeEvent* event)
-{
-    VMainForm::resizeEvent(event);
-}
-
 void MainForm::closeEvent(QCloseEvent* event)
 {
     // Each changed document is asked about first; a cancel keeps it all.
-    for (QWidget* w : winList()) {
-        closeAllowed = m_documents->promptSave(m_views.getViewArea(w));
-        if (!closeAllowed) {
+    for (QWidget* w : m_windows->list()) {
+        if (!m_documents->promptSave(m_windows->views().getViewArea(w))) {
             event->ignore();
             return;
         }
@@ -663,40 +575,10 @@ void MainForm::fileExit()
     close();
 }
 
-void MainForm::helpIndex()
-{
-    ShellHelp::helpContents();
-}
-
-void MainForm::helpAbout()
-{
-    ShellHelp::helpAbout();
-}
-
-void MainForm::helpStartWizard()
-{
-    ShellHelp::helpStartWizard();
-}
-
 void MainForm::helpOpenInBrowser()
 {
     if (sender())
         ShellHelp::helpOpenInBrowser(sender()->objectName());
-}
-
-void MainForm::helpSoftwareManual()
-{
-    ShellHelp::helpSoftwareManual();
-}
-
-void MainForm::helpHardwareManualNewer()
-{
-    ShellHelp::helpHardwareManualNewer();
-}
-
-void MainForm::helpHardwareManualOlder()
-{
-    ShellHelp::helpHardwareManualOlder();
 }
 
 void MainForm::autoUpdateToggled(bool on)
@@ -714,16 +596,6 @@ void MainForm::toggleGeneratePreviewsAction_Toggled()
     toggleGeneratePreviewsAction->setEnabled(false);
     QelMessageBox::information(this, QStringLiteral("Restart needed"),
                                QStringLiteral("Please restart designer to make this change effective."));
-}
-
-void MainForm::tileWindows()
-{
-    m_workspace->tileSubWindows();
-}
-
-void MainForm::cascadeWindows()
-{
-    m_workspace->cascadeSubWindows();
 }
 
 void MainForm::toolSelected(QAction* action)

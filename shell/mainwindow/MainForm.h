@@ -4,22 +4,26 @@
 // the settings that bring the window back as the user left it, and the
 // commands behind every action. Commands whose window is not part of this
 // version go through one seam per window, which says so plainly.
+// Its collaborators, each owned here: DocumentWindows (the document windows
+// themselves), DocumentCommands (new, open, save, compile), ImportCommands
+// (side files and outside material), LibraryCommands (the pattern library),
+// StatusBarTasks (the status bar); the commands see the window only through
+// CommandWindow.
 #include "widgets/CustomizeDialog.h"
+#include "shell/mainwindow/CommandWindow.h"
 #include "shell/mainwindow/StatusBarTasks.h"
 #include "shell/mainwindow/VMainForm.h"
+#include "shell/mainwindow/DocumentWindows.h"
 #include "shell/window/ShellWindow.h"
 #include "views/board/BoardWin.h"
-#include "views/board/BoardWindows.h"
 
 #include "foundation/math/Segment.h"
 #include "model/board/Face.h"
 #include "model/property/CarvingCommands.h"
 
-#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QPointer>
-#include <QTabWidget>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -27,7 +31,6 @@
 
 class Board;
 class Pattern;
-class QActionGroup;
 class RotaryBoardWin;
 class SplineData;
 class CarvingCommands;
@@ -37,17 +40,10 @@ struct CarvingInfo;
 class PatternModeller;
 class PropertyPanel;
 class QDialog;
-class QFont;
-class QPagedPaintDevice;
 class MachineRoads;
 class ComboAction;
-class QFileInfo;
 class ViewArea;
-class OfflineTask;
 class QImage;
-class QLabel;
-class QMdiArea;
-class QMdiSubWindow;
 class QelSettings;
 class TextDialog;
 class Undo;
@@ -60,51 +56,20 @@ class ImportCommands;
 class LibraryCommands;
 class Surface;
 class QDir;
-class QToolButton;
-
-// The document windows: each window (a container, or the splitter of a
-// rotary board's two) mapped to its master container and that to its
-// slave.
-class ViewManager
-{
-public:
-    void addView(ViewArea* area);
-    void addView(QWidget* window, ViewArea* master, ViewArea* slave);
-    void removeView(ViewArea* area);
-    ViewArea* getViewArea(QWidget* window) const { return m_windowToArea.value(window); }
-    QWidget* getWidget(ViewArea* area) const { return m_areaToWindow.value(area); }
-    ViewArea* getSlaveView(ViewArea* area) const { return m_areaToSlave.value(area); }
-    int count() const { return int(m_areaToWindow.size()); }
-    // The board canvas an area shows; null for none or another view.
-    static BoardWin* canvasOf(ViewArea* area);
-
-private:
-    QHash<QWidget*, ViewArea*> m_windowToArea;
-    QHash<ViewArea*, QWidget*> m_areaToWindow;
-    QHash<ViewArea*, ViewArea*> m_areaToSlave;
-};
 
 class MainForm : public VMainForm, public ShellWindow, public CustomizableWindow, public CanvasHost,
-                 public BoardWindows
+                 public CommandWindow
 {
     Q_OBJECT
 public:
-    class TabWidget : public QTabWidget
-    {
-    public:
-        using QTabWidget::QTabWidget;
-        // Makes the page current when it is one of ours; its index or -1.
-        int setCurrentTab(QWidget* page);
-    };
-
     explicit MainForm(bool showStartPage, QWidget* parent = nullptr);
     ~MainForm() override;
 
     // The pattern editor: a tab for a copy of the pattern (modified: it
     // asks to be saved); a relief file's pattern, or the image import when
     // the editor cannot edit it.
-    void openInPatternEditor(const Pattern& pattern, bool modified);
-    void openReliefPattern(const Pattern& pattern);
+    void openInPatternEditor(const Pattern& pattern, bool modified) override;
+    void openReliefPattern(const Pattern& pattern) override;
 
     // ShellWindow
     QMainWindow* window() override { return this; }
@@ -122,8 +87,13 @@ public:
     bool showStartWizard() const override { return m_startWizard; }
     void setShowStartWizard(bool on) override { m_startWizard = on; }
 
+    // CommandWindow: what the document, import and library commands use.
+    VMainForm& form() override { return *this; }
+    bool standardUnitsPreferred() const override { return standardUnits; }
+    bool patternModellerKnown() const override { return !patternModellerPath().isEmpty(); }
+
     // ---- document windows ----
-    BoardWin* activeWin() const;
+    BoardWin* activeWin() const override;
     // The active board's unit name ("in" or "cm"; empty without a board);
     // `metric`, when given, is set only when there is a board.
     QString getBoardSystem(bool* metric = nullptr) const;
@@ -136,22 +106,10 @@ public:
     // as the texture choice and the board's layers ask.
     void applyShading();
     void setActiveWin(BoardWin* canvas);
-    // The document windows in tab or creation order.
-    QList<QWidget*> winList() const;
-    ViewManager& viewManager() { return m_views; }
-    ViewArea* activeArea() const { return m_activeArea; }
-    // Writes the project (through a temporary file); false after showing
-    // the "Save Error".
-    bool saveBoard(BoardWin* canvas, const QString& path);
-    // An open project of that path (under any spelling) brought forward;
-    // false when none is open.
-    bool bringForward(const QString& path, bool maximize);
-    // The window of the area's document takes the saved file's name.
-    void documentRenamed(ViewArea* area, const QString& path);
+    // The document windows: which is active, tabs or workspace, closing.
+    DocumentWindows& windows() { return *m_windows; }
     // Every road that opens or makes something hides the welcome page first.
-    void hideStartWizard();
-    // Documents closed and waiting for their views to finish drawing.
-    int pendingDeletions() const { return int(m_deferred.size()); }
+    void hideStartWizard() override;
     // CanvasHost
     bool labelsOn() const override;
     BoardWin* secondView() const override { return slaveWin(); }
@@ -166,8 +124,6 @@ public:
     bool importDroppedImage(const QImage& image, Pattern* out) override;
     // A double click on carvings with a generated surface (ModifierEditors.cpp).
     bool editSurface(int kind, const QList<Carving*>& carvings) override;
-    // The answer of the last save question (a running close stops on no).
-    bool closeAllowed = true;
 
     // Icons, shortcuts and what's-this help.
     void assignIconSets();
@@ -199,11 +155,8 @@ public:
     // Status bar and background tasks.
     void setStatus(const QString& text) override;
     void clearStatus() override { setStatus(tr("Ready")); }
-    void setProgress(int done, int total);
-    void trackTask(const OfflineTask* task);
-    void untrackTask(const OfflineTask* task);
-    QLabel* statusLabel() const;
-    MyProgressBar* progressBar() const;
+    // The status text and the progress of the background tasks.
+    StatusBarTasks& statusBarTasks() const { return *m_status; }
 
     // The drop-downs, by object name.
     ComboAction* combo(const QString& name) const;
@@ -211,7 +164,6 @@ public:
     QMenu* contextMenu(int i) const { return m_contextMenus.value(i); }
     QToolBar* utilityToolbar() const { return m_utilityToolbar; }
     QToolBar* toolbar3d() const { return m_toolbar3d; }
-    bool tabView() const { return m_tabView; }
     int currentTool() const override { return m_tool; }
     void setTool(int tool) override;
     // The action of a tool number (the pointer's for 15 and 16), and the
@@ -226,7 +178,7 @@ public:
     void windowCommand(WindowCommand c) override;
     void refreshCarvingList() override;
     // The carving list's row of the node, when the list is shown.
-    void refreshCarvingRow(CarvingNode* node);
+    void refreshCarvingRow(CarvingNode* node) override;
     void openVectorGroup(CarvingVectorGroup* group) override;
     // The undo and redo actions follow the active canvas's undo stack.
     void setUndoState(Undo* undo);
@@ -242,7 +194,7 @@ public:
     // Ends an editor still open (its panel deleted, its board dropped).
     void endOpenEditor();
     // The active document window's own canvas, whatever stands in for it.
-    BoardWin* documentWin() const;
+    BoardWin* documentWin() const override;
     // The carving list: hidden while an editor's canvas exists (true when
     // it was visible), and shown again.
     bool hideCarvList();
@@ -270,7 +222,7 @@ public:
     bool selectedPattern(Pattern* out) const override;
     void clearSelectedPattern() override;
     // Hands a copy of the pattern to the outside modeller.
-    void launchPatternEmbossa(const Pattern& pattern);
+    void launchPatternEmbossa(const Pattern& pattern) override;
     // The path of the outside pattern modeller; empty when none was found.
     static void setPatternModellerPath(const QString& path);
     static QString patternModellerPath();
@@ -282,7 +234,7 @@ public:
 
     // Opens a document window for a new or loaded board (with its tracing
     // image, if any); takes the board.
-    virtual void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString());
+    void createWin(std::unique_ptr<Board> board, const QImage* image, const QString& fileName = QString()) override;
     // BoardWindows: a single-view window for a board (taken over), made
     // without being shown, then shown and made active; importers that open
     // many boards use the pair.
@@ -290,11 +242,11 @@ public:
     void finishCreateBoardWin(BoardWin* canvas) override;
     // The board of the active document window and its project file's path
     // (null when never saved); null when no document window is active.
-    virtual Board* activeBoard(QString* path);
+    Board* activeBoard(QString* path) override;
     // The upload road for a board (the command's and the importers' road).
-    void fileUpload(Board* board, const QString& path);
+    void fileUpload(Board* board, const QString& path) override;
     // The card commands (made on first use).
-    MachineRoads* machineRoads();
+    MachineRoads* machineRoads() override;
 
     // The text tool's dialog, made on first use (it starts the font helper).
     TextDialog* textDialog();
@@ -322,33 +274,19 @@ public:
     CarvTiltDialog* tiltDialog() const;
     void hideTilt();
     // The samples window over a folder of samples.
-    void showSamples(const QDir& folder);
+    void showSamples(const QDir& folder) override;
     // Enables the actions for a view (null: none) and refreshes the bar.
     void updateActions(BoardWin* canvas);
     void followViewOptions(const BoardWin* canvas);
-    // The window in a workspace window of its own, as the workspace shows
-    // documents.
-    QMdiSubWindow* addToWorkspace(QWidget* window);
-    void updateCaption();
     void takeTextureOption(BoardWin* canvas);
-    void updateActions();
+    void updateActions() override;
     // Auto-Join of the trim tool (the bar's box while that tool is current).
     bool autoJoin() const;
     void setAutoJoin(bool on);
     // Runs a modal dialog of these commands (the dialog commands' runner).
-    int runDialog(QDialog& dialog);
+    int runDialog(QDialog& dialog) override;
 
     // ---- side files and outside material ----
-    // Writes the constraint dump under the name the user gave (".mcn"
-    // added to a name without extension); false after saying why.
-    bool writeConstraintDump(const QString& name);
-    // Draws the view, rendered off screen at its size, on a printer or PDF.
-    static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
-    // Warns when a text relief's font is missing or not scalable.
-    static void verifyFont(const QFont* font);
-    // The image-to-relief wizard, from a file or (fromClipboard) from the
-    // picture on the clipboard.
-    void importImage(bool fromClipboard);
 
     // Flags kept from the settings.
     bool resetTool = true;
@@ -363,20 +301,13 @@ signals:
     void winChanged(BoardWin* canvas);
 
 public slots:
-    void fileOpenWithPreview() override;
-    void fileSave() override;
-    void fileSaveAs() override;
     void fileClose() override;
-    void filePrint() override;
     void fileExit() override;
     void editUndo() override;
     void editRedo() override;
     void editCut() override;
     void editCopy() override;
     void editPaste() override;
-    void helpIndex() override;
-    void helpSamples() override;
-    void helpAbout() override;
     void carvingDepthChanged() override;
     void piercedChanged() override;
     void flattenChanged() override;
@@ -398,9 +329,6 @@ public slots:
     void extrude() override;
     void revolve() override;
     void fileUpload() override;
-    void fileDownload() override;
-    void fileDownloadFromDisk() override;
-    void flashControl() override;
     void dumpProjectPatterns() override;
     void importProjectPatterns() override;
     void isoFront() override;
@@ -409,7 +337,6 @@ public slots:
     void cutPath(bool on) override;
     void setSnapInterval() override;
     void edgeRout() override;
-    void helpStartWizard() override;
     void vectorize() override;
     void helpOpenInBrowser() override;
     void regionAction_toggled(bool on) override;
@@ -423,14 +350,7 @@ public slots:
     void CenterHorizAction_toggled(bool on) override;
     void CenterVertAction_toggled(bool on) override;
     void MirrorDiagonallyAction_toggled(bool on) override;
-    void importCO2CarFile() override;
-    void importDXFFile() override;
-    void importTextureFile() override;
-    void importImageFile() override;
-    void importSTLFile() override;
     void importSurfaceFile() override;
-    void importVezozOvEridFile() override;
-    void helpSoftwareManual() override;
     void AlignBottomsAction_activated() override;
     void AlignLeftsAction_activated() override;
     void AlignRightsAction_activated() override;
@@ -459,18 +379,8 @@ public slots:
     void centerAll() override;
     void carvListAction_activated() override;
     void groupCarvingsAction_activated() override;
-    void fileFlashAction_activated() override;
-    void dumpConstraints() override;
     void vectorizeImage() override;
     void toggleTabView(bool on) override;
-    void tileWindows() override;
-    void cascadeWindows() override;
-    // Full-window editing: an editor takes the whole central area until it
-    // gives it back (the box it lived in stays, hidden, with the window).
-    void hideWindow(QWidget* editor);
-    void showWindow();
-    void nextWindow() override;
-    void previousWindow() override;
     void launchPatternEditor() override;
     void launchPatternEmbossa() override;
     void sweepRound() override;
@@ -496,9 +406,6 @@ public slots:
     void editCutoutActionActivated() override;
     void makePatternActionActivated() override;
     void extractPatternsActionActivated() override;
-    void helpHardwareManualNewer() override;
-    void helpHardwareManualOlder() override;
-    void togglePatternWin(bool on) override;
     void autoUpdateToggled(bool on) override;
     void toggleGeneratePreviewsAction_Toggled() override;
     void floorFeatherChanged() override;
@@ -517,26 +424,20 @@ public slots:
     void autoRender(bool on);
 
     void customize();
-    void updateWindowMenu();
     void updatePasteAction();
-    void windowActivated(QWidget* window);
-    // Tab view: the page becomes current; workspace: the window gets the
-    // focus.
-    void setCurrentWindow(QWidget* window);
-    // The window of the Window-menu entry that sent the signal.
-    void setCurrentWindowFromWindowMenu();
     void setOpenRecentMenu();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     QMenu* createPopupMenu() override;
 
 private:
     void initPropertyPanel();
     void initCanvasCommands();
+    // The actions whose work is wholly a collaborator's go to it directly.
+    void connectCommandActions();
     static void installPatternEditorHooks();
     void showCarvingActions(const Board* board, const CarvingInfo& info);
     void showTiltRecord(const Board* board, const CarvingInfo& info);
@@ -549,24 +450,14 @@ private:
     void rotateBy(int degrees);
     void surfaceKind(int kind);
     Face activeFace() const;
-    // The document window a widget of the holders stands for.
-    QWidget* documentWindow(QWidget* w) const;
-    void closeDocument(QWidget* window);
-    void deleteDeferred();
     void applyOptions(BoardWin* canvas);
-    void buildCentralArea();
     void buildCombos();
     void buildContextMenus();
     void completeMenus();
     bool isInputField(QObject* o) const;
     void inputFieldLeft(QObject* field);
 
-    QMdiArea* m_workspace = nullptr;
-    TabWidget* m_tabWidget = nullptr;
-    QToolButton* m_closeButton = nullptr;
-    bool m_tabView = true;
-    QSize m_workspaceSize; // the central area's size at the last switch to tabs
-    QPointer<QWidget> m_hiddenCentral; // the central area while an editor has the window
+    std::unique_ptr<DocumentWindows> m_windows;
     StatusBarTasks* m_status = nullptr;
     QToolBar* m_utilityToolbar = nullptr;
     QToolBar* m_toolbar3d = nullptr;
@@ -578,10 +469,6 @@ private:
     // The document window's containers (one, or two in a splitter with a
     // turned view), its canvas on the board, kept hidden by the window.
     BoardWin* makeDocumentWindow(Board* board, const QString& fileName, bool split, RotaryBoardWin** rotary);
-    // Into the tab widget or the workspace, shown and made active.
-    void showDocumentWindow(QWidget* window);
-    QHash<QAction*, QWidget*> m_windowMenuMap; // the Window menu's document entries
-    QActionGroup* m_windowGroup = nullptr;      // holds those entries and their separator
     QPointer<QObject> m_latch;
     bool m_startWizard = true;
     bool m_autoRender = true;
@@ -595,11 +482,6 @@ private:
     QPointer<CarvTiltDialog> m_tiltDialog;
     QMetaObject::Connection m_tiltToolLink;
     bool m_tiltUpdating = false;
-    ViewManager m_views;
-    ViewArea* m_activeArea = nullptr;
-    QList<QWidget*> m_created; // document windows in creation order
-    QList<QPointer<QWidget>> m_deferred;
-    int m_deleteTimer = 0;
     MachineRoads* m_roads = nullptr;
     PatternModeller* m_modeller = nullptr;
     PropertyPanel* m_panel = nullptr;

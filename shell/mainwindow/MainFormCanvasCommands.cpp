@@ -2,6 +2,8 @@
 // board canvas (nothing without one), and what the canvas needs of its
 // window (the value pop-up, the window's part of the context menu, its
 // commands, undo state) comes from here.
+#include "shell/mainwindow/DocumentCommands.h"
+#include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "bits/Bit.h"
 
@@ -100,7 +102,7 @@ void MainForm::editPaste()
     // pasted too.
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (data && data->hasImage()) {
-        importImage(true);
+        m_imports->importImage(true);
         return;
     }
     k->editPaste();
@@ -245,8 +247,8 @@ void MainForm::windowCommand(WindowCommand c)
     switch (c) {
     case WindowCommand::Paste: editPaste(); break;
     case WindowCommand::BoardSettings: boardSettings(); break;
-    case WindowCommand::Save: fileSave(); break;
-    case WindowCommand::SaveAs: fileSaveAs(); break;
+    case WindowCommand::Save: m_documents->fileSave(); break;
+    case WindowCommand::SaveAs: m_documents->fileSaveAs(); break;
     }
 }
 

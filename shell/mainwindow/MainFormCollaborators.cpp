@@ -1,14 +1,61 @@
-// The form's slots and hooks whose work is the machine roads', the import
-// commands' or the library commands': each hands the command over.
+// The form's actions, slots and hooks whose work is the machine roads', the
+// import commands', the library commands' or the help's: each hands the
+// command over.
 #include "shell/help/ShellHelp.h"
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
 #include "model/board/Board.h"
 #include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/LibraryCommands.h"
 #include "shell/mainwindow/MainForm.h"
+#include "shell/startup/StartWizard.h"
 #include "stl/ui/wizard/StlImportWizard.h"
+
+// ---------------------------------------------------------------- actions
+
+void MainForm::connectCommandActions()
+{
+    ImportCommands* imports = m_imports.get();
+    connect(dumpConstraintsAction, &QAction::triggered, this, [imports] { imports->dumpConstraints(); });
+    connect(filePrintAction, &QAction::triggered, this, [imports] { imports->filePrint(); });
+    connect(helpSamplesAction, &QAction::triggered, this,
+            [imports] { imports->samplesFileChoose(QStringLiteral("samples")); });
+    connect(importTracingImageAction, &QAction::triggered, this, [imports] { imports->importTextureFile(); });
+    connect(importImageFileAction, &QAction::triggered, this, [imports] { imports->importImage(false); });
+    connect(importDXFFileAction, &QAction::triggered, this, [imports] { imports->importDXFFile(); });
+    connect(importSTLFileAction, &QAction::triggered, this,
+            [imports] { imports->runStlImportWizard(stl::StlImportWizard::StlMode); });
+    connect(importCO2CarFileAction, &QAction::triggered, this,
+            [imports] { imports->runStlImportWizard(stl::StlImportWizard::Co2CarMode); });
+    connect(importVezozOvEridFileAction, &QAction::triggered, this, [imports] { imports->importVezozOvEridFile(); });
+    DocumentCommands* documents = m_documents.get();
+    // The dialog with the pattern library's preview pane beside the list.
+    connect(fileOpenWithPreviewAction, &QAction::triggered, this, [documents] { documents->fileChoose(true, QString()); });
+    connect(fileSaveAction, &QAction::triggered, this, [documents] { documents->fileSave(); });
+    connect(fileSaveAsAction, &QAction::triggered, this, [documents] { documents->fileSaveAs(); });
+    LibraryCommands* library = m_library.get();
+    connect(patternToolAction, &QAction::toggled, this, [library](bool on) { library->togglePatternWin(on); });
+    // A downloaded scan opens over the window: the welcome page goes first,
+    // as for every road that opens something.
+    connect(fileDownloadAction, &QAction::triggered, this, [this] {
+        hideStartWizard();
+        machineRoads()->fileDownload(false);
+    });
+    connect(fileDownloadFromDiskAction, &QAction::triggered, this, [this] {
+        hideStartWizard();
+        machineRoads()->fileDownloadFromDisk();
+    });
+    connect(flashControlAction, &QAction::triggered, this, [this] { machineRoads()->flashControl(); });
+    connect(fileFlashAction, &QAction::triggered, this, [this] { machineRoads()->fileFlashManager(); });
+    connect(helpIndexAction, &QAction::triggered, this, [] { ShellHelp::helpContents(); });
+    connect(helpAboutAction, &QAction::triggered, this, [] { ShellHelp::helpAbout(); });
+    connect(helpStart_WizardAction, &QAction::triggered, this, [] { StartWizard::showOnMainWindow(); });
+    connect(helpSoftwareManualAction, &QAction::triggered, this, [] { ShellHelp::helpSoftwareManual(); });
+    connect(helpHardwareManualNewerAction, &QAction::triggered, this, [] { ShellHelp::helpHardwareManualNewer(); });
+    connect(helpHardwareManualOlderAction, &QAction::triggered, this, [] { ShellHelp::helpHardwareManualOlder(); });
+}
 
 // ---------------------------------------------------------------- machine
 
@@ -56,100 +103,11 @@ void MainForm::fileUpload(Board* board, const QString& path)
     machineRoads()->fileUpload(board, path);
 }
 
-void MainForm::fileDownload()
-{
-    // A downloaded scan opens over the window: the welcome page goes first,
-    // as for every road that opens something.
-    hideStartWizard();
-    machineRoads()->fileDownload(false);
-}
-
-void MainForm::fileDownloadFromDisk()
-{
-    hideStartWizard();
-    machineRoads()->fileDownloadFromDisk();
-}
-
-void MainForm::flashControl()
-{
-    machineRoads()->flashControl();
-}
-
-void MainForm::fileFlashAction_activated()
-{
-    machineRoads()->fileFlashManager();
-}
-
 // ---------------------------------------------------------------- imports
-
-void MainForm::dumpConstraints()
-{
-    m_imports->dumpConstraints();
-}
-
-bool MainForm::writeConstraintDump(const QString& name)
-{
-    return m_imports->writeConstraintDump(name);
-}
-
-void MainForm::filePrint()
-{
-    m_imports->filePrint();
-}
-
-bool MainForm::printView(BoardWin* canvas, QPagedPaintDevice* device)
-{
-    return ImportCommands::printView(canvas, device);
-}
-
-void MainForm::verifyFont(const QFont* font)
-{
-    ImportCommands::verifyFont(font);
-}
-
-void MainForm::helpSamples()
-{
-    m_imports->samplesFileChoose(QStringLiteral("samples"));
-}
-
-void MainForm::importTextureFile()
-{
-    m_imports->importTextureFile();
-}
-
-void MainForm::importImageFile()
-{
-    m_imports->importImage(false);
-}
-
-void MainForm::importImage(bool fromClipboard)
-{
-    m_imports->importImage(fromClipboard);
-}
 
 bool MainForm::importDroppedImage(const QImage& image, Pattern* out)
 {
     return m_imports->importDroppedImage(image, out);
-}
-
-void MainForm::importDXFFile()
-{
-    m_imports->importDXFFile();
-}
-
-void MainForm::importSTLFile()
-{
-    m_imports->runStlImportWizard(stl::StlImportWizard::StlMode);
-}
-
-void MainForm::importCO2CarFile()
-{
-    m_imports->runStlImportWizard(stl::StlImportWizard::Co2CarMode);
-}
-
-void MainForm::importVezozOvEridFile()
-{
-    m_imports->importVezozOvEridFile();
 }
 
 // ---------------------------------------------------------------- library
@@ -162,12 +120,6 @@ PatternTools* MainForm::patternTools() const
 bool MainForm::savePatternToLibrary(const Pattern& pattern, const QString& name, const QString& category)
 {
     return m_library->savePatternToLibrary(pattern, name, category);
-}
-
-void MainForm::togglePatternWin(bool on)
-{
-    if (m_library)
-        m_library->togglePatternWin(on);
 }
 
 void MainForm::rescanPatternLibrary()

@@ -61,8 +61,8 @@ public:
     void setTool(int tool) override { m_window->setTool(tool); }
 
     // The panel takes the whole central area until it closes.
-    void hideWindow(QWidget* panel) override { m_window->hideWindow(panel); }
-    void showWindow() override { m_window->showWindow(); }
+    void hideWindow(QWidget* panel) override { m_window->windows().hideWindow(panel); }
+    void showWindow() override { m_window->windows().showWindow(); }
     QMainWindow* mainWindow() const override { return m_window; }
     bool actionChecked(const QString& name) const override
     {
@@ -154,7 +154,8 @@ std::vector<QAction*> viewActions(MainForm* w)
 
 BoardWin* MainForm::documentWin() const
 {
-    return m_activeArea ? dynamic_cast<BoardWin*>(m_activeArea->view()) : nullptr;
+    ViewArea* area = m_windows ? m_windows->activeArea() : nullptr;
+    return area ? dynamic_cast<BoardWin*>(area->view()) : nullptr;
 }
 
 bool MainForm::editorOpen() const

@@ -1,7 +1,7 @@
 #include "shell/mainwindow/StatusBarTasks.h"
 #include "foundation/threads/OfflineTask.h"
-#include "shell/mainwindow/MainForm.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
@@ -34,7 +34,7 @@ void MyProgressBar::paintEvent(QPaintEvent* event)
 
 StatusBarTasks::StatusBarTasks(QStatusBar* bar, QObject* parent) : QObject(parent), m_bar(bar)
 {
-    m_statusLabel = new QLabel(MainForm::tr("Ready"), m_bar);
+    m_statusLabel = new QLabel(QCoreApplication::translate("MainForm", "Ready"), m_bar);
     m_statusLabel->setObjectName(QStringLiteral("statusLabel"));
     m_progressBar = new MyProgressBar(100, m_bar);
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
@@ -85,7 +85,7 @@ void StatusBarTasks::timerEvent(QTimerEvent* event)
         killTimer(event->timerId());
         return;
     }
-    QString label = MainForm::tr("Working");
+    QString label = QCoreApplication::translate("MainForm", "Working");
     unsigned done = 0;
     unsigned total = 0;
     for (const OfflineTask* task : m_trackedTasks) {

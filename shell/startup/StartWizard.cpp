@@ -12,6 +12,19 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+StartWizard* StartWizard::showOnMainWindow()
+{
+    ShellWindow* main = ShellWindow::instance();
+    QWidget* owner = main ? main->window() : nullptr;
+    if (!owner)
+        return nullptr;
+    if (auto* existing = owner->findChild<StartWizard*>(QStringLiteral("startWizard"), Qt::FindDirectChildrenOnly)) {
+        existing->show();
+        return existing;
+    }
+    return new StartWizard(owner, "startWizard");
+}
+
 StartWizard::StartWizard(QWidget* parent, const char* name, Qt::WindowFlags flags) : QWidget(parent, flags)
 {
     setObjectName(QString::fromLatin1(name ? name : "startWizard"));

@@ -17,6 +17,10 @@ public:
     StartWizard(QWidget* parent, const char* name = "startWizard", Qt::WindowFlags flags = {});
     ~StartWizard() override;
 
+    // The Help menu's road: the main window's panel, made on first use,
+    // shown; null without a main window.
+    static StartWizard* showOnMainWindow();
+
     QTextBrowser* browser() const { return m_browser; }
     QCheckBox* showOnStartupBox() const { return m_showOnStartup; }
 

@@ -2,6 +2,7 @@
 #include "shell/help/ShellHelp.h"
 #include "widgets/FractionFieldMaker.h"
 #include "widgets/ProgressDialog.h"
+#include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/ShellWindow.h"
 
@@ -49,13 +50,13 @@ std::unique_ptr<ProgressReporter> ShellHooks::createProgress(QWidget* parent, co
 void ShellHooks::trackTask(OfflineTask* task)
 {
     if (MainForm* w = MainForm::instance())
-        w->trackTask(task);
+        w->statusBarTasks().trackTask(task);
 }
 
 void ShellHooks::untrackTask(OfflineTask* task)
 {
     if (MainForm* w = MainForm::instance())
-        w->untrackTask(task);
+        w->statusBarTasks().untrackTask(task);
 }
 
 void ShellHooks::processEvents()
@@ -70,7 +71,7 @@ bool ShellHooks::showHelpTopic(int topic)
 
 void ShellHooks::verifyFont(const QFont* font)
 {
-    MainForm::verifyFont(font);
+    ImportCommands::verifyFont(font, MainForm::instance());
 }
 
 void ShellHooks::installDefault()

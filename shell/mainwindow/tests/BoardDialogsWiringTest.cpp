@@ -447,9 +447,9 @@ TEST(BoardDialogsWiring, SamplesWindowListsAndOpensTheShippedSamples)
     EXPECT_EQ(samples->windowTitle(), QStringLiteral("Sample Projects"));
     EXPECT_EQ(samples->maximumSize(), QSize(600, 800));
     shelltest::screenshot(samples, QStringLiteral("samples"));
-    const int open = int(t.w.winList().size());
+    const int open = int(t.w.windows().list().size());
     samples->buttons().first()->openButton()->click();
-    EXPECT_EQ(t.w.winList().size(), open + 1);
+    EXPECT_EQ(t.w.windows().list().size(), open + 1);
     EXPECT_TRUE(waitFor([&] { return samples.isNull(); })) << "the window closes itself after opening";
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
 }

@@ -59,9 +59,9 @@ TEST(ImportWiring, ADrawingBecomesOneBoardWindowPerWorkspaceBoard)
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
     // Two windows: the empty board makes none.
-    ASSERT_EQ(t.w.winList().size(), 2);
+    ASSERT_EQ(t.w.windows().list().size(), 2);
     QStringList names;
-    for (QWidget* window : t.w.winList()) {
+    for (QWidget* window : t.w.windows().list()) {
         BoardWin* canvas = window->findChild<BoardWin*>();
         ASSERT_NE(canvas, nullptr);
         ASSERT_NE(canvas->board(), nullptr);

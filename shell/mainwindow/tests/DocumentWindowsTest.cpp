@@ -11,7 +11,9 @@
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "dialogs/lists/CarvList.h"
 #include "dialogs/lists/VCarvListDialog.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/Fixture.h"
@@ -23,12 +25,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QGuiApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <unistd.h>
 
 using namespace shelltest;
@@ -59,14 +63,14 @@ TEST(DocumentWindows, AProjectOpensOnceUnderAnySpellingOfItsPath)
     Window t;
     const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("sample.mpc"));
     ASSERT_TRUE(t.w.fileOpen(path, true));
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     EXPECT_EQ(t.w.activeWin()->fileName(), path);
     EXPECT_TRUE(t.w.fileSaveAsAction->isEnabled());
     EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
     QDir().mkpath(t.home.path(QStringLiteral("sub")));
     EXPECT_TRUE(t.w.fileOpen(t.home.path(QStringLiteral("sub/../sample.mpc")), false));
     EXPECT_TRUE(t.w.fileOpen(t.home.path(QStringLiteral("./sample.mpc")), true));
-    EXPECT_EQ(t.w.winList().size(), 1);
+    EXPECT_EQ(t.w.windows().list().size(), 1);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join(QLatin1Char('\n')));
     // The recent list has it.
     EXPECT_TRUE(QelSettings().recentFilesList().contains(path));
@@ -79,13 +83,13 @@ TEST(DocumentWindows, OpenSaveReopenSaveIsByteIdentical)
     const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("in.mpc"));
     ASSERT_TRUE(t.w.fileOpen(path, true));
     const QString first = t.home.path(QStringLiteral("first.mpc"));
-    ASSERT_TRUE(t.w.saveBoard(t.w.activeWin(), first));
+    ASSERT_TRUE(t.w.documents()->saveBoard(t.w.activeWin(), first));
     EXPECT_EQ(t.w.activeWin()->fileName(), first);
     t.w.fileClose();
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     ASSERT_TRUE(t.w.fileOpen(first, true));
     const QString second = t.home.path(QStringLiteral("second.mpc"));
-    ASSERT_TRUE(t.w.saveBoard(t.w.activeWin(), second));
+    ASSERT_TRUE(t.w.documents()->saveBoard(t.w.activeWin(), second));
     const QByteArray a = readAll(first), b = readAll(second);
     ASSERT_FALSE(a.isEmpty());
     EXPECT_EQ(a, b);
@@ -101,7 +105,7 @@ TEST(DocumentWindows, ARotaryProjectGetsASplitWindowWithAReadOnlyTurnedView)
     const QString path = copyOf(t.home, QStringLiteral("sample.mpc"), QStringLiteral("rotary.mpc"));
     ASSERT_TRUE(t.w.fileOpen(path, true));
     ASSERT_TRUE(t.w.activeWin()->board()->rotary);
-    auto* split = qobject_cast<QSplitter*>(t.w.winList().value(0));
+    auto* split = qobject_cast<QSplitter*>(t.w.windows().list().value(0));
     ASSERT_TRUE(split);
     EXPECT_EQ(split->count(), 2);
     auto* slave = qobject_cast<RotaryBoardWin*>(t.w.slaveWin());
@@ -109,24 +113,24 @@ TEST(DocumentWindows, ARotaryProjectGetsASplitWindowWithAReadOnlyTurnedView)
     EXPECT_TRUE(slave->isReadOnly());
     EXPECT_FALSE(t.w.activeWin()->isReadOnly());
     EXPECT_EQ(slave->board(), t.w.activeWin()->board());
-    EXPECT_EQ(t.w.viewManager().getViewArea(split), t.w.activeWin()->area());
-    EXPECT_EQ(t.w.viewManager().getSlaveView(t.w.activeWin()->area()), slave->area());
+    EXPECT_EQ(t.w.windows().views().getViewArea(split), t.w.activeWin()->area());
+    EXPECT_EQ(t.w.windows().views().getSlaveView(t.w.activeWin()->area()), slave->area());
     EXPECT_TRUE(t.w.lookAtToolAction->isVisible());
 
     // A flat board: one container, no turned view.
     auto flat = std::make_unique<Board>(16, 64, 32, 8, Inches, QString());
     t.w.createWin(std::move(flat), nullptr);
-    ASSERT_EQ(t.w.winList().size(), 2);
-    EXPECT_TRUE(qobject_cast<ViewArea*>(t.w.winList().value(1)));
+    ASSERT_EQ(t.w.windows().list().size(), 2);
+    EXPECT_TRUE(qobject_cast<ViewArea*>(t.w.windows().list().value(1)));
     EXPECT_EQ(t.w.slaveWin(), nullptr);
     EXPECT_FALSE(t.w.lookAtToolAction->isVisible());
     // Two documents: next and previous cycle between them.
     BoardWin* flatCanvas = t.w.activeWin();
-    t.w.nextWindow();
+    t.w.windows().next();
     EXPECT_TRUE(t.w.activeWin()->board()->rotary);
-    t.w.nextWindow();
+    t.w.windows().next();
     EXPECT_EQ(t.w.activeWin(), flatCanvas);
-    t.w.previousWindow();
+    t.w.windows().previous();
     EXPECT_TRUE(t.w.activeWin()->board()->rotary);
 
     // Closing the split window: out at once, its parts deleted on a later
@@ -134,12 +138,12 @@ TEST(DocumentWindows, ARotaryProjectGetsASplitWindowWithAReadOnlyTurnedView)
     QPointer<QSplitter> gone(split);
     QPointer<BoardWin> turned(slave);
     t.w.fileClose();
-    EXPECT_EQ(t.w.winList().size(), 1);
-    EXPECT_EQ(t.w.pendingDeletions(), 1);
+    EXPECT_EQ(t.w.windows().list().size(), 1);
+    EXPECT_EQ(t.w.windows().pendingDeletions(), 1);
     EXPECT_TRUE(gone);
     QTRY_VERIFY_WITH_TIMEOUT(!gone, 5000);
     EXPECT_FALSE(turned);
-    EXPECT_EQ(t.w.pendingDeletions(), 0);
+    EXPECT_EQ(t.w.windows().pendingDeletions(), 0);
 }
 
 TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
@@ -164,7 +168,7 @@ TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
             old.write("old project");
         }
         ASSERT_TRUE(disk.fill());
-        EXPECT_FALSE(t.w.saveBoard(canvas, full));
+        EXPECT_FALSE(t.w.documents()->saveBoard(canvas, full));
         EXPECT_EQ(readAll(full), QByteArray("old project"));
         EXPECT_EQ(disk.names(), QStringList{QStringLiteral("keep.mpc")}) << "no temporary left";
         ASSERT_EQ(t.boxes.boxes.size(), 1);
@@ -187,7 +191,7 @@ TEST(DocumentWindows, AFailedSaveKeepsTheOldFileAndSaysWhy)
         f.write("old");
         f.close();
         QFile::setPermissions(t.home.path(QStringLiteral("ro")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        EXPECT_FALSE(t.w.saveBoard(canvas, inside));
+        EXPECT_FALSE(t.w.documents()->saveBoard(canvas, inside));
         QFile::setPermissions(t.home.path(QStringLiteral("ro")),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(readAll(inside), QByteArray("old"));
@@ -204,7 +208,7 @@ TEST(DocumentWindows, CorruptOrTruncatedProjectsSayWhyAndOpenNothing)
     EXPECT_FALSE(t.w.fileOpen(truncated, true));
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_TRUE(t.boxes.boxes.first().startsWith(QStringLiteral("Read Error: ") + truncated + QStringLiteral(": ")));
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     EXPECT_EQ(readAll(truncated), before);
 
     const QString garbage = t.home.path(QStringLiteral("garbage.mpc"));
@@ -215,7 +219,7 @@ TEST(DocumentWindows, CorruptOrTruncatedProjectsSayWhyAndOpenNothing)
     EXPECT_FALSE(t.w.fileOpen(garbage, true));
     ASSERT_EQ(t.boxes.boxes.size(), 2);
     EXPECT_EQ(t.boxes.boxes[1], QStringLiteral("Read Error: ") + garbage + QStringLiteral(": Not a recognized project file"));
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     // Failed files never enter the recent list.
     EXPECT_FALSE(QelSettings().recentFilesList().contains(garbage));
 }
@@ -279,7 +283,7 @@ TEST(DocumentWindows, WorkspaceWindowsComeBackWhereTheyWereAfterTabs)
     t.w.toggleTabView(false);
     t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("first")), nullptr);
     t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("second")), nullptr);
-    const QList<QWidget*> docs = t.w.winList();
+    const QList<QWidget*> docs = t.w.windows().list();
     ASSERT_EQ(docs.size(), 2);
     const auto frame = [](QWidget* doc) { return qobject_cast<QMdiSubWindow*>(doc->parentWidget()); };
     ASSERT_TRUE(frame(docs[0]) && frame(docs[1]));
@@ -304,7 +308,7 @@ TEST(DocumentWindows, WorkspaceWindowsComeBackWhereTheyWereAfterTabs)
     t.w.toggleTabView(true);
     t.w.toggleTabView(false);
     ASSERT_EQ(t.w.activeWin(), current);
-    QMdiSubWindow* currentFrame = frame(t.w.viewManager().getWidget(current->area()));
+    QMdiSubWindow* currentFrame = frame(t.w.windows().views().getWidget(current->area()));
     ASSERT_TRUE(currentFrame);
     EXPECT_TRUE(currentFrame->isMaximized());
 }
@@ -320,7 +324,7 @@ TEST(DocumentWindows, AnEditorTakesTheWholeWindowAndGivesItBack)
     QWidget* central = t.w.centralWidget();
     BoardWin* canvas = t.w.activeWin();
     auto* editor = new QWidget;
-    t.w.hideWindow(editor);
+    t.w.windows().hideWindow(editor);
     EXPECT_NE(t.w.centralWidget(), central);
     EXPECT_EQ(editor->parentWidget(), t.w.centralWidget());
     EXPECT_TRUE(editor->isVisible());
@@ -329,12 +333,12 @@ TEST(DocumentWindows, AnEditorTakesTheWholeWindowAndGivesItBack)
     t.w.toggleTabView(false);
     t.w.toggleTabView(true);
     // The editor hands the window back as it goes.
-    QObject::connect(editor, &QObject::destroyed, &t.w, [&] { t.w.showWindow(); });
+    QObject::connect(editor, &QObject::destroyed, &t.w, [&] { t.w.windows().showWindow(); });
     delete editor;
     EXPECT_EQ(t.w.centralWidget(), central);
     EXPECT_TRUE(central->isVisible());
     EXPECT_EQ(t.w.activeWin(), canvas);
-    t.w.showWindow(); // a second call changes nothing
+    t.w.windows().showWindow(); // a second call changes nothing
     EXPECT_EQ(t.w.centralWidget(), central);
 }
 
@@ -359,17 +363,17 @@ TEST(DocumentWindows, AWindowMadeForAnImportShowsOnlyWhenFinished)
         BoardWin* canvas = windows.startCreateBoardWin(board);
         ASSERT_TRUE(canvas);
         EXPECT_EQ(canvas->board(), board);
-        QWidget* window = t.w.viewManager().getWidget(canvas->area());
+        QWidget* window = t.w.windows().views().getWidget(canvas->area());
         ASSERT_TRUE(window);
         EXPECT_FALSE(window->isVisible());
-        EXPECT_EQ(t.w.winList().size(), 1);
+        EXPECT_EQ(t.w.windows().list().size(), 1);
         EXPECT_EQ(t.w.activeWin(), before);
-        EXPECT_EQ(t.w.viewManager().getSlaveView(canvas->area()), nullptr);
+        EXPECT_EQ(t.w.windows().views().getSlaveView(canvas->area()), nullptr);
         EXPECT_EQ(window->windowTitle(), QStringLiteral("Untitled Project"));
 
         t.w.viewGridAction->setChecked(!canvas->getOptions().grid);
         windows.finishCreateBoardWin(canvas);
-        EXPECT_EQ(t.w.winList().size(), 2);
+        EXPECT_EQ(t.w.windows().list().size(), 2);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(t.w.activeWin(), canvas);
         EXPECT_EQ(t.w.slaveWin(), nullptr);
@@ -382,7 +386,7 @@ TEST(DocumentWindows, AWindowMadeForAnImportShowsOnlyWhenFinished)
         else
             EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(window->parentWidget())->isMaximized());
         windows.finishCreateBoardWin(canvas); // a second call adds nothing
-        EXPECT_EQ(t.w.winList().size(), 2);
+        EXPECT_EQ(t.w.windows().list().size(), 2);
     }
 }
 
@@ -399,7 +403,7 @@ TEST(DocumentWindows, TheWindowMenuEntriesMakeTheirWindowCurrent)
         t.w.toggleTabView(tabs);
         for (const char* name : {"one", "two", "three"})
             t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QString::fromLatin1(name)), nullptr);
-        const QList<QWidget*> docs = t.w.winList();
+        const QList<QWidget*> docs = t.w.windows().list();
         ASSERT_EQ(docs.size(), 3);
         const auto documentEntries = [&] {
             QList<QAction*> entries;
@@ -424,12 +428,66 @@ TEST(DocumentWindows, TheWindowMenuEntriesMakeTheirWindowCurrent)
         EXPECT_TRUE(entries[2]->isChecked());
         for (int i : {0, 1, 2, 0}) {
             entries[i]->trigger();
-            EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[i]) << i;
+            EXPECT_EQ(t.w.windows().views().getWidget(t.w.activeWin()->area()), docs[i]) << i;
         }
         // Directly, as other code calls it.
-        t.w.setCurrentWindow(docs[1]);
-        EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[1]);
-        t.w.setCurrentWindow(nullptr);
-        EXPECT_EQ(t.w.viewManager().getWidget(t.w.activeWin()->area()), docs[1]);
+        t.w.windows().setCurrent(docs[1]);
+        EXPECT_EQ(t.w.windows().views().getWidget(t.w.activeWin()->area()), docs[1]);
+        t.w.windows().setCurrent(nullptr);
+        EXPECT_EQ(t.w.windows().views().getWidget(t.w.activeWin()->area()), docs[1]);
     }
+}
+
+// The Window menu's own commands, chosen from the menu by clicks: next and
+// previous go round the documents in creation order, tile lays the
+// workspace's windows side by side and cascade lays them stepwise.
+TEST(DocumentWindows, TheWindowMenuCyclesTilesAndCascadesTheDocuments)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(1000, 760);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    // The workspace, through its own toggle in the Window menu.
+    ASSERT_TRUE(t.w.windows().tabView());
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), t.w.toggleTabViewAction}));
+    ASSERT_FALSE(t.w.windows().tabView());
+    for (const char* name : {"one", "two", "three"})
+        t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QString::fromLatin1(name)), nullptr);
+    const QList<QWidget*> docs = t.w.windows().list();
+    ASSERT_EQ(docs.size(), 3);
+    const auto current = [&] { return t.w.windows().views().getWidget(t.w.activeWin()->area()); };
+    const auto choose = [&](QAction* a) { return chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), a}); };
+    ASSERT_EQ(current(), docs[2]);
+    ASSERT_TRUE(choose(t.w.nextWindowAction));
+    EXPECT_EQ(current(), docs[0]);
+    ASSERT_TRUE(choose(t.w.nextWindowAction));
+    EXPECT_EQ(current(), docs[1]);
+    ASSERT_TRUE(choose(t.w.previousWindowAction));
+    EXPECT_EQ(current(), docs[0]);
+
+    const auto frame = [](QWidget* doc) { return qobject_cast<QMdiSubWindow*>(doc->parentWidget()); };
+    ASSERT_TRUE(choose(t.w.tileWindowsAction));
+    // Side by side: none maximised, no two overlapping, all inside the area.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(frame(docs[i]));
+        EXPECT_FALSE(frame(docs[i])->isMaximized()) << i;
+        EXPECT_TRUE(frame(docs[i])->mdiArea()->rect().contains(frame(docs[i])->geometry())) << i;
+        for (int j = i + 1; j < 3; ++j)
+            EXPECT_FALSE(frame(docs[i])->geometry().intersects(frame(docs[j])->geometry())) << i << j;
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-tiled"));
+
+    ASSERT_TRUE(choose(t.w.cascadeWindowsAction));
+    // Stepwise: each window a step down and right of the one before.
+    QList<QPoint> corners;
+    for (QMdiSubWindow* sub : frame(docs[0])->mdiArea()->subWindowList(QMdiArea::StackingOrder))
+        corners << sub->pos();
+    ASSERT_EQ(corners.size(), 3);
+    std::sort(corners.begin(), corners.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_GT(corners[i].x(), corners[i - 1].x()) << i;
+        EXPECT_GT(corners[i].y(), corners[i - 1].y()) << i;
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-cascaded"));
 }

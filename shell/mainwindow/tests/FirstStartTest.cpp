@@ -120,7 +120,7 @@ TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
     ASSERT_TRUE(linkclick::clickLink(links, QStringLiteral("#previous_project")));
     EXPECT_FALSE(page->isVisible());
     EXPECT_EQ(t.boxes.boxes, QStringList{"File Not Found: No previous file exists."});
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
 
     // "Open a project..." asks in the file dialog; the project picked in its
     // list opens.
@@ -136,16 +136,16 @@ TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
     EXPECT_TRUE(asked);
     EXPECT_EQ(caption, QStringLiteral("Load Project"));
     EXPECT_FALSE(page->isVisible());
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     EXPECT_EQ(t.w.activeWin()->fileName(), inHome(QStringLiteral("Plaque.mpc")));
     shelltest::screenshot(&t.w, QStringLiteral("first-start-project-opened"));
     t.w.fileClose();
-    ASSERT_TRUE(t.w.winList().isEmpty());
+    ASSERT_TRUE(t.w.windows().list().isEmpty());
 
     // "Open the previous project": the one just closed.
     ASSERT_TRUE(linkclick::clickLink(t.showPage()->browser(), QStringLiteral("#previous_project")));
     EXPECT_FALSE(page->isVisible());
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     EXPECT_EQ(t.w.activeWin()->fileName(), inHome(QStringLiteral("Plaque.mpc")));
 
     // "Start a new project": the new-board dialog, then its board.
@@ -165,7 +165,7 @@ TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
     }, [&] { ASSERT_TRUE(linkclick::clickLink(t.showPage()->browser(), QStringLiteral("#new_project"))); });
     EXPECT_TRUE(made);
     EXPECT_FALSE(page->isVisible());
-    ASSERT_EQ(t.w.winList().size(), 2);
+    ASSERT_EQ(t.w.windows().list().size(), 2);
     EXPECT_TRUE(t.w.activeWin()->fileName().isEmpty());
     EXPECT_EQ(t.w.activeWin()->board()->faceWidth(TopFace), 12 * t.w.activeWin()->board()->upm);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
@@ -234,7 +234,7 @@ TEST(FirstStart, OpenWithPreviewShowsThePictureOfThePatternPicked)
     library::PreviewBuilder::setInstance(nullptr);
     ASSERT_TRUE(asked);
     EXPECT_TRUE(shown) << "no picture in the preview pane";
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
 }
 
 TEST(FirstStart, TheCardAndScanRoadsTakeTheWelcomePageAway)

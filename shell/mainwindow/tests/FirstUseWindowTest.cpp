@@ -34,6 +34,7 @@
 #include "shell/help/HelpWindow.h"
 #include "shell/help/ShellHelp.h"
 #include "widgets/CustomizeDialog.h"
+#include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/ShellHooks.h"
 #include "widgets/FractionEdit.h"
@@ -323,7 +324,7 @@ TEST(FirstUse, ClickingACarvingSelectsItAndLeavesNothingToSave)
     ASSERT_TRUE(waitFor([&] { return status->text().contains(QStringLiteral(" x ")); })) << status->text().toStdString();
     // ... closing asks nothing, and the bar forgets the closed project.
     t.w.fileClose();
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     EXPECT_EQ(status->text(), QStringLiteral("Ready"));
     EXPECT_TRUE(prompts.texts.isEmpty()) << prompts.texts.join(QLatin1Char('\n')).toStdString();
 }
@@ -344,7 +345,7 @@ TEST(FirstUse, TheSaveQuestionNamesTheProject)
     EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("Plaque.mpc")));
     EXPECT_TRUE(prompts.texts[0].contains(QStringLiteral("Your project has changed.")));
     // Cancelled: the window stays.
-    EXPECT_EQ(t.w.winList().size(), 1);
+    EXPECT_EQ(t.w.windows().list().size(), 1);
 }
 
 TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
@@ -391,7 +392,7 @@ TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
             shelltest::screenshot(&t.w, QStringLiteral("first-use-figure-abandoned"));
         // Saved and opened again: still nothing.
         const QString path = t.home.path(QStringLiteral("abandoned.mpc"));
-        ASSERT_TRUE(t.w.saveBoard(canvas, path));
+        ASSERT_TRUE(t.w.documents()->saveBoard(canvas, path));
         t.w.fileClose();
         ASSERT_TRUE(t.w.fileOpen(path, true));
         EXPECT_EQ(carvingCount(t.w.activeWin()->board()), 0);
@@ -417,7 +418,7 @@ TEST(FirstUse, AFigureAbandonedOverEarlierWorkLeavesThatWork)
         ASSERT_TRUE(kept);
         // A step of the user's, then saved; the carving selected.
         canvas->document()->edit(QStringLiteral("Move"), [&] { return kept->offset(Dim(10), Dim(0)).flag; });
-        ASSERT_TRUE(t.w.saveBoard(canvas, canvas->fileName()));
+        ASSERT_TRUE(t.w.documents()->saveBoard(canvas, canvas->fileName()));
         kept->setSelected(true, false);
         const QString step = canvas->document()->undoName();
         t.w.squareToolAction->trigger();
@@ -568,7 +569,7 @@ TEST(FirstUse, ARawReliefFileIsOfferedToTheLibrary)
     EXPECT_TRUE(t.w.fileOpen(path, true));
     answer.stop();
     EXPECT_EQ(proposed, QStringLiteral("dome"));
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
     CollectionRef favorites(Collection::open(QelSettings::libraryDir() + "/favorites.mpn", false));
     ASSERT_TRUE(favorites);

@@ -94,7 +94,7 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
         return dialog->result();
     };
     t.w.importTracingImageAction->trigger();
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
     ASSERT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
     EXPECT_TRUE(t.boxes.boxes[0].startsWith(QStringLiteral("Format Error: "))) << t.boxes.boxes[0].toStdString();
     ASSERT_EQ(chooser.asked.size(), 2);
@@ -108,7 +108,7 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
     // in inches, nothing to undo.
     t.w.importTracingImageAction->trigger();
     ImportTextureDialog::textureCaps = nullptr;
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     BoardWin* canvas = t.w.activeWin();
     ASSERT_NE(canvas, nullptr);
     Board* board = canvas->board();
@@ -136,7 +136,7 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
     // The constraint dump of this document asks for a name to save under.
     const QString dump = t.home.path(QStringLiteral("constraints"));
     ScriptedFileChooser save({dump});
-    t.w.dumpConstraints();
+    t.w.dumpConstraintsAction->trigger();
     ASSERT_EQ(save.asked.size(), 1);
     EXPECT_EQ(save.asked[0].mode, FileChooser::Save);
     EXPECT_EQ(save.asked[0].caption, QStringLiteral("Save Constraints"));
@@ -155,7 +155,7 @@ TEST(ImportWiring, AConstraintDumpHoldsTheActiveConstraintsOfEveryOpenProject)
     Constraint::clearAll();
     t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("first")), nullptr);
     t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("second")), nullptr);
-    ASSERT_EQ(t.w.winList().size(), 2);
+    ASSERT_EQ(t.w.windows().list().size(), 2);
     ConsPoint* a = ConsPoint::global(0, 0, false);
     ConsPoint* b = ConsPoint::global(3, 0, false);
     ConsValue* c = ConsValue::global(3, true);
@@ -167,7 +167,7 @@ TEST(ImportWiring, AConstraintDumpHoldsTheActiveConstraintsOfEveryOpenProject)
 
     const QString dump = t.home.path(QStringLiteral("both.mcn"));
     ScriptedFileChooser save({dump});
-    t.w.dumpConstraints();
+    t.w.dumpConstraintsAction->trigger();
     QFile written(dump);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     // Magic, version, the zero value's tag, then the count: two.
@@ -253,7 +253,7 @@ TEST(ImportWiring, ImportImageRunsTheReliefWizardAndOffersTheRelief)
     EXPECT_TRUE(favorites->item(favorites->itemList()[0])->itemIsPattern());
     EXPECT_EQ(chooser.asked.size(), 1);
     EXPECT_EQ(reliefs[1], QSize(96, 64));
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
 
     // Paste with a picture on the clipboard, in an open document.
     t.w.createWin(std::make_unique<Board>(16, 64, 32, 8, Inches, QStringLiteral("doc")), nullptr);

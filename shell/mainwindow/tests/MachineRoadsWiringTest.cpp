@@ -79,9 +79,9 @@ TEST(MachineRoadWiring, FromTheWindowsUploadToAFileOnTheEmulatedCard)
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
     // The window says that the program is on the card, with the estimate
     // the dialog showed for the quality chosen.
-    EXPECT_TRUE(w.statusLabel()->text().startsWith(
+    EXPECT_TRUE(w.statusBarTasks().label()->text().startsWith(
         QStringLiteral("\"demo\" was written to the memory card (estimated carving time ")))
-        << w.statusLabel()->text().toStdString();
+        << w.statusBarTasks().label()->text().toStdString();
     screenshot::save(w.grab().toImage(), "window_after_upload");
     w.fileFlashAction->setEnabled(true);
     w.fileFlashAction->trigger();

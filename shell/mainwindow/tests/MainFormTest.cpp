@@ -225,7 +225,7 @@ TEST(MainForm, WithoutADocumentOnlyTheStartCommandsAreOn)
     EXPECT_TRUE(t.w.carvingDepthBox->text().isEmpty());
     EXPECT_FALSE(t.w.flattenCheckBox->isVisible());
     EXPECT_TRUE(t.w.conformCheckBox->isVisible());
-    EXPECT_EQ(t.w.statusLabel()->text(), QStringLiteral("Ready"));
+    EXPECT_EQ(t.w.statusBarTasks().label()->text(), QStringLiteral("Ready"));
     shelltest::screenshot(&t.w, QStringLiteral("main-window"));
 }
 
@@ -304,7 +304,7 @@ TEST(MainForm, SettingsRoundTrip)
     QString storedStandard;
     {
         MainForm w(false);
-        EXPECT_TRUE(w.tabView());
+        EXPECT_TRUE(w.windows().tabView());
         EXPECT_EQ(w.size(), QSize(800, 600).expandedTo(w.minimumSizeHint()));
         w.resize(900, 640);
         w.move(30, 40);
@@ -342,7 +342,7 @@ TEST(MainForm, SettingsRoundTrip)
     EXPECT_TRUE(again.utilityToolbar()->isHidden());
     CustomizeDialog dialog(&again);
     EXPECT_EQ(dialog.saveToolbar(again.standardToolbar), storedStandard);
-    EXPECT_FALSE(again.tabView());
+    EXPECT_FALSE(again.windows().tabView());
     EXPECT_FALSE(again.toggleTabViewAction->isChecked());
     EXPECT_FALSE(again.woodTextureAction->isChecked());
     EXPECT_FALSE(again.showStartWizard());
@@ -431,10 +431,10 @@ TEST(MainForm, CommandsWithoutACanvasDoNothingAndTheTogglesWork)
     t.w.EditTextAction->trigger();
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
     // The status bar, progress and the toggles that work already.
-    t.w.setProgress(3, 10);
-    EXPECT_EQ(t.w.progressBar()->value(), 30);
-    t.w.setProgress(10, 10);
-    EXPECT_EQ(t.w.progressBar()->value(), 0);
+    t.w.statusBarTasks().setProgress(3, 10);
+    EXPECT_EQ(t.w.statusBarTasks().progressBar()->value(), 30);
+    t.w.statusBarTasks().setProgress(10, 10);
+    EXPECT_EQ(t.w.statusBarTasks().progressBar()->value(), 0);
     t.w.toggleGeneratePreviewsAction->trigger();
     EXPECT_FALSE(QelSettings().readBoolEntry(QStringLiteral("generatePreviews"), true));
     EXPECT_FALSE(t.w.toggleGeneratePreviewsAction->isEnabled());
@@ -589,10 +589,10 @@ TEST(MainForm, NewBoardOpensAnUntitledDocumentWindow)
     });
     t.w.fileNewAction->trigger();
     EXPECT_TRUE(t.boxes.boxes.isEmpty());
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     ASSERT_TRUE(t.w.activeWin());
     EXPECT_EQ(t.w.activeWin()->board()->faceThickness(0) > 0, true);
-    EXPECT_EQ(t.w.winList().first()->windowTitle(), QStringLiteral("Untitled Project"));
+    EXPECT_EQ(t.w.windows().list().first()->windowTitle(), QStringLiteral("Untitled Project"));
     EXPECT_TRUE(t.w.activeWin()->fileName().isEmpty());
 }
 

@@ -98,7 +98,7 @@ TEST(NewUser, TabbedWindowsBecomeUsableWorkspaceWindowsAndBack)
     ASSERT_TRUE(canvas);
     const QString caption = QStringLiteral("Tessellan - [Showcase.mpc]");
     EXPECT_EQ(t.w.windowTitle(), caption);
-    QWidget* document = t.w.viewManager().getWidget(canvas->area());
+    QWidget* document = t.w.windows().views().getWidget(canvas->area());
     ASSERT_TRUE(t.w.toggleTabViewAction->isChecked()) << "tabs are the default";
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);

@@ -17,6 +17,7 @@
 #include "widgets/ComboAction.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
+#include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "widgets/FractionEdit.h"
 #include "shell/window/tests/ShellTestUtil.h"
@@ -308,7 +309,7 @@ TEST(PropertyWiring, AViewPrintsItsPicture)
     const QString pdf = t.home.path("view.pdf");
     {
         QPdfWriter writer(pdf);
-        ASSERT_TRUE(MainForm::printView(t.w.activeWin(), &writer));
+        ASSERT_TRUE(ImportCommands::printView(t.w.activeWin(), &writer));
     }
     QFile f(pdf);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -321,11 +322,11 @@ TEST(PropertyWiring, AViewPrintsItsPicture)
 TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
 {
     Window t;
-    EXPECT_FALSE(t.w.writeConstraintDump(QString("")));
+    EXPECT_FALSE(t.w.imports()->writeConstraintDump(QString("")));
     EXPECT_EQ(t.boxes.boxes.last(), "Save Error: You did not enter a file name to save.");
 
     const QString base = t.home.path("constraints");
-    ASSERT_TRUE(t.w.writeConstraintDump(base));
+    ASSERT_TRUE(t.w.imports()->writeConstraintDump(base));
     QFile f(base + ".mcn");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.read(4).toHex(' '), "4a 88 00 01");
@@ -336,7 +337,7 @@ TEST(PropertyWiring, TheConstraintDumpAsksAndWritesWhole)
     f.write("keep");
     f.close();
     t.boxes.answer = 1; // Cancel
-    EXPECT_FALSE(t.w.writeConstraintDump(base + ".mcn"));
+    EXPECT_FALSE(t.w.imports()->writeConstraintDump(base + ".mcn"));
     EXPECT_EQ(
         t.boxes.boxes.last(), "File Exists: " + base + ".mcn already exists.  Do you want to replace it?");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -394,7 +395,7 @@ TEST(PropertyWiring, AMissingFontIsNamed)
 {
     Window t;
     const QFont missing(QStringLiteral("No Such Family 37"));
-    MainForm::verifyFont(&missing);
+    ImportCommands::verifyFont(&missing, &t.w);
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_EQ(t.boxes.boxes.first(),
         "Font Not Found: A font used in this project [No Such Family 37] isn't installed on this computer.\n"

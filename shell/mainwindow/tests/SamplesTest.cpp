@@ -15,6 +15,7 @@
 #include "bits/StandardBits.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/DocumentCommands.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/tests/ShellTestUtil.h"
 #include "text/ui/TextDialog.h"
@@ -206,7 +207,7 @@ TEST(Samples, DISABLED_WriteTheShowcase)
         ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Home"), Pattern::Vector, 8.5 * cpi, 5.7 * cpi));
         canvas->board()->clearSelected();
         canvas->document()->renderNow();
-        ASSERT_TRUE(t.w.saveBoard(canvas, samplesDir() + QStringLiteral("/Showcase.mpc")));
+        ASSERT_TRUE(t.w.documents()->saveBoard(canvas, samplesDir() + QStringLiteral("/Showcase.mpc")));
         // The samples window's picture of it, as large as the others'.
         ASSERT_TRUE(savePicture(canvas, 0, 0, 14 * cpi - 1, 9 * cpi - 1, samplesDir() + QStringLiteral("/Showcase.bmp")));
         t.w.fileClose();
@@ -228,7 +229,7 @@ TEST(Samples, DISABLED_WriteThePlaque)
     ASSERT_TRUE(placeText(t.w, canvas, QStringLiteral("Mill House"), Pattern::Raster, 6.25 * cpi, 2.5 * cpi, 60));
     canvas->board()->clearSelected();
     canvas->document()->renderNow();
-    ASSERT_TRUE(t.w.saveBoard(canvas, samplesDir() + QStringLiteral("/Plaque.mpc")));
+    ASSERT_TRUE(t.w.documents()->saveBoard(canvas, samplesDir() + QStringLiteral("/Plaque.mpc")));
     shelltest::screenshot(&t.w, QStringLiteral("samples-plaque-written"));
     ASSERT_TRUE(savePicture(canvas, 0, 0, 12 * cpi - 1, 5 * cpi - 1, samplesDir() + QStringLiteral("/Plaque.bmp")));
     t.w.fileClose();

@@ -94,7 +94,7 @@ TEST(ImportWiring, ImportStlSavesThePiecesIntoFavoritesAndMakesRotaryBoards)
         return int(QDialog::Rejected);
     };
     t.w.importSTLFileAction->trigger();
-    ASSERT_EQ(t.w.winList().size(), 1);
+    ASSERT_EQ(t.w.windows().list().size(), 1);
     BoardWin* canvas = t.w.activeWin();
     ASSERT_NE(canvas, nullptr);
     Board* board = canvas->board();
@@ -145,5 +145,5 @@ TEST(ImportWiring, ImportCarRunsTheWizardInItsCarMode)
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_TRUE(t.boxes.boxes[0].contains(QStringLiteral("No Axle holes were found during import")))
         << t.boxes.boxes.join('\n').toStdString();
-    EXPECT_TRUE(t.w.winList().isEmpty());
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
 }

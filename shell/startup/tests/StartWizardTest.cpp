@@ -141,9 +141,9 @@ TEST_F(StartWizardTest, MissingPageLeavesTheBrowserEmpty)
 TEST_F(StartWizardTest, HelpMenuReusesThePanel)
 {
     m_window.main.show();
-    StartWizard* first = ShellHelp::helpStartWizard();
+    StartWizard* first = StartWizard::showOnMainWindow();
     ASSERT_NE(first, nullptr);
     first->hide();
-    EXPECT_EQ(ShellHelp::helpStartWizard(), first);
+    EXPECT_EQ(StartWizard::showOnMainWindow(), first);
     EXPECT_TRUE(first->isVisible());
 }
