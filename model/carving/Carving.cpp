@@ -90,7 +90,7 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, NodeHost* host_, Fa
         pathSpline = new PathSpline(*source->pathSpline, int(m), ax, ay);
     }
     if (host_ || m == MirrorBroken) {
-        if (m_board)
+        if (m_host)
             giveOwnCut();
     } else {
         cut = source->cut;
@@ -221,7 +221,7 @@ void Carving::init(Type t)
 
 void Carving::finishConstruction()
 {
-    if (m_board)
+    if (m_host)
         moveTo(nullptr, nullptr);
 }
 
