@@ -6,8 +6,8 @@
 // segment as its chord, and serve where a carving has no curve outline.
 // Both read the carving, so they are defined above it, beside the curve
 // outline (model/outline/OutlineQueryDefaults.cpp); the carving sees only
-// this interface. Tests may install other answers. Positions along an outline are in
-// ten-thousandths of its length.
+// this interface. Tests may install other answers. Positions along an
+// outline are in ten-thousandths of its length.
 #include "foundation/math/Dim.h"
 #include "geometry/vertex/Vertex.h"
 
