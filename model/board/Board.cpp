@@ -378,6 +378,20 @@ void Board::requestRender()
     emit renderRequested();
 }
 
+NodeHost::Terms Board::terms() const
+{
+    Terms t;
+    t.unitsPerInch = unitsPerInch;
+    t.upm = upm;
+    t.maxCarveDepth = maxCarveDepth;
+    t.co2Car = co2Car;
+    t.patternBit = patternBit;
+    t.defaultMinimumTabs = defaultMinimumTabs;
+    t.defaultTabSpacing = defaultTabSpacing;
+    t.defaultTabHeight = defaultTabHeight;
+    return t;
+}
+
 void Board::postNotice(const Notice& notice)
 {
     m_notices.append(notice);

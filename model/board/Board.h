@@ -18,6 +18,7 @@
 #include "geometry/solver/ConsVar.h"
 #include "geometry/vertex/VertexOwner.h"
 #include "model/board/Face.h"
+#include "model/board/NodeHost.h"
 #include "relief/pattern/Pattern.h"
 #include <QImage>
 #include <QList>
@@ -63,7 +64,7 @@ private:
     Board* m_board;
 };
 
-class Board : public QObject, public UndoTarget
+class Board : public QObject, public UndoTarget, public NodeHost
 {
     Q_OBJECT
 public:
@@ -134,21 +135,22 @@ public:
     void setPatternBit(Bit* bit) { patternBit = bit; }
     void setUndo(Undo* undo);
     void clearUndo();
-    Undo* undoStack() const { return m_undo; }
-    VertexBoard* vertexBoard() { return &m_vertexSide; }
+    Undo* undoStack() const override { return m_undo; }
+    VertexBoard* vertexBoard() override { return &m_vertexSide; }
 
     bool undo(UndoEvent* event, bool redo) override;
 
-    void incSelectState();
+    void incSelectState() override;
 
     // The top level of each face's carving tree.
-    bool addNode(CarvingNode* node, int index, bool undoable);
-    bool takeNode(CarvingNode* node, int index, bool undoable);
+    bool addNode(CarvingNode* node, int index, bool undoable) override;
+    bool takeNode(CarvingNode* node, int index, bool undoable) override;
     CarvingNode* nodeAt(Face face, int index) const;
-    int findNode(const CarvingNode* node) const;
-    void postAdd(CarvingNode* node);
-    void postTake(CarvingNode* node);
-    const QList<CarvingNode*>& nodes(Face face) const { return m_nodes[size_t(face)]; }
+    int findNode(const CarvingNode* node) const override;
+    void dropNode(Face face, int index) override { m_nodes[size_t(face)].removeAt(index); }
+    void postAdd(CarvingNode* node) override;
+    void postTake(CarvingNode* node) override;
+    const QList<CarvingNode*>& nodes(Face face) const override { return m_nodes[size_t(face)]; }
     const QList<Carving*>& renderList(Face face) const { return m_renderLists[size_t(face)]; }
     QList<Carving*>& renderList(Face face) { return m_renderLists[size_t(face)]; }
 
@@ -208,7 +210,7 @@ public:
     BoardRenderer& renderer() const;
     // Asks for a render of the board (renderRequested()); edits call this
     // instead of rendering inline.
-    void requestRender();
+    void requestRender() override;
     // Whether a compile pass is running on the board: tool paths are then
     // built finer and with corner marks.
     bool compilePassRunning() const;
@@ -302,9 +304,9 @@ public:
     bool hasMaps() const { return !m_depth.empty(); }
     int64_t mapCellCount() const { return int64_t(m_depth.size()); }
     // Sizes of a face in cells; 0 for a value that is no face.
-    int faceWidth(int f) const { return f >= 0 && f < faceCount ? m_width[size_t(f)] : 0; }
-    int faceHeight(int f) const { return f >= 0 && f < faceCount ? m_height[size_t(f)] : 0; }
-    int faceThickness(int f) const { return f >= 0 && f < faceCount ? m_thickness[size_t(f)] : 0; }
+    int faceWidth(int f) const override { return f >= 0 && f < faceCount ? m_width[size_t(f)] : 0; }
+    int faceHeight(int f) const override { return f >= 0 && f < faceCount ? m_height[size_t(f)] : 0; }
+    int faceThickness(int f) const override { return f >= 0 && f < faceCount ? m_thickness[size_t(f)] : 0; }
     int16_t* depthRow(Face f, int y) const { return m_depthRows[size_t(f)][size_t(y)]; }
     uint16_t* ownerRow(Face f, int y) const { return m_ownerRows[size_t(f)][size_t(y)]; }
     int16_t* depthMap(Face f) const;
@@ -364,8 +366,15 @@ public:
 
     // Node bookkeeping: every node that names this board is released with
     // it, whether it is in a tree or only held by the undo history.
-    void adopt(CarvingNode* node);
-    void release(CarvingNode* node);
+    void adopt(CarvingNode* node) override;
+    void release(CarvingNode* node) override;
+
+    // The rest of what the tree's nodes, carvings and cuts ask of the board.
+    Board* board() override { return this; }
+    void nodeInfoChanged(CarvingNode* node) override { emit infoChanged(node); }
+    void markUndoChanged() override { undoChanged = true; }
+    Terms terms() const override;
+    bool adoptsModifiers() const override { return !trajectoryBoard && !envelopeBoard; }
 
 signals:
     void selectionChanged();
@@ -389,7 +398,6 @@ private slots:
     void announceNotices();
 
 private:
-    friend class CarvingNode;
     void setFaceSizes(int length, int width, int thickness);
     void setAnchors();
 

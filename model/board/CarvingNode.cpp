@@ -1,7 +1,6 @@
 #include "model/board/CarvingNode.h"
 #include "foundation/runtime/Util.h"
-#include "model/board/Board.h"
-#include "model/carving/Carving.h"
+#include "model/board/NodeHost.h"
 #include <QPainter>
 #include <QtDebug>
 #include <algorithm>
@@ -9,31 +8,33 @@
 
 // ---------------------------------------------------------------- CarvingNode
 
-CarvingNode::CarvingNode(Type type, Board* board, Face face) : m_type(type), m_board(board), m_face(face)
+CarvingNode::CarvingNode(Type type, NodeHost* host, Face face)
+    : m_type(type), m_host(host), m_board(host ? host->board() : nullptr), m_face(face)
 {
-    if (m_board)
-        m_board->adopt(this);
+    if (m_host)
+        m_host->adopt(this);
 }
 
 CarvingNode::~CarvingNode()
 {
     detach();
-    if (m_board)
-        m_board->release(this);
+    if (m_host)
+        m_host->release(this);
 }
 
-void CarvingNode::setBoard(Board* board, Face face)
+void CarvingNode::setBoard(NodeHost* host, Face face)
 {
-    if (m_board == board) {
+    if (m_host == host) {
         m_face = face;
         return;
     }
-    if (m_board)
-        m_board->release(this);
-    m_board = board;
+    if (m_host)
+        m_host->release(this);
+    m_host = host;
+    m_board = host ? host->board() : nullptr;
     m_face = face;
-    if (m_board)
-        m_board->adopt(this);
+    if (m_host)
+        m_host->adopt(this);
 }
 
 std::function<QImage(const QString&)>& CarvingNode::iconProvider()
@@ -46,8 +47,8 @@ const QList<CarvingNode*>* CarvingNode::ownerList() const
 {
     if (m_parent)
         return &m_parent->m_children;
-    if (m_board && m_face >= 0 && m_face < faceCount)
-        return &m_board->nodes(m_face);
+    if (m_host && m_face >= 0 && m_face < faceCount)
+        return &m_host->nodes(m_face);
     return nullptr;
 }
 
@@ -62,10 +63,10 @@ bool CarvingNode::detach()
         }
         return false;
     }
-    if (m_board && m_face >= 0 && m_face < faceCount) {
-        int i = m_board->findNode(this);
+    if (m_host && m_face >= 0 && m_face < faceCount) {
+        int i = m_host->findNode(this);
         if (i >= 0) {
-            m_board->m_nodes[size_t(m_face)].removeAt(i);
+            m_host->dropNode(m_face, i);
             return true;
         }
     }
@@ -79,8 +80,8 @@ bool CarvingNode::undo(UndoEvent* event, bool redo)
     case MergeTypeDelta: {
         int d = static_cast<UndoEv1<int>*>(event)->v1;
         m_mergeType += redo ? d : -d;
-        if (m_board)
-            emit m_board->infoChanged(this);
+        if (m_host)
+            m_host->nodeInfoChanged(this);
         break;
     }
     case ParentChanged: {
@@ -104,8 +105,8 @@ bool CarvingNode::undo(UndoEvent* event, bool redo)
     case Selection: {
         auto* e = static_cast<UndoEv2<bool, bool>*>(event);
         m_selected = redo ? e->v1 : e->v2;
-        if (m_board)
-            m_board->incSelectState();
+        if (m_host)
+            m_host->incSelectState();
         break;
     }
     case ClipTypeDelta: {
@@ -121,8 +122,8 @@ bool CarvingNode::undo(UndoEvent* event, bool redo)
     default:
         return false;
     }
-    if (done && m_board)
-        m_board->undoChanged = true;
+    if (done && m_host)
+        m_host->markUndoChanged();
     return done;
 }
 
@@ -130,7 +131,7 @@ void CarvingNode::setSelected(bool selected, bool undoable)
 {
     if (!selectable || selected == m_selected)
         return;
-    Undo* u = m_board ? m_board->undoStack() : nullptr;
+    Undo* u = m_host ? m_host->undoStack() : nullptr;
     if (undoable && u) {
         auto* e = static_cast<UndoEv2<bool, bool>*>(u->find(this, Selection, true));
         // Selection events go in front of a checkpoint that has just been
@@ -150,13 +151,13 @@ void CarvingNode::setSelected(bool selected, bool undoable)
             u->insert(new UndoEv2<bool, bool>(this, Selection, selected, m_selected), false);
     }
     m_selected = selected;
-    if (m_board)
-        m_board->incSelectState();
+    if (m_host)
+        m_host->incSelectState();
 }
 
 void CarvingNode::hide(bool hidden, bool undoable)
 {
-    Undo* u = m_board ? m_board->undoStack() : nullptr;
+    Undo* u = m_host ? m_host->undoStack() : nullptr;
     if (undoable && u && hidden != m_hidden)
         u->add(new UndoEv1<bool>(this, Hidden, m_hidden), true);
     m_hidden = hidden;
@@ -166,19 +167,19 @@ void CarvingNode::setMergeType(int type)
 {
     if (type == m_mergeType)
         return;
-    if (m_board && m_board->undoStack())
-        m_board->undoStack()->add(new UndoEv1<int>(this, MergeTypeDelta, type - m_mergeType), true);
+    if (m_host && m_host->undoStack())
+        m_host->undoStack()->add(new UndoEv1<int>(this, MergeTypeDelta, type - m_mergeType), true);
     m_mergeType = type;
-    if (m_board)
-        emit m_board->infoChanged(this);
+    if (m_host)
+        m_host->nodeInfoChanged(this);
 }
 
 void CarvingNode::setClipType(int type)
 {
     if (type == m_clipType)
         return;
-    if (m_board && m_board->undoStack())
-        m_board->undoStack()->add(new UndoEv1<int>(this, ClipTypeDelta, type - m_clipType), true);
+    if (m_host && m_host->undoStack())
+        m_host->undoStack()->add(new UndoEv1<int>(this, ClipTypeDelta, type - m_clipType), true);
     m_clipType = type;
 }
 
@@ -216,9 +217,9 @@ CarvingNode* CarvingNode::nextSibling() const
 
 bool CarvingNode::moveTo(CarvingGroup* group, CarvingNode* after)
 {
-    if (!m_board || after == this || group == this || (group && group->isChildOf(this)))
+    if (!m_host || after == this || group == this || (group && group->isChildOf(this)))
         return false;
-    Undo* u = m_board->undoStack();
+    Undo* u = m_host->undoStack();
     UndoEvent* mark = u->checkPoint(QString());
     auto rollback = [&]() {
         u->undo(mark, true);
@@ -230,15 +231,15 @@ bool CarvingNode::moveTo(CarvingGroup* group, CarvingNode* after)
         if (i < 0 || !m_parent->takeNode(this, i, true))
             return rollback();
     } else {
-        int i = m_board->findNode(this);
+        int i = m_host->findNode(this);
         if (i < 0)
             detached = true;
-        else if (!m_board->takeNode(this, i, true))
+        else if (!m_host->takeNode(this, i, true))
             return rollback();
     }
     int index = 0;
     if (after) {
-        int i = group ? group->findNode(after) : m_board->findNode(after);
+        int i = group ? group->findNode(after) : m_host->findNode(after);
         if (i < 0 || (!group && after->m_parent))
             return rollback();
         index = i + 1;
@@ -247,7 +248,7 @@ bool CarvingNode::moveTo(CarvingGroup* group, CarvingNode* after)
         u->add(new UndoEv2<CarvingGroup*, CarvingGroup*>(this, ParentChanged, group, m_parent), true);
         m_parent = group;
     }
-    bool ok = group ? group->addNode(this, index, true) : m_board->addNode(this, index, true);
+    bool ok = group ? group->addNode(this, index, true) : m_host->addNode(this, index, true);
     if (!ok)
         return rollback();
     if (detached)
@@ -271,12 +272,12 @@ bool CarvingNode::remove(bool undoable)
     if (m_parent) {
         int i = m_parent->findNode(this);
         wasIn = i >= 0 && m_parent->takeNode(this, i, undoable);
-    } else if (m_board) {
-        int i = m_board->findNode(this);
-        wasIn = i >= 0 && m_board->takeNode(this, i, undoable);
+    } else if (m_host) {
+        int i = m_host->findNode(this);
+        wasIn = i >= 0 && m_host->takeNode(this, i, undoable);
     }
-    if (undoable && m_board && m_board->undoStack())
-        m_board->undoStack()->add(new UndoEvent(this, NodeRemoved), true);
+    if (undoable && m_host && m_host->undoStack())
+        m_host->undoStack()->add(new UndoEvent(this, NodeRemoved), true);
     return wasIn;
 }
 
@@ -299,18 +300,18 @@ QImage cachedIcon(const QString& file)
 }
 } // namespace
 
-CarvingGroup::CarvingGroup(Board* board, Face face, CarvingGroup* parent) : CarvingNode(GroupNodeType, board, face)
+CarvingGroup::CarvingGroup(NodeHost* host, Face face, CarvingGroup* parent) : CarvingNode(GroupNodeType, host, face)
 {
     m_name = QStringLiteral("Group");
     m_icon = cachedIcon(QStringLiteral("group_22.png"));
     place(parent);
 }
 
-CarvingGroup::CarvingGroup(Board* board, Face face, Detached) : CarvingNode(GroupNodeType, board, face) {}
+CarvingGroup::CarvingGroup(NodeHost* host, Face face, Detached) : CarvingNode(GroupNodeType, host, face) {}
 
 void CarvingGroup::place(CarvingGroup* parent)
 {
-    if (m_board)
+    if (m_host)
         moveTo(parent, nullptr);
 }
 
@@ -331,10 +332,10 @@ bool CarvingGroup::addNode(CarvingNode* node, int index, bool undoable)
         index = int(m_children.size());
     m_children.insert(index, node);
     groupDirty = true;
-    if (undoable && m_board && m_board->undoStack())
-        m_board->undoStack()->add(new UndoEv2<CarvingNode*, int>(this, ChildAdded, node, index), true);
-    if (m_board)
-        m_board->postAdd(node);
+    if (undoable && m_host && m_host->undoStack())
+        m_host->undoStack()->add(new UndoEv2<CarvingNode*, int>(this, ChildAdded, node, index), true);
+    if (m_host)
+        m_host->postAdd(node);
     return true;
 }
 
@@ -344,10 +345,10 @@ bool CarvingGroup::takeNode(CarvingNode* node, int index, bool undoable)
         return false;
     m_children.removeAt(index);
     groupDirty = true;
-    if (undoable && m_board && m_board->undoStack())
-        m_board->undoStack()->add(new UndoEv2<CarvingNode*, int>(this, ChildTaken, node, index), true);
-    if (m_board)
-        m_board->postTake(node);
+    if (undoable && m_host && m_host->undoStack())
+        m_host->undoStack()->add(new UndoEv2<CarvingNode*, int>(this, ChildTaken, node, index), true);
+    if (m_host)
+        m_host->postTake(node);
     return true;
 }
 
@@ -378,8 +379,8 @@ std::function<VectorGroupRegions*()>& VectorGroupRegions::factory()
     return make;
 }
 
-CarvingVectorGroup::CarvingVectorGroup(Board* board, Face face, CarvingGroup* parent)
-    : CarvingGroup(board, face, Detached{})
+CarvingVectorGroup::CarvingVectorGroup(NodeHost* host, Face face, CarvingGroup* parent)
+    : CarvingGroup(host, face, Detached{})
 {
     m_name = QStringLiteral("VectorGroup");
     m_icon = cachedIcon(QStringLiteral("vectorgroup_22.png"));
@@ -407,22 +408,10 @@ bool CarvingVectorGroup::undo(UndoEvent* event, bool redo)
     if (other && std::find(m_retired.begin(), m_retired.end(), other) == m_retired.end() && other == m_data)
         m_retired.push_back(other);
     m_data = want;
-    if (m_board) {
-        m_board->requestRender();
-        m_board->undoChanged = true;
+    if (m_host) {
+        m_host->requestRender();
+        m_host->markUndoChanged();
     }
-    return true;
-}
-
-bool CarvingVectorGroup::addNode(CarvingNode* node, int index, bool undoable)
-{
-    if (!node || !node->isCarving() || !static_cast<Carving*>(node)->isVectorGroupable())
-        return false;
-    if (!CarvingGroup::addNode(node, index, undoable))
-        return false;
-    membersChanged = true;
-    if (m_data)
-        m_data->membersAdded();
     return true;
 }
 
@@ -435,37 +424,19 @@ bool CarvingVectorGroup::insertAfterGroup(CarvingNode* node)
         node->setParent(m_parent);
         return m_parent->addNode(node, i < 0 ? -1 : i + 1, false);
     }
-    if (!m_board)
+    if (!m_host)
         return false;
-    int i = m_board->findNode(this);
+    int i = m_host->findNode(this);
     node->setParent(nullptr);
-    return m_board->addNode(node, i < 0 ? -1 : i + 1, false);
-}
-
-QList<Carving*> CarvingVectorGroup::init(const QList<CarvingNode*>& nodes)
-{
-    if (!m_data)
-        return {};
-    try {
-        return m_data->init(this, nodes);
-    } catch (const std::exception& e) {
-        // A node the group could not take: the whole set is refused, and
-        // the program goes on.
-        qWarning("%s", e.what());
-        QList<Carving*> refused;
-        for (CarvingNode* n : nodes)
-            if (n && n->isCarving())
-                refused.append(static_cast<Carving*>(n));
-        return refused;
-    }
+    return m_host->addNode(node, i < 0 ? -1 : i + 1, false);
 }
 
 void CarvingVectorGroup::setData(VectorGroupRegions* data)
 {
     if (data == m_data)
         return;
-    if (m_board && m_board->undoStack()) {
-        m_board->undoStack()->add(
+    if (m_host && m_host->undoStack()) {
+        m_host->undoStack()->add(
             new UndoEv2<VectorGroupRegions*, VectorGroupRegions*>(this, DataChanged, data, m_data), true);
         if (m_data)
             m_retired.push_back(m_data);
@@ -534,12 +505,6 @@ CarvingNode* CarvingNodeIterator::nav(bool forward)
         }
     }
 }
-
-Carving* CarvingIterator::toFirst() { return static_cast<Carving*>(m_it.toFirst()); }
-Carving* CarvingIterator::toLast() { return static_cast<Carving*>(m_it.toLast()); }
-Carving* CarvingIterator::next() { return static_cast<Carving*>(m_it.next()); }
-Carving* CarvingIterator::prev() { return static_cast<Carving*>(m_it.prev()); }
-Carving* CarvingIterator::current() const { return static_cast<Carving*>(m_it.current()); }
 
 namespace {
 void dumpLevel(const QList<CarvingNode*>& list, int level)

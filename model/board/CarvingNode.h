@@ -19,6 +19,7 @@ class Carving;
 class CarvingGroup;
 class CarvingVectorGroup;
 class Fio;
+class NodeHost;
 
 class CarvingNode : public UndoTarget
 {
@@ -36,7 +37,8 @@ public:
         Hidden = 308,
     };
 
-    CarvingNode(Type type, Board* board, Face face);
+    // A node of `host`'s tree (null: of none yet); a Board converts.
+    CarvingNode(Type type, NodeHost* host, Face face);
     ~CarvingNode() override;
     CarvingNode(const CarvingNode&) = delete;
     CarvingNode& operator=(const CarvingNode&) = delete;
@@ -62,9 +64,11 @@ public:
     bool isCarving() const { return m_type == CarvingNodeType; }
     bool isGroup() const { return m_type == GroupNodeType; }
     Board* board() const { return m_board; }
+    // The board as the node, its carving and cuts reach it.
+    NodeHost* host() const { return m_host; }
     Face face() const { return m_face; }
     // For readers that build a node before they know its board.
-    void setBoard(Board* board, Face face);
+    void setBoard(NodeHost* host, Face face);
     CarvingGroup* parent() const { return m_parent; }
     void setParent(CarvingGroup* g) { m_parent = g; }
     const QString& name() const { return m_name; }
@@ -106,7 +110,8 @@ protected:
     const QList<CarvingNode*>* ownerList() const;
 
     Type m_type;
-    Board* m_board;
+    NodeHost* m_host;
+    Board* m_board; // m_host's board, for the callers above
     Face m_face;
     CarvingGroup* m_parent = nullptr;
     int m_mergeType = 1;
@@ -124,7 +129,7 @@ class CarvingGroup : public CarvingNode
 public:
     // With a board the group places itself first in `parent` (or the face's
     // top level), undoably; without one it stays detached.
-    CarvingGroup(Board* board, Face face, CarvingGroup* parent = nullptr);
+    CarvingGroup(NodeHost* host, Face face, CarvingGroup* parent = nullptr);
     ~CarvingGroup() override;
 
     bool remove(bool undoable) override;
@@ -155,7 +160,7 @@ public:
 protected:
     // For derived groups that place themselves once fully built.
     struct Detached {};
-    CarvingGroup(Board* board, Face face, Detached);
+    CarvingGroup(NodeHost* host, Face face, Detached);
     void place(CarvingGroup* parent);
 
     QList<CarvingNode*> m_children;
@@ -221,7 +226,7 @@ class CarvingVectorGroup : public CarvingGroup
 public:
     enum { DataChanged = 325 };
 
-    CarvingVectorGroup(Board* board, Face face, CarvingGroup* parent = nullptr);
+    CarvingVectorGroup(NodeHost* host, Face face, CarvingGroup* parent = nullptr);
     ~CarvingVectorGroup() override;
 
     bool undo(UndoEvent* event, bool redo) override;

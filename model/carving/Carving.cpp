@@ -3,10 +3,9 @@
 #include "curves/SmPointArray.h"
 #include "curves/outline/SmPath.h"
 #include "foundation/io/SystemConstants.h"
-#include "model/board/Board.h"
+#include "model/board/NodeHost.h"
 #include "model/carving/OutlineQueries.h"
 #include "model/carving/CarvingRegion.h"
-#include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
 #include <QtDebug>
@@ -25,30 +24,24 @@ typedef UndoEv1<Carving*> ChildEvent;
 
 // --------------------------------------------------------------- construction
 
-void Carving::giveOwnCut()
-{
-    if (!cut)
-        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
-}
-
-Carving::Carving(Board* board, Face face, Type type_) : CarvingNode(CarvingNodeType, board, face)
+Carving::Carving(NodeHost* host, Face face, Type type_) : CarvingNode(CarvingNodeType, host, face)
 {
     init(type_);
-    if (board)
-        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
+    if (host)
+        giveOwnCut();
     finishConstruction();
 }
 
-Carving::Carving(Board* board, Face face, const Pattern& pat, Dim x, Dim y, Dim width, Dim height, Dim depth)
-    : CarvingNode(CarvingNodeType, board, face)
+Carving::Carving(NodeHost* host, Face face, const Pattern& pat, Dim x, Dim y, Dim width, Dim height, Dim depth)
+    : CarvingNode(CarvingNodeType, host, face)
 {
     m_name = pat.name;
-    double upi = board ? board->unitsPerInch : 0.0;
+    double upi = host ? host->terms().unitsPerInch : 0.0;
     if (!depth.toBool())
         depth = Dim((pat.data ? double(pat.data->rise) : 0.0) * upi);
     init(ReliefPattern);
     pattern = pat;
-    cut = selectedCut = m_ownCut = new Cut(this, nullptr, depth, 0, 0);
+    giveOwnCut(depth);
     feather = int(std::lround(upi)) / 4;
     if (pat.data && pat.data->isText())
         optLevel = 100;
@@ -57,8 +50,8 @@ Carving::Carving(Board* board, Face face, const Pattern& pat, Dim x, Dim y, Dim 
     finishConstruction();
 }
 
-Carving::Carving(Board* board, Face face, const Path* path, Dim x, Dim y, Dim width, Dim height, bool keepId)
-    : CarvingNode(CarvingNodeType, board, face)
+Carving::Carving(NodeHost* host, Face face, const Path* path, Dim x, Dim y, Dim width, Dim height, bool keepId)
+    : CarvingNode(CarvingNodeType, host, face)
 {
     m_name = QStringLiteral("Path");
     init(PathCarving);
@@ -70,14 +63,14 @@ Carving::Carving(Board* board, Face face, const Path* path, Dim x, Dim y, Dim wi
         closed = pathSpline->closed;
         m_icon = path->toImage(16, 16);
     }
-    cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
+    giveOwnCut();
     addCorners(x, y, width, height, false);
     initPattern();
     finishConstruction();
 }
 
-Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face face_)
-    : CarvingNode(CarvingNodeType, board_ ? board_ : source->board(),
+Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, NodeHost* host_, Face face_)
+    : CarvingNode(CarvingNodeType, host_ ? host_ : source->host(),
                   face_ == Face(-1) ? source->face() : face_)
 {
     m_name = source->name();
@@ -91,14 +84,14 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     reservedId = source->reservedId;
     reservedTexts = source->reservedTexts;
     if (source->type == PathCarving && source->pathSpline) {
-        Board* b = m_board;
-        double ax = b ? b->faceWidth(TopFace) / 2.0 : 0.0;
-        double ay = b ? b->faceHeight(TopFace) / 2.0 : 0.0;
+        NodeHost* h = m_host;
+        double ax = h ? h->faceWidth(TopFace) / 2.0 : 0.0;
+        double ay = h ? h->faceHeight(TopFace) / 2.0 : 0.0;
         pathSpline = new PathSpline(*source->pathSpline, int(m), ax, ay);
     }
-    if (board_ || m == MirrorBroken) {
-        if (m_board)
-            cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
+    if (host_ || m == MirrorBroken) {
+        if (m_host)
+            giveOwnCut();
     } else {
         cut = source->cut;
         selectedCut = source->selectedCut;
@@ -144,7 +137,7 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     // A copy on another board shares the modifiers with it; not one on a
     // board that lives inside a modifier (a trajectory's path, an
     // envelope's relief), which would keep its own modifier alive.
-    if (m_board && !m_board->trajectoryBoard && !m_board->envelopeBoard)
+    if (m_host && m_host->adoptsModifiers())
         adoptModifiers(m_board);
     if (source->surface)
         surface = QelPtr<Surface>(source->surface->clone(nullptr));
@@ -155,14 +148,14 @@ Carving::Carving(Carving* source, MirrorType m, D<Dim> axis, Board* board_, Face
     finishConstruction();
 }
 
-Carving::Carving(Board* board, Face face, const std::vector<const SmCurve*>& curves, bool loop)
-    : CarvingNode(CarvingNodeType, board, face)
+Carving::Carving(NodeHost* host, Face face, const std::vector<const SmCurve*>& curves, bool loop)
+    : CarvingNode(CarvingNodeType, host, face)
 {
     m_name = QStringLiteral("Path");
     init(VectorOutline);
     closed = loop;
-    if (board)
-        cut = selectedCut = m_ownCut = new Cut(this, nullptr, 0, 0, 0);
+    if (host)
+        giveOwnCut();
     // Placed first so that vertex edits below run inside the tree and on the
     // board's undo stack like any later edit.
     finishConstruction();
@@ -179,8 +172,8 @@ std::vector<const SmCurve*> curvesOf(const SmPath* path)
 }
 } // namespace
 
-Carving::Carving(Board* board, Face face, const SmPath* path)
-    : Carving(board, face, curvesOf(path), path && path->isLoop())
+Carving::Carving(NodeHost* host, Face face, const SmPath* path)
+    : Carving(host, face, curvesOf(path), path && path->isLoop())
 {
     // The vertices describe the path, so it serves as the outline until an
     // edit makes it stale.
@@ -228,7 +221,7 @@ void Carving::init(Type t)
 
 void Carving::finishConstruction()
 {
-    if (m_board)
+    if (m_host)
         moveTo(nullptr, nullptr);
 }
 
@@ -438,7 +431,7 @@ Carving::~Carving()
                 if (!sharing.contains(d))
                     sharing << d;
         }
-        delete m_ownCut;
+        dropOwnCut();
     }
     if (master)
         master->copies.removeAll(this);
@@ -458,7 +451,7 @@ bool Carving::isNear(int x, int y, int tolerance)
 
 int Carving::distance(int length) { return CarvingOutlineQueries::instance()->distance(this, length); }
 
-Undo* Carving::undoStack() const { return m_board ? m_board->undoStack() : nullptr; }
+Undo* Carving::undoStack() const { return m_host ? m_host->undoStack() : nullptr; }
 
 void Carving::record(UndoEvent* e)
 {
@@ -470,8 +463,8 @@ void Carving::record(UndoEvent* e)
 
 void Carving::infoChanged()
 {
-    if (m_board)
-        emit m_board->infoChanged(this);
+    if (m_host)
+        m_host->nodeInfoChanged(this);
 }
 
 // ------------------------------------------------------------ simple setters
@@ -627,8 +620,8 @@ bool Carving::undo(UndoEvent* event, bool redo)
     case TrajectoryChanged: pairPtr(trajectory); setDirty(); infoChanged(); break;
     default: return false;
     }
-    if (m_board)
-        m_board->undoChanged = true;
+    if (m_host)
+        m_host->markUndoChanged();
     return true;
 }
 
@@ -780,7 +773,7 @@ bool Carving::delChild(Carving* copy, bool undoable)
 
 // ------------------------------------------------------------ VertexOwner
 
-VertexBoard* Carving::vertexBoard() const { return m_board ? m_board->vertexBoard() : nullptr; }
+VertexBoard* Carving::vertexBoard() const { return m_host ? m_host->vertexBoard() : nullptr; }
 
 VertexSibling Carving::topMaster() const
 {
@@ -878,16 +871,6 @@ D<Dim> Carving::offset(Dim dx, Dim dy)
 
 
 
-Cut* Carving::newCut() { return new Cut(this, nullptr, 0, 0, 0); }
-
-void Carving::disposeCut(Cut* c)
-{
-    if (!c || c == cut)
-        return;
-    if (selectedCut == c)
-        selectedCut = cut;
-    delete c;
-}
 
 // ------------------------------------------------------------ ConsOutline
 

@@ -92,22 +92,22 @@ public:
 
     // ---- construction (every constructor ends by placing the carving first
     // on its face, undoably, when it has a board) ----
-    Carving(Board* board, Face face, Type type);
+    Carving(NodeHost* host, Face face, Type type);
     // A relief pattern at x, y with width, height and depth (0: the
     // pattern's rise).
-    Carving(Board* board, Face face, const Pattern& pattern, Dim x, Dim y, Dim width, Dim height,
+    Carving(NodeHost* host, Face face, const Pattern& pattern, Dim x, Dim y, Dim width, Dim height,
             Dim depth);
     // A path carving traced from a tool path at x, y with width and height;
     // keepId keeps the reserved identifier.
-    Carving(Board* board, Face face, const Path* path, Dim x, Dim y, Dim width, Dim height, bool keepId);
-    // A copy of `source` (board null: the source's; face -1: the source's).
-    Carving(Carving* source, MirrorType mirror, D<Dim> axis, Board* board = nullptr, Face face = Face(-1));
+    Carving(NodeHost* host, Face face, const Path* path, Dim x, Dim y, Dim width, Dim height, bool keepId);
+    // A copy of `source` (host null: the source's; face -1: the source's).
+    Carving(Carving* source, MirrorType mirror, D<Dim> axis, NodeHost* host = nullptr, Face face = Face(-1));
     // A vector outline built from the curves of an outline, in order (the
     // outline's `loop` flag closes it).
-    Carving(Board* board, Face face, const std::vector<const SmCurve*>& curves, bool loop);
+    Carving(NodeHost* host, Face face, const std::vector<const SmCurve*>& curves, bool loop);
     // A vector outline built from a curve path: closed when the path is a
     // loop, and keeping a copy of the path as its outline.
-    Carving(Board* board, Face face, const SmPath* path);
+    Carving(NodeHost* host, Face face, const SmPath* path);
     // The offset carving of `source`: its outline runs at `distance` beside
     // the source's (positive toward the normal (dy, -dx) of the direction of
     // travel), the corners that open up joined by `fillet`. It has its own
@@ -174,8 +174,10 @@ public:
     static ModifierSteps& modifierSteps();
 
     // A carving made away from any board has no cut until its record is
-    // written (a profile a surface saves): this gives it one of its own.
-    void giveOwnCut();
+    // written (a profile a surface saves): this gives it one of its own
+    // (the constructors give one with the depth given). Made and freed in
+    // CarvingCuts.cpp, above the cut, which reads its carving.
+    void giveOwnCut(Dim depth = 0);
 
     // ---- kinds and flags ----
     bool isCutOut() const { return cutOut; }
@@ -565,6 +567,7 @@ private:
     double m_aspectRatio = 0;
     // The cut this carving made and owns (copies may use their source's).
     Cut* m_ownCut = nullptr;
+    void dropOwnCut();
     VertexList m_vertices;
     std::vector<PathSpline*> m_retiredSplines;
     std::unique_ptr<SmPath> m_outline;

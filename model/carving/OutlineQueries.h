@@ -4,8 +4,10 @@
 // from the carving's curve outline (model/outline/CarvingOutline.h); the
 // methods of this base answer from the outline points alone, taking every
 // segment as its chord, and serve where a carving has no curve outline.
-// Tests may install other answers. Positions along an outline are in
-// ten-thousandths of its length.
+// Both read the carving, so they are defined above it, beside the curve
+// outline (model/outline/OutlineQueryDefaults.cpp); the carving sees only
+// this interface. Tests may install other answers. Positions along an
+// outline are in ten-thousandths of its length.
 #include "foundation/math/Dim.h"
 #include "geometry/vertex/Vertex.h"
 

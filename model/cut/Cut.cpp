@@ -2,7 +2,7 @@
 #include "bits/Bit.h"
 #include "bits/StandardBits.h"
 #include "geometry/vertex/Vertex.h"
-#include "model/board/Board.h"
+#include "model/board/NodeHost.h"
 #include "model/carving/Carving.h"
 #include "relief/surface/PuffSurface.h"
 #include <algorithm>
@@ -20,33 +20,34 @@ typedef UndoEv2<Dim, Dim> DimEvent;
 Cut::Cut(Carving* carving_, Bit* bit_, Dim depth_, Dim rise_, Dim inset_)
     : carving(carving_), bit(bit_), cutBit(st8), inset(inset_)
 {
-    Board* b = board();
+    NodeHost* h = host();
+    const NodeHost::Terms b = h ? h->terms() : NodeHost::Terms();
     if (depth_.value() != 0)
         depth = depth_;
-    else if (b)
-        depth = Dim(0.125 * b->unitsPerInch);
+    else if (h)
+        depth = Dim(0.125 * b.unitsPerInch);
     else
         depth = Dim(1.0);
     rise = rise_.value() != 0 ? rise_ : Dim(100);
-    if (b) {
-        tabHeightKind = b->defaultTabHeight;
-        tabSpacing = b->defaultTabSpacing;
-        minimumTabs = b->defaultMinimumTabs;
+    if (h) {
+        tabHeightKind = b.defaultTabHeight;
+        tabSpacing = b.defaultTabSpacing;
+        minimumTabs = b.defaultMinimumTabs;
     }
 }
 
-Board* Cut::board() const { return carving ? carving->board() : nullptr; }
+NodeHost* Cut::host() const { return carving ? carving->host() : nullptr; }
 
 Undo* Cut::undoStack() const
 {
-    Board* b = board();
-    return b ? b->undoStack() : nullptr;
+    NodeHost* h = host();
+    return h ? h->undoStack() : nullptr;
 }
 
 double Cut::unitsPerInch() const
 {
-    Board* b = board();
-    return b ? b->unitsPerInch : 0.0;
+    NodeHost* h = host();
+    return h ? h->terms().unitsPerInch : 0.0;
 }
 
 void Cut::record(UndoEvent* e)
@@ -59,8 +60,8 @@ void Cut::record(UndoEvent* e)
 
 void Cut::infoChanged() const
 {
-    if (Board* b = board())
-        emit b->infoChanged(carving);
+    if (NodeHost* h = host())
+        h->nodeInfoChanged(carving);
 }
 
 void Cut::allDirty() const
@@ -109,10 +110,11 @@ bool Cut::setDepth(Dim d)
 
 void Cut::followPuff() const
 {
-    Board* b = board();
-    if (!carving || !b || b->unitsPerInch <= 0 || !carving->surface || carving->surface->type != Surface::Puff)
+    NodeHost* h = host();
+    const float unitsPerInch = h ? h->terms().unitsPerInch : 0;
+    if (!carving || !h || unitsPerInch <= 0 || !carving->surface || carving->surface->type != Surface::Puff)
         return;
-    static_cast<PuffSurface*>(carving->surface.data())->height = float(depth.value() / b->unitsPerInch);
+    static_cast<PuffSurface*>(carving->surface.data())->height = float(depth.value() / unitsPerInch);
 }
 
 void Cut::setFullDepth(bool on)
@@ -426,29 +428,31 @@ void Cut::fixDepth(Dim full)
     depth = Dim((full.value() * depth.value() + 50) / 100);
     rise = Dim(100);
     riseDimension = false;
-    Board* b = board();
-    if (b && b->maxCarveDepth > 0 && depth.value() > b->maxCarveDepth)
-        depth = Dim(b->maxCarveDepth);
+    NodeHost* h = host();
+    const int deepest = h ? h->terms().maxCarveDepth : 0;
+    if (h && deepest > 0 && depth.value() > deepest)
+        depth = Dim(deepest);
 }
 
 Dim Cut::getMaxCarvDepth() const
 {
-    Board* b = board();
-    if (!b)
+    NodeHost* h = host();
+    if (!h)
         return Dim(0);
-    double u = b->unitsPerInch;
+    const NodeHost::Terms b = h->terms();
+    double u = b.unitsPerInch;
     double x;
     if (carving->isRasterRelief() || carving->region) {
-        if (b->co2Car) {
+        if (b.co2Car) {
             x = 1.027 * u;
         } else {
-            const Bit* use = bit ? bit : b->patternBit;
+            const Bit* use = bit ? bit : b.patternBit;
             x = ((use ? double(use->maxDepth()) : 0.0) + 0.027) * u;
         }
     } else {
         x = bit ? double(bit->maxDepth()) * u : 0.0;
     }
-    double limit = std::trunc(0.027 * u) + b->faceThickness(carving->face());
+    double limit = std::trunc(0.027 * u) + h->faceThickness(carving->face());
     return Dim(std::min(std::trunc(x), limit));
 }
 
@@ -460,18 +464,19 @@ bool Cut::validateMaxDepth() const
 
 bool Cut::validateThru(float thickness, const Bit* use) const
 {
-    Board* b = board();
-    if (!carving || !b)
+    NodeHost* h = host();
+    if (!carving || !h)
         return false;
-    double u = b->unitsPerInch;
+    const NodeHost::Terms b = h->terms();
+    double u = b.unitsPerInch;
     double reach = 0;
     if (carving->hasFullDepth()) {
-        const Bit* r = use ? use : bit ? bit : b->patternBit;
+        const Bit* r = use ? use : bit ? bit : b.patternBit;
         reach = r ? double(r->maxDepth()) * u : 0.0;
     } else if (carving->type == Carving::DrillHole || carving->isCutOut()) {
         reach = cutBit ? double(cutBit->maxDepth()) * u : 0.0;
     }
-    return reach >= double(b->upm) * thickness + std::trunc(u * cutThroughSlop);
+    return reach >= double(b.upm) * thickness + std::trunc(u * cutThroughSlop);
 }
 
 bool Cut::undo(UndoEvent* event, bool redo)
@@ -546,7 +551,7 @@ bool Cut::undo(UndoEvent* event, bool redo)
     default:
         return false;
     }
-    if (Board* b = board())
-        b->undoChanged = true;
+    if (NodeHost* h = host())
+        h->markUndoChanged();
     return true;
 }

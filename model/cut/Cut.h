@@ -9,9 +9,9 @@
 #include <cstdint>
 
 class Bit;
-class Board;
 class Carving;
 class Fio;
+class NodeHost;
 class Vertex;
 
 class Cut : public UndoTarget
@@ -122,7 +122,7 @@ private:
     Loose* m_loose = nullptr;      // this cut, while its stream holds it
     Loose* m_namesLoose = nullptr; // the held mate this cut was read with
 
-    Board* board() const;
+    NodeHost* host() const;
     Undo* undoStack() const;
     double unitsPerInch() const;
     void record(UndoEvent* e);

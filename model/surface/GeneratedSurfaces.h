@@ -6,7 +6,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/outline/SmPath.h"
 #include "relief/surface/Surface.h"
-#include "relief/surface/SurfaceRegion.h"
+#include "model/surface/CurveRegion.h"
 
 #include <QList>
 #include <memory>
@@ -14,22 +14,6 @@
 
 class Carving;
 class ProgressReporter;
-
-// What a generated surface needs of a carving beyond SurfaceRegion: its
-// outline as curves. The board's carvings implement it.
-class CurveRegion : public SurfaceRegion
-{
-public:
-    // The outline's curves (for a path carving, the curve fitted through its
-    // first tool path); false when it has none.
-    virtual bool outlineCurves(SmPath& out) const = 0;
-    // A carving made from a tool path.
-    virtual bool isPathCarving() const { return false; }
-    // Width and height of the board's top face, and its thickness, in cells.
-    virtual int boardWidth() const { return 0; }
-    virtual int boardHeight() const { return 0; }
-    virtual int boardThickness() const { return 0; }
-};
 
 // A profile: a carving drawn on the profile board, away from the boards
 // the surfaces fill. The surface that was given it or read it owns it;

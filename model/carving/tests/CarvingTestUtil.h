@@ -1,6 +1,7 @@
 #pragma once
 // Helpers of the carving tests: outlines and a path to build carvings from,
 // a carving's outline points in order, and a check of a control offset.
+#include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "relief/paths/Path.h"
 #include <gtest/gtest.h>

@@ -1,0 +1,24 @@
+// A carving's own cuts, made and freed apart from the rest of the carving:
+// the carving holds its cuts by pointer only, and the cut, which reads its
+// carving, sits above it.
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+
+void Carving::giveOwnCut(Dim depth)
+{
+    if (!cut)
+        cut = selectedCut = m_ownCut = new Cut(this, nullptr, depth, 0, 0);
+}
+
+void Carving::dropOwnCut() { delete m_ownCut; }
+
+Cut* Carving::newCut() { return new Cut(this, nullptr, 0, 0, 0); }
+
+void Carving::disposeCut(Cut* c)
+{
+    if (!c || c == cut)
+        return;
+    if (selectedCut == c)
+        selectedCut = cut;
+    delete c;
+}
