@@ -25,9 +25,12 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-QString tr(const char* text)
+// The window's texts keep the main window's translation context.
+QString formTr(const char* text)
 {
     return QCoreApplication::translate("MainForm", text);
 }
@@ -79,7 +82,7 @@ void DocumentWindows::buildCentralArea()
     m_closeButton = new QToolButton(m_tabWidget);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setAutoRaise(true);
-    m_closeButton->setToolTip(tr("Close File"));
+    m_closeButton->setToolTip(formTr("Close File"));
     QPixmap cross;
     if (IconFactory::getIcon(QStringLiteral("delete_22.png"), cross))
         m_closeButton->setIcon(cross.scaled(10, 10, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -131,7 +134,7 @@ void DocumentWindows::activate(QWidget* given)
     if (canvas)
         canvas->setShown(true);
     // What the bar said was about the window that was active.
-    m_hooks.status(tr("Ready"));
+    m_hooks.status(formTr("Ready"));
 
     f.fileSaveAction->setEnabled(canvas && canvas->document() && canvas->document()->isModified());
     f.fileSaveAsAction->setEnabled(canvas != nullptr);
@@ -337,6 +340,27 @@ void DocumentWindows::tile()
 void DocumentWindows::cascade()
 {
     m_workspace->cascadeSubWindows();
+    // The cascade puts the front window at the first step, over the titles
+    // of the windows behind it, and keeps each window's own normal size,
+    // which for a window only ever shown maximised is its small preferred
+    // size. Lay the steps out again from the back window to the front one,
+    // each window as large as the area allows at the last step, so every
+    // title stays in sight and the front window stays in front.
+    const QList<QMdiSubWindow*> stack = m_workspace->subWindowList(QMdiArea::StackingOrder);
+    QList<QPoint> steps;
+    for (QMdiSubWindow* sub : stack)
+        steps << sub->pos();
+    std::sort(steps.begin(), steps.end(),
+              [](QPoint a, QPoint b) { return a.y() != b.y() ? a.y() < b.y() : a.x() < b.x(); });
+    QPoint lastStep;
+    for (QPoint p : steps)
+        lastStep = QPoint(std::max(lastStep.x(), p.x()), std::max(lastStep.y(), p.y()));
+    const QSize area = m_workspace->viewport()->size();
+    const QSize size(area.width() - lastStep.x(), area.height() - lastStep.y());
+    for (int i = 0; i < stack.size(); ++i) {
+        stack[i]->setGeometry(QRect(steps[i], size.expandedTo(stack[i]->minimumSizeHint())));
+        stack[i]->raise();
+    }
 }
 
 void DocumentWindows::hideWindow(QWidget* editor)
@@ -380,7 +404,7 @@ void DocumentWindows::updateCaption()
 {
     // The caption names the active document, in tabs and in the workspace.
     QWidget* window = m_views.getWidget(m_activeArea);
-    f.setWindowTitle(window ? tr("Tessellan - [%1]").arg(window->windowTitle()) : tr("Tessellan"));
+    f.setWindowTitle(window ? formTr("Tessellan - [%1]").arg(window->windowTitle()) : formTr("Tessellan"));
 }
 
 void DocumentWindows::documentRenamed(ViewArea* area, const QString& name)
@@ -393,7 +417,7 @@ void DocumentWindows::documentRenamed(ViewArea* area, const QString& name)
     if (m_tabView && window)
         m_tabWidget->setTabText(m_tabWidget->indexOf(window), label);
     if (window && m_views.getViewArea(window) == m_activeArea)
-        f.setWindowTitle(tr("Tessellan - [%1]").arg(label));
+        f.setWindowTitle(formTr("Tessellan - [%1]").arg(label));
 }
 
 void DocumentWindows::updateWindowMenu()
@@ -420,8 +444,8 @@ void DocumentWindows::updateWindowMenu()
         BoardWin* canvas = ViewManager::canvasOf(m_views.getViewArea(w));
         const QString mark = canvas && canvas->document() && canvas->document()->isModified() ? QStringLiteral("[*]")
                                                                                                 : QString();
-        const QString text = i < 9 ? tr("&%1:  %2 %3").arg(i + 1).arg(w->windowTitle(), mark)
-                                   : tr("%2 %3").arg(w->windowTitle(), mark);
+        const QString text = i < 9 ? formTr("&%1:  %2 %3").arg(i + 1).arg(w->windowTitle(), mark)
+                                   : formTr("%2 %3").arg(w->windowTitle(), mark);
         auto* a = new QAction(text, m_windowGroup);
         a->setCheckable(true);
         a->setChecked(m_views.getViewArea(w) == m_activeArea);

@@ -489,5 +489,23 @@ TEST(DocumentWindows, TheWindowMenuCyclesTilesAndCascadesTheDocuments)
         EXPECT_GT(corners[i].x(), corners[i - 1].x()) << i;
         EXPECT_GT(corners[i].y(), corners[i - 1].y()) << i;
     }
+    // From the back window to the front one, each a step down and right, so
+    // every title shows; the front window is the one that was active.
+    QMdiArea* mdi = frame(docs[0])->mdiArea();
+    QMdiSubWindow* active = mdi->activeSubWindow();
+    const QList<QMdiSubWindow*> stack = mdi->subWindowList(QMdiArea::StackingOrder);
+    EXPECT_EQ(stack.last(), active);
+    for (int i = 1; i < stack.size(); ++i) {
+        EXPECT_GT(stack[i]->x(), stack[i - 1]->x()) << i;
+        EXPECT_GT(stack[i]->y(), stack[i - 1]->y()) << i;
+    }
+    // Each window big enough to work in (windows shown maximised before the
+    // cascade once shrank to their small preferred size) and inside the area.
+    const QRect area = frame(docs[0])->mdiArea()->viewport()->rect();
+    for (QMdiSubWindow* sub : frame(docs[0])->mdiArea()->subWindowList()) {
+        EXPECT_GE(sub->width(), area.width() / 2);
+        EXPECT_GE(sub->height(), area.height() / 2);
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
+    }
     shelltest::screenshot(&t.w, QStringLiteral("document-windows-cascaded"));
 }
