@@ -5,7 +5,7 @@
 // amount of data, so the figures read as ratios to memory bandwidth.
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 
 #include <benchmark/benchmark.h>
 #include <cmath>

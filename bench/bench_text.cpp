@@ -5,7 +5,7 @@
 // raw font's painter paths into an outline in the same run (x_rawfont is
 // the ratio of the two). The whole round trip through the helper program
 // is measured too when the program is built.
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "runeloom/FontGlyph.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 #include "text/client/GlyphReply.h"

@@ -26,7 +26,7 @@
 #include "bits/StandardBits.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/voronoi/VoronoiGenerator.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QFont>
 #include <QFontMetricsF>

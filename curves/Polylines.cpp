@@ -2,7 +2,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 
 IwBSplineCurve* polylineCurve(const std::vector<IwVector3d>& points)
 {

@@ -5,7 +5,7 @@
 // limit, so that short inputs also reach the endless-line path.
 #include "fuzz/FuzzCommon.h"
 
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 #include "text/client/GlyphReply.h"
 

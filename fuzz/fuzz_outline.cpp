@@ -7,8 +7,8 @@
 
 #include "bits/StandardBits.h"
 #include "foundation/io/Fio.h"
-#include "relief/outline/SplineData.h"
 #include "relief/pattern/tests/ReliefRoundTrips.h"
+#include "relief/vector/SplineData.h"
 
 #include <memory>
 #include <vector>

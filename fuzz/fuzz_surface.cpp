@@ -7,7 +7,7 @@
 #include "fuzz/FuzzCommon.h"
 #include "model/board/tests/ModelRoundTrips.h"
 
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/surface/Surface.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

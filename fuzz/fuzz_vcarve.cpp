@@ -11,7 +11,7 @@
 #include "bits/StandardBits.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PolylineText.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <cmath>
 

@@ -21,7 +21,7 @@
 //   profile x y ...    one profile, a polyline (may repeat)
 #include "curves/Polylines.h"
 #include "model/board/Startup.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/pattern/Pattern.h"
 #include "tools/common/Tool.h"
 

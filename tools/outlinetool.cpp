@@ -7,7 +7,7 @@
 //
 //   outlinetool [--step S] [--offset D]
 #include "curves/SmCompositeCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/board/Startup.h"
 #include "model/carving/Carving.h"

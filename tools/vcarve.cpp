@@ -26,7 +26,7 @@
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/centerline/PolylineText.h"
 #include "modifiers/centerline/VCarvePicture.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include "tools/common/Tool.h"
 

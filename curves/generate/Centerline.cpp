@@ -3,7 +3,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwOffset.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/Chain.h"
+#include "curves/path/Chain.h"
 
 #include <cmath>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/SmMap.h"
+#include "curves/path/SmMap.h"
 #include "foundation/runtime/AppHooks.h"
 
 #include <QtDebug>

@@ -6,7 +6,7 @@
 #include "curves/generate/ProfileMaps.h"
 #include "curves/kernel/IwOffset.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/SmMap.h"
+#include "curves/path/SmMap.h"
 #include "foundation/runtime/AppHooks.h"
 
 #include <QtDebug>

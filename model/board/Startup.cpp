@@ -1,6 +1,6 @@
 #include "model/board/Startup.h"
 #include "bits/StandardBits.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 void initModel()
 {

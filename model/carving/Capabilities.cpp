@@ -5,11 +5,11 @@
 // always shows one value (mirrored where the copy is mirrored).
 #include "bits/Bit.h"
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/paths/PathSpline.h"
 #include <cmath>
 #include <map>

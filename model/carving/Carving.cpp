@@ -1,7 +1,7 @@
 #include "model/carving/Carving.h"
 #include "curves/SmCurve.h"
 #include "curves/SmPointArray.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/io/SystemConstants.h"
 #include "model/board/NodeHost.h"
 #include "model/carving/OutlineQueries.h"

@@ -304,22 +304,9 @@ public:
     static D<Dim> offset(const QList<Carving*>& list, Dim dx, Dim dy);
     static D<Dim> offset(const QList<Carving*>& list, const D<Dim>& d) { return offset(list, d.x, d.y); }
 
-    // ---- tool paths (scale: grid units per cell; offset in cells) ----
-    // Clears path, sets its scale and draws the carving's tool path (only:
-    // that vertex's own segment); answers path, ended. cornerMarks: mark
-    // every corner the path reaches (the cut program slows down there).
-    Path* genPath(Path* path, int scale, double offset, Vertex* only = nullptr, bool cornerMarks = false);
-    void genLines(Path* path, double offset, Vertex* only, bool cornerMarks);
-    void genArc(Path* path, Vertex* v, double offset);
-    void genSine(Path* path, Vertex* v, double offset);
-    void genSpiral(Path* path, Vertex* v, double offset);
-    void genCircle(Path* path, double offset);
-    void genKeyhole(Path* path);
-    // One sine period of the amplitude between two points.
-    static void genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double amplitude);
-    // The outlines at distance cells beside path (negative: inward); an open
-    // line is first closed into a region along the face (extendedPath).
-    PathList offsetPath(const Path* path, int distance, bool trim);
+    // ---- tool paths: drawn by CarvingToolPaths (model/outline/ToolPaths.h)
+    // from the outline points; an open line's offset first closes it into a
+    // region along the face, kept here ----
     std::unique_ptr<Path> extendedPath;
 
     // ---- lazy update, patterns and tabs ----

@@ -2,7 +2,7 @@
 // A carving as the region its surface fills. The surfaces ask for the
 // carving's size, place, outline, area and mirror source through this; the
 // carving keeps one for its lifetime and hands it to its surface.
-#include "model/surface/CurveRegion.h"
+#include "model/generated/CurveRegion.h"
 
 class Carving;
 

@@ -4,7 +4,7 @@
 // segment by segment, the pieces trimmed where they cross and joined by a
 // fillet where they part.
 #include "model/carving/PathOffset.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/math/BezierUtil.h"
 #include "foundation/math/SegmentIntersection.h"
 #include "geometry/solver/Constraint.h"

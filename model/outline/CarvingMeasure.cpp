@@ -3,6 +3,7 @@
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/outline/CarvingOutline.h"
+#include "model/outline/ToolPaths.h"
 
 #include <cmath>
 
@@ -403,7 +404,7 @@ bool Carving::closest(int position, double* x, double* y, Dim side, PathIterator
     OwnPath own;
     PathIterator* it = given;
     if (!it) {
-        genPath(&own.path, 1, 0);
+        CarvingToolPaths(*this).genPath(&own.path, 1, 0);
         own.it = std::make_unique<PathIterator>(&own.path);
         it = own.it.get();
     }
@@ -454,7 +455,7 @@ bool Carving::closest(Dim x, Dim y, int* position, Dim* side, PathIterator* give
     OwnPath own;
     PathIterator* it = given;
     if (!it) {
-        genPath(&own.path, 1, 0);
+        CarvingToolPaths(*this).genPath(&own.path, 1, 0);
         own.it = std::make_unique<PathIterator>(&own.path);
         it = own.it.get();
     }

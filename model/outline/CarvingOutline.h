@@ -2,7 +2,7 @@
 // A carving's outline as curves: built from its outline points by segment
 // form (lines, Beziers, arcs; circles as one ellipse), the outline queries
 // the carving installs on top of it, and the measures along it.
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/carving/OutlineQueries.h"
 
@@ -13,10 +13,6 @@ class Carving;
 // False when a curve the outline needs could not be built (the kernel's
 // warning is in the log); the path then lacks it.
 bool outlineFromVertices(SmPath& path, const Carving& carving);
-// Gives the arc segment v -> n a centre when it has none: tangent to the
-// neighbouring segment where one exists, else a free arc on the top face
-// (undoable vertex changes). True when v has a centre.
-bool ensureArcCenter(const Carving& carving, Vertex* v, Vertex* n);
 // The outline, reversed when mirrorAware and the carving is flipped in
 // exactly one axis (so it runs the way the shape is drawn).
 SmPath* buildCarvingOutline(const Carving& carving, bool mirrorAware);

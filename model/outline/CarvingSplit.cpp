@@ -1,5 +1,5 @@
 // Splitting a vector outline in two at a cut made by the trim tool.
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 

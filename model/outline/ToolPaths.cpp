@@ -4,11 +4,11 @@
 #include "model/outline/ToolPaths.h"
 
 #include "bits/Bit.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "model/outline/CarvingOutline.h"
+#include "model/outline/ArcCenter.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/PathSpline.h"
 
@@ -71,21 +71,23 @@ bool extendToMargin(
 
 // ---------------------------------------------------------------------------
 
-Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only, bool cornerMarks)
+Path* CarvingToolPaths::genPath(Path* path, int scale, double offset, Vertex* only, bool cornerMarks)
 {
     if (!path)
         return nullptr;
     path->clear();
     path->init(std::max(1, scale));
-    switch (type) {
-    case VectorOutline:
+    const VertexList& vs = m_carving.vertices();
+    switch (m_carving.type) {
+    case Carving::VectorOutline:
         genLines(path, offset, only, cornerMarks);
         break;
-    case Circle:
+    case Carving::Circle:
         genCircle(path, offset);
         break;
-    case EdgeRout: {
-        const double W = m_board ? m_board->faceWidth(0) : 0, H = m_board ? m_board->faceHeight(0) : 0;
+    case Carving::EdgeRout: {
+        const Board* board = m_carving.board();
+        const double W = board ? board->faceWidth(0) : 0, H = board ? board->faceHeight(0) : 0;
         path->put(0, 0, 0);
         path->put(0, H, 0);
         path->put(W, H, 0);
@@ -93,22 +95,22 @@ Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only, bool 
         path->put(0, 0, 0);
         break;
     }
-    case DrillHole: {
-        Vertex* v = m_vertices.isEmpty() ? nullptr : m_vertices.first();
-        const double r = cut ? cut->diameter.value() / 2 : 0;
+    case Carving::DrillHole: {
+        Vertex* v = vs.isEmpty() ? nullptr : vs.first();
+        const double r = m_carving.cut ? m_carving.cut->diameter.value() / 2 : 0;
         if (v)
             path->putOval(X(v), Y(v), r, r, path->lastZ(), 0);
         break;
     }
-    case PathCarving:
-        if (pathSpline && m_vertices.size() > 2) {
-            Vertex* a = m_vertices[0];
-            Vertex* b = m_vertices[2];
-            pathSpline->genPath(*path, std::min(X(a), X(b)), std::min(Y(a), Y(b)), std::fabs(X(b) - X(a)),
+    case Carving::PathCarving:
+        if (m_carving.pathSpline && vs.size() > 2) {
+            Vertex* a = vs[0];
+            Vertex* b = vs[2];
+            m_carving.pathSpline->genPath(*path, std::min(X(a), X(b)), std::min(Y(a), Y(b)), std::fabs(X(b) - X(a)),
                 std::fabs(Y(b) - Y(a)));
         }
         break;
-    case Keyhole:
+    case Carving::Keyhole:
         genKeyhole(path);
         break;
     default:
@@ -118,16 +120,18 @@ Path* Carving::genPath(Path* path, int scale, double offset, Vertex* only, bool 
     return path;
 }
 
-void Carving::genKeyhole(Path* path)
+void CarvingToolPaths::genKeyhole(Path* path)
 {
-    if (!cut || !cut->bit || !cut->cutBit || m_vertices.size() < 2 || !m_board) {
+    const Cut* cut = m_carving.cut;
+    const VertexList& vs = m_carving.vertices();
+    if (!cut || !cut->bit || !cut->cutBit || vs.size() < 2 || !m_carving.board()) {
         qWarning("Keyhole without both bits or both centres: no tool path");
         return;
     }
-    const double upi = m_board->unitsPerInch;
+    const double upi = m_carving.board()->unitsPerInch;
     const double R = cut->bit->width() / 2.0 * upi, r = cut->cutBit->width() / 2.0 * upi;
-    const double p0x = X(m_vertices[0]), p0y = Y(m_vertices[0]);
-    const double p1x = X(m_vertices[1]), p1y = Y(m_vertices[1]);
+    const double p0x = X(vs[0]), p0y = Y(vs[0]);
+    const double p1x = X(vs[1]), p1y = Y(vs[1]);
     if (R - r > std::hypot(p1x - p0x, p1y - p0y)) {
         path->putOval(p0x, p0y, R, R, path->lastZ(), 0);
         return;
@@ -145,7 +149,7 @@ void Carving::genKeyhole(Path* path)
         p0y + R * std::sin(t + a));
 }
 
-void Carving::genLines(Path* path, double offset, Vertex* only, bool cornerMarks)
+void CarvingToolPaths::genLines(Path* path, double offset, Vertex* only, bool cornerMarks)
 {
     Vertex* start = nullptr;
     if (only) {
@@ -153,7 +157,7 @@ void Carving::genLines(Path* path, double offset, Vertex* only, bool cornerMarks
             return;
         start = only;
     } else {
-        start = first(Vertex::VDimension);
+        start = m_carving.first(Vertex::VDimension);
     }
     if (!start)
         return;
@@ -163,7 +167,7 @@ void Carving::genLines(Path* path, double offset, Vertex* only, bool cornerMarks
         path->put(X(S), Y(S), path->lastZ());
         return;
     }
-    for (int guard = 0; N && guard <= m_vertices.size(); ++guard) {
+    for (int guard = 0; N && guard <= m_carving.vertices().size(); ++guard) {
         const bool smooth = S->intersect() == Vertex::ISpline || N->intersect() == Vertex::ISpline;
         auto ends = [&](bool mitre, double& ax, double& ay, double& bx, double& by) {
             ax = X(S);
@@ -225,12 +229,12 @@ void Carving::genLines(Path* path, double offset, Vertex* only, bool cornerMarks
     }
 }
 
-void Carving::genArc(Path* path, Vertex* v, double offset)
+void CarvingToolPaths::genArc(Path* path, Vertex* v, double offset)
 {
     Vertex* n = v ? v->next(Vertex::VDimension) : nullptr;
     if (!n)
         return;
-    if (!ensureArcCenter(*this, v, n))
+    if (!ensureArcCenter(m_carving, v, n))
         return;
     const D<Dim> c = v->center();
     const double cx = c.x.value(), cy = c.y.value();
@@ -255,13 +259,13 @@ void Carving::genArc(Path* path, Vertex* v, double offset)
     path->put(x, y, path->lastZ());
 }
 
-void Carving::genSine(Path* path, Vertex* S, double offset)
+void CarvingToolPaths::genSine(Path* path, Vertex* S, double offset)
 {
     Vertex* N = S ? S->next(Vertex::VDimension) : nullptr;
     Vertex* B = S ? S->midpoint() : nullptr;
     if (!N || !B)
         return;
-    const double fx = hFlipped ? -1 : 1, fy = vFlipped ? -1 : 1;
+    const double fx = m_carving.hFlipped ? -1 : 1, fy = m_carving.vFlipped ? -1 : 1;
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double A = S->amplitude().value(), L = S->wavelength().value();
     if (!std::isfinite(t0) || !std::isfinite(t1) || !std::isfinite(A) || !std::isfinite(L)) {
@@ -288,7 +292,7 @@ void Carving::genSine(Path* path, Vertex* S, double offset)
     put(t1);
 }
 
-void Carving::genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double A)
+void CarvingToolPaths::genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double A)
 {
     const double ax = x0.value(), ay = y0.value(), bx = x1.value(), by = y1.value();
     const double h = std::hypot(bx - ax, by - ay) / 2;
@@ -304,13 +308,13 @@ void Carving::genSine(Path* path, Dim x0, Dim y0, Dim x1, Dim y1, double A)
     path->put(bx, by, path->lastZ());
 }
 
-void Carving::genSpiral(Path* path, Vertex* S, double offset)
+void CarvingToolPaths::genSpiral(Path* path, Vertex* S, double offset)
 {
     Vertex* N = S ? S->next(Vertex::VDimension) : nullptr;
     Vertex* C = S ? S->midpoint() : nullptr;
     if (!N || !C)
         return;
-    const double fx = hFlipped ? -1 : 1, fy = vFlipped ? -1 : 1;
+    const double fx = m_carving.hFlipped ? -1 : 1, fy = m_carving.vFlipped ? -1 : 1;
     const double t0 = S->pos2Theta(S->x(), S->y()), t1 = S->pos2Theta(N->x(), N->y());
     const double k = S->amplitude().value() / (2 * M_PI);
     const double scale = path->scale();
@@ -346,13 +350,14 @@ void Carving::genSpiral(Path* path, Vertex* S, double offset)
     put(t1);
 }
 
-void Carving::genCircle(Path* path, double offset)
+void CarvingToolPaths::genCircle(Path* path, double offset)
 {
-    if (m_vertices.size() < 3)
+    const VertexList& vs = m_carving.vertices();
+    if (vs.size() < 3)
         return;
-    Vertex* c = m_vertices[0];
-    Vertex* v1 = m_vertices[1];
-    Vertex* v2 = m_vertices[2];
+    Vertex* c = vs[0];
+    Vertex* v1 = vs[1];
+    Vertex* v2 = vs[2];
     const double rx = std::hypot(X(v1) - X(c), Y(v1) - Y(c)) + offset;
     const double ry = std::hypot(X(v2) - X(c), Y(v2) - Y(c)) + offset;
     const double rot = std::atan2(-(Y(v2) - Y(c)), X(v2) - X(c));
@@ -361,7 +366,7 @@ void Carving::genCircle(Path* path, double offset)
 
 // ---------------------------------------------------------------------------
 
-PathList Carving::offsetPath(const Path* path, int d, bool trim)
+PathList CarvingToolPaths::offsetPath(const Path* path, int d, bool trim)
 {
     PathList result;
     if (!path || path->isEmpty())
@@ -372,8 +377,10 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
         return result;
     }
     const int m = std::max(2, std::abs(d));
-    const int W = m_board ? m_board->faceWidth(int(m_face)) : 0;
-    const int H = m_board ? m_board->faceHeight(int(m_face)) : 0;
+    const Board* board = m_carving.board();
+    const int face = int(m_carving.face());
+    const int W = board ? board->faceWidth(face) : 0;
+    const int H = board ? board->faceHeight(face) : 0;
 
     std::vector<std::pair<int, int>> pts;
     {
@@ -385,7 +392,8 @@ PathList Carving::offsetPath(const Path* path, int d, bool trim)
     bool spanning = false;
     int lineLength = 0;
     const Path* region = path;
-    if (!(closed || autoClose) && !pts.empty()) {
+    if (!(m_carving.closed || m_carving.autoClose) && !pts.empty()) {
+        std::unique_ptr<Path>& extendedPath = m_carving.extendedPath;
         extendedPath = std::make_unique<Path>(1);
         std::vector<std::pair<int, int>> ext;
         auto insideWidened = [&](int x, int y) { return x > -m && x < W + m && y > -m && y < H + m; };

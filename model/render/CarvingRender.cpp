@@ -3,18 +3,19 @@
 // rout and cut-outs. The same points go to the pass's output (the cut
 // program while compiling).
 #include "bits/Bit.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/outline/ToolPaths.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/CutInfo.h"
 #include "model/render/RenderCaps.h"
 #include "model/render/RenderPass.h"
 #include "model/render/RenderPlan.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PointPath.h"
+#include "relief/vector/SplineData.h"
 #include <QtDebug>
 #include <algorithm>
 #include <climits>
@@ -97,7 +98,7 @@ PathList routPaths(Carving* carving, bool compiling, bool segmentCuts)
     if (carving->hasInset() && !segmentCuts && c->inset.toBool() && c->bit) {
         PathList inset;
         for (int i = 0; i < list.count(); ++i) {
-            PathList got = carving->offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
+            PathList got = CarvingToolPaths(*carving).offsetPath(list.at(i), -roundHalfAway(c->inset.value()), false);
             for (int k = 0; k < got.count(); ++k)
                 inset.append(new Path(*got.at(k)));
         }
@@ -415,7 +416,7 @@ void Carving::render(RenderPass& pass, Cut* c, Bit* bit, PathIterator& path, Pat
             double off = double(m.x) * res;
             if (!revBit(c))
                 off = -off;
-            genPath(&copy, scale, off, nullptr, pass.compiling);
+            CarvingToolPaths(*this).genPath(&copy, scale, off, nullptr, pass.compiling);
             const int64_t cl = copy.length();
             const int s = int(int64_t(startLen) * cl / total);
             const int e = int(int64_t(end) * cl / total);

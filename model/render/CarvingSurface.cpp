@@ -7,7 +7,7 @@
 #include "model/cut/Cut.h"
 #include "model/render/RenderCaps.h"
 #include "model/render/BoardRenderer.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/surface/PuffSurface.h"
 #include "foundation/undo/Undo.h"
 #include <cmath>

@@ -1,14 +1,15 @@
 // The lazy update chain of a carving: tool paths, cut-out paths, the tab
 // relief and the relief pattern as placed on the board are rebuilt on
 // demand after an edit marked the carving dirty.
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
+#include "model/outline/ToolPaths.h"
 #include "model/render/RenderCaps.h"
 #include "model/render/BoardRenderer.h"
 #include "bits/Bit.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "relief/paths/Path.h"
 #include <QtDebug>
 #include <algorithm>
@@ -40,7 +41,7 @@ Carving* Carving::updateSelf(int scale)
             needsRender = true;
         if (pathFromOwnPoints(type)) {
             auto* p = new Path(scale);
-            genPath(p, scale, 0, nullptr, compiling);
+            CarvingToolPaths(*this).genPath(p, scale, 0, nullptr, compiling);
             toolPaths.append(p);
             closed = !p->isEmpty() && p->isClosed();
         }
@@ -151,7 +152,7 @@ void Carving::updateCut()
     if (std::abs(d) < 2)
         cutPaths.append(new Path(*first));
     else
-        cutPaths = offsetPath(first, d, true);
+        cutPaths = CarvingToolPaths(*this).offsetPath(first, d, true);
 }
 
 void Carving::selectCut(int position)

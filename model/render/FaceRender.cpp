@@ -11,8 +11,8 @@
 #include "model/render/RenderPass.h"
 #include "model/render/RenderTasks.h"
 #include "model/render/RenderWay.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/vector/SplineData.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Finishing steps applied to single carvings after the merge: feathered
 // edges, drafted walls, and cut-out pieces removed from the preview.
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/render/BoardRenderer.h"
 #include "model/render/Feather.h"

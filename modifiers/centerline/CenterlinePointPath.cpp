@@ -2,7 +2,7 @@
 
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/voronoi/VoronoiGenerator.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QtDebug>
 #include <algorithm>

@@ -5,7 +5,7 @@
 
 #include "bits/Bit.h"
 #include "modifiers/voronoi/FixedPoint.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <cmath>
 

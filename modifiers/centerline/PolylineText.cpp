@@ -1,6 +1,6 @@
 #include "modifiers/centerline/PolylineText.h"
 
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QList>
 #include <cmath>

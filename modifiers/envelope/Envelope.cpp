@@ -1,14 +1,14 @@
 #include "modifiers/envelope/Envelope.h"
 
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/outline/CarvingOutline.h"
 #include "modifiers/common/ModifierError.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/MooreTrace.h"
+#include "relief/vector/SplineData.h"
 
 #include <algorithm>
 #include <cmath>

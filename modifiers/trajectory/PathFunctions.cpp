@@ -1,6 +1,6 @@
 #include "modifiers/trajectory/PathFunctions.h"
 
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 
 #include <algorithm>
 #include <cmath>

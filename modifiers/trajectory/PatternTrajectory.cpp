@@ -2,15 +2,15 @@
 // placement of the copies is in TrajectoryPlacement.cpp.
 #include "modifiers/trajectory/PatternTrajectory.h"
 
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/board/RecordFilters.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/MooreTrace.h"
+#include "relief/vector/SplineData.h"
 
 #include <QHash>
 

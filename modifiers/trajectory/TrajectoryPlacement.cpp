@@ -1,14 +1,14 @@
 // Placing the copies of a pattern trajectory's bundles along its path,
 // dragging a bundle, and the preview that builds the combined pattern.
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "modifiers/trajectory/PathFunctions.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/vector/SplineData.h"
 
 #include <QtDebug>
 #include <algorithm>

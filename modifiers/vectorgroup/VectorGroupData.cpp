@@ -1,7 +1,7 @@
 #include "modifiers/vectorgroup/VectorGroupData.h"
 
 #include "bits/StandardBits.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/carving/Carving.h"
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/common/ModifierError.h"

@@ -1,6 +1,6 @@
 #include "relief/paths/PointPath.h"
 
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <algorithm>
 #include <atomic>

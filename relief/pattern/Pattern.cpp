@@ -2,7 +2,7 @@
 
 #include "foundation/io/SystemConstants.h"
 #include "relief/paths/MooreTrace.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <algorithm>
 #include <cmath>

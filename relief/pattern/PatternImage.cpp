@@ -4,7 +4,7 @@
 
 #include "foundation/io/Md5.h"
 #include "relief/paths/Path.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QColor>
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "foundation/math/Rect.h"
 #include "foundation/io/SystemConstants.h"
 #include "relief/paths/PointPath.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QtGlobal>
 #include <algorithm>

@@ -5,7 +5,7 @@
 // before use: a record that does not parse, an unknown code, a segment of
 // more than four or fewer than two points, or an outline past its size
 // limit ends the job with an error instead of ending the program.
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QByteArrayView>
 #include <QString>

@@ -3,7 +3,7 @@
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/settings/Version.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "text/client/GlyphReply.h"
 #include "text/client/HelperProcess.h"
 

@@ -2,8 +2,8 @@
 // Text on a board: the text pattern an accepted text tool run describes,
 // and the pattern carving that places it centred on a point of a face.
 #include "model/board/Face.h"
-#include "relief/outline/SplineData.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/vector/SplineData.h"
 
 #include <QFont>
 #include <QList>

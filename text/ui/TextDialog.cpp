@@ -1,7 +1,7 @@
 #include "text/ui/TextDialog.h"
 #include "foundation/messages/QelMessageBox.h"
-#include "relief/outline/SplineData.h"
 #include "relief/pattern/GlyphGenerator.h"
+#include "relief/vector/SplineData.h"
 #include "text/client/Runeloomerator.h"
 #include "text/tool/TextSpacing.h"
 #include "text/ui/FontList.h"

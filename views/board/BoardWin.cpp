@@ -3,7 +3,7 @@
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "geometry/solver/Constraint.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/undo/Undo.h"
@@ -12,7 +12,7 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "relief/paths/Path.h"
 #include "views/area/ViewArea.h"
 #include "views/board/BoardInput.h"

@@ -10,14 +10,14 @@
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/vector/SplineData.h"
 #include "views/gl/GLDrawSink.h"
 #include "views/gl/GlMatrix.h"
 

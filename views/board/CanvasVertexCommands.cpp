@@ -7,7 +7,7 @@
 #include "views/board/BoardWinUtil.h"
 
 #include "curves/SplineUtil.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/undo/Undo.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"

@@ -3,7 +3,7 @@
 // and the document host over a real board.
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "tests/common/DialogTestUtil.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/document/DocumentController.h"

@@ -18,7 +18,7 @@
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
 #include "tests/common/Fixture.h"

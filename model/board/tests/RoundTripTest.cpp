@@ -4,7 +4,7 @@
 // API with random content.
 #include "model/board/tests/ModelRoundTrips.h"
 #include "model/board/tests/RandomBoard.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/surface/Material.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/Property.h"

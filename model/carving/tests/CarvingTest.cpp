@@ -1,5 +1,5 @@
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"

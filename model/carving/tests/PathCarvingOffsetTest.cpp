@@ -5,7 +5,7 @@
 // source carving's tool path and against the drawn figure, never against
 // the fitted spline.
 #include "curves/SmCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"

@@ -58,7 +58,7 @@ TEST(ToolPaths, KeyholeHeadNeckAndDegenerateBits)
         c->cut->bit = &head;
         c->cut->cutBit = k.cutBit;
         Path p;
-        c->genPath(&p, 1, 0);
+        CarvingToolPaths(*c).genPath(&p, 1, 0);
         ASSERT_FALSE(p.isEmpty()) << k.neckLength;
         EXPECT_TRUE(allFinite(p));
         EXPECT_NEAR(p.maxY() - p.minY(), k.wantWidth, 1.5) << k.neckLength;
@@ -79,7 +79,7 @@ TEST(ToolPaths, SmoothJoinTurnsALineIntoACubic)
         if (smooth)
             a->setNextBezierControlPoint(30, 40, nullptr);
         Path p;
-        c->genPath(&p, 1, 0);
+        CarvingToolPaths(*c).genPath(&p, 1, 0);
         EXPECT_EQ(p.maxY() - p.minY() > 5, smooth);
         EXPECT_EQ(p.startX(), 100);
         EXPECT_EQ(p.endX(), 200);
@@ -94,7 +94,7 @@ TEST(ToolPaths, OnlyOneVertexDrawsItsOwnSegment)
     Vertex* second = point(c, 100, 0);
     point(c, 100, 50);
     Path p;
-    c->genPath(&p, 1, 0, second);
+    CarvingToolPaths(*c).genPath(&p, 1, 0, second);
     EXPECT_EQ(p.startX(), 100);
     EXPECT_EQ(p.startY(), 0);
     EXPECT_EQ(p.endY(), 50);
@@ -106,7 +106,7 @@ TEST(ToolPaths, EdgeRoutAndDrill)
     Fixture f;
     auto* rout = new Carving(&f.board, TopFace, Carving::EdgeRout);
     Path p;
-    rout->genPath(&p, 1, 0);
+    CarvingToolPaths(*rout).genPath(&p, 1, 0);
     EXPECT_TRUE(p.isClosed());
     EXPECT_DOUBLE_EQ(p.maxX(), 1000);
     EXPECT_DOUBLE_EQ(p.maxY(), 500);
@@ -115,7 +115,7 @@ TEST(ToolPaths, EdgeRoutAndDrill)
     drill->addVertex(Dim(50), Dim(60), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
     drill->cut->diameter = Dim(20);
     Path d;
-    drill->genPath(&d, 1, 0);
+    CarvingToolPaths(*drill).genPath(&d, 1, 0);
     EXPECT_NEAR(d.maxX() - d.minX(), 20, 1);
 }
 
@@ -127,7 +127,7 @@ TEST(ToolPaths, SineBetweenTwoPointsAlwaysSamples)
     };
     for (const Case& k : {Case {100, 10}, Case {0.1, 0}, Case {0, 0}}) {
         Path p(1);
-        Carving::genSine(&p, Dim(0), Dim(0), Dim(k.x1), Dim(0), k.amplitude);
+        CarvingToolPaths::genSine(&p, Dim(0), Dim(0), Dim(k.x1), Dim(0), k.amplitude);
         p.end();
         EXPECT_FALSE(p.isEmpty());
         EXPECT_TRUE(allFinite(p)) << k.x1;
@@ -143,9 +143,9 @@ TEST(ToolPaths, OffsetOfAClosedOutline)
         point(c, x, y);
     ASSERT_TRUE(c->setAutoClose(true));
     Path outline;
-    c->genPath(&outline, 1, 0);
+    CarvingToolPaths(*c).genPath(&outline, 1, 0);
     for (auto [d, want] : {std::pair {1, 104}, {2, 104}, {5, 110}, {-5, 90}}) {
-        PathList list = c->offsetPath(&outline, d, true);
+        PathList list = CarvingToolPaths(*c).offsetPath(&outline, d, true);
         ASSERT_GE(list.count(), 1) << d;
         double best = 0;
         for (int i = 0; i < list.count(); ++i)
@@ -166,8 +166,8 @@ TEST(ToolPaths, OpenLineAcrossTheFaceIsClosedAlongTheTop)
     point(c, 0, 250);
     point(c, 1000, 250);
     Path line;
-    c->genPath(&line, 1, 0);
-    PathList list = c->offsetPath(&line, 4, false);
+    CarvingToolPaths(*c).genPath(&line, 1, 0);
+    PathList list = CarvingToolPaths(*c).offsetPath(&line, 4, false);
     ASSERT_TRUE(c->extendedPath);
     auto pts = points(*c->extendedPath);
     ASSERT_GE(pts.size(), 3u);
@@ -262,7 +262,7 @@ TEST(ToolPaths, SineAndSpiralSegmentsSampleEveryStep)
             Vertex* a = c->first(Vertex::VDimension);
             ASSERT_TRUE(a->midpoint()) << form;
             Path p;
-            c->genPath(&p, scale, 0);
+            CarvingToolPaths(*c).genPath(&p, scale, 0);
             EXPECT_FALSE(p.isEmpty()) << form;
             EXPECT_TRUE(allFinite(p)) << form;
             if (form == Vertex::FSine) {
@@ -281,7 +281,7 @@ TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
     point(circle, 70, 50);
     point(circle, 50, 60);
     Path c;
-    circle->genPath(&c, 1, 2); // the offset widens both radii
+    CarvingToolPaths(*circle).genPath(&c, 1, 2); // the offset widens both radii
     EXPECT_NEAR(c.maxX() - c.minX(), 44, 1.5);
     EXPECT_NEAR(c.maxY() - c.minY(), 24, 1.5);
 
@@ -292,7 +292,7 @@ TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
     traced.end();
     auto* pathCarving = new Carving(&f.board, TopFace, &traced, 100, 200, 50, 30, false);
     Path p;
-    pathCarving->genPath(&p, 1, 0);
+    CarvingToolPaths(*pathCarving).genPath(&p, 1, 0);
     ASSERT_FALSE(p.isEmpty());
     EXPECT_NEAR(p.minX(), 100, 1.5);
     EXPECT_NEAR(p.maxY(), 230, 1.5);
@@ -310,9 +310,9 @@ TEST(ToolPaths, CirclesPathCarvingsSegmentsAndCornerMarks)
     EXPECT_EQ(std::vector<double>({x0, y0, x1, y1}), std::vector<double>({100, 0, 100, 50}));
 
     Path editing, compiling;
-    square->genPath(&editing, 1, 0);
+    CarvingToolPaths(*square).genPath(&editing, 1, 0);
     EXPECT_TRUE(editing.marks().empty());
-    square->genPath(&compiling, 32, 0, nullptr, true);
+    CarvingToolPaths(*square).genPath(&compiling, 32, 0, nullptr, true);
     EXPECT_EQ(compiling.marks().size(), 4u) << "one mark per corner reached, the start again included";
     EXPECT_EQ(compiling.scale(), 32);
 }

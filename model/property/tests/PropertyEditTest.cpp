@@ -1,5 +1,5 @@
 #include "model/property/CarvingCommands.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "model/property/tests/PropertyTestUtil.h"
 #include <QCoreApplication>
 #include <functional>

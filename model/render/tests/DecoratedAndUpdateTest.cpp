@@ -3,8 +3,8 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/render/BoardRenderer.h"
-#include "relief/outline/SplineData.h"
 #include "relief/surface/Surface.h"
+#include "relief/vector/SplineData.h"
 #include <QFont>
 #include <cmath>
 #include <gtest/gtest.h>

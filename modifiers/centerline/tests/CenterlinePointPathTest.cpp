@@ -2,7 +2,7 @@
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PathTools.h"
 #include "modifiers/centerline/PolylineText.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/Fixture.h"
 
 #include <gtest/gtest.h>

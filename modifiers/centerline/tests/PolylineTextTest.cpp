@@ -1,7 +1,7 @@
 #include "modifiers/centerline/CenterlinePointPath.h"
 #include "modifiers/centerline/PolylineText.h"
 #include "modifiers/centerline/VCarvePicture.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include "modifiers/envelope/Envelope.h"
 
 #include "bits/StandardBits.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 

@@ -1,7 +1,7 @@
 // Positions along a sampled path.
 #include "modifiers/trajectory/PathFunctions.h"
 
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 
 #include <gtest/gtest.h>
 

@@ -6,15 +6,15 @@
 #include "modifiers/trajectory/PatternTrajectory.h"
 
 #include "bits/StandardBits.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "foundation/io/Fio.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/PointPath.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"
 

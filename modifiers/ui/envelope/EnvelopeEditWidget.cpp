@@ -3,7 +3,7 @@
 #include "model/carving/Carving.h"
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/ui/canvas/EditorSession.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GLDrawSink.h"
 

@@ -7,8 +7,8 @@
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/ui/canvas/EditorHost.h"
 #include "modifiers/ui/canvas/EditorSession.h"
-#include "curves/outline/SmPath.h"
-#include "relief/outline/SplineData.h"
+#include "curves/path/SmPath.h"
+#include "relief/vector/SplineData.h"
 #include "views/area/ViewArea.h"
 #include "views/gl/GLDrawSink.h"
 

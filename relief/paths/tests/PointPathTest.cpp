@@ -1,5 +1,5 @@
 #include "relief/paths/PointPath.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/Fixture.h"
 
 #include <cmath>

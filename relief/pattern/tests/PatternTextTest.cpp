@@ -4,7 +4,7 @@
 #include "relief/paths/Path.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"
 

@@ -4,10 +4,10 @@
 // text patterns, bits and path splines. The same seed makes the same object.
 #include "bits/Bit.h"
 #include "bits/StandardBits.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/vector/SplineData.h"
 
 #include <QFont>
 #include <QList>

@@ -5,9 +5,9 @@
 // the fuzz targets.
 #include "bits/Bit.h"
 #include "foundation/io/Fio.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/PathSpline.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/RoundTrip.h"
 
 #include <QBuffer>

@@ -3,7 +3,7 @@
 // text dialog does, waits that keep the event loop going, and a client set
 // up over a scratch folder with the test helper or the real one.
 #include "foundation/messages/QelMessageBox.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "text/client/Runeloomerator.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // Outlines written as short texts for comparing against hand-made tables:
 // "M x,y" a marker, "S" a spacer, "L x,y x,y" a line, "Q ..." a quadratic
 // and "C ..." a cubic segment.
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QString>
 #include <QStringList>

@@ -13,7 +13,7 @@
 #include "bits/StandardBits.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "views/board/CanvasCommands.h"
 #include "views/board/CanvasText.h"
 #include "tests/common/Wait.h"

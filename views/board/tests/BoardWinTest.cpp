@@ -13,7 +13,7 @@
 #include "model/document/DocumentController.h"
 #include "model/render/BoardRenderer.h"
 #include "bits/StandardBits.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "tests/common/Fixture.h"
 #include "views/board/BoardInput.h"
 #include "views/board/BoardWin.h"

@@ -2,7 +2,7 @@
 // (a compatibility profile, as Mesa gives under a virtual X server). Where
 // no such context can be made (the offscreen platform) the test is skipped;
 // CTest also runs it under xvfb-run.
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "views/gl/GLDrawSink.h"
 #include "views/gl/GlNative.h"
 

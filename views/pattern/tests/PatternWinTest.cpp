@@ -1,7 +1,7 @@
 // The pattern preview on a recorder: the depth it shows a pattern at, where
 // samples land, the pick plane, the content rectangle the container fits,
 // the navigation modes and their cursors.
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 #include "views/gl/GlRecorder.h"

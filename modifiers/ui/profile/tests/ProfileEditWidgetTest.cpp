@@ -11,7 +11,7 @@
 #include "foundation/undo/Undo.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/tests/CarvingTestUtil.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "modifiers/profile/ProfileBoard.h"
 #include "curves/SmCompositeCurve.h"
 #include "modifiers/ui/profile/FitPictures.h"

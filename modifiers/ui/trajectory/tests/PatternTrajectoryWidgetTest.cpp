@@ -9,7 +9,7 @@
 #include "model/cut/Cut.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "curves/outline/Chain.h"
+#include "curves/path/Chain.h"
 
 #include "curves/kernel/IwThreadedContext.h"
 

@@ -1,8 +1,8 @@
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "curves/SmCompositeCurve.h"
 
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/vector/SplineData.h"
 
 #include <gtest/gtest.h>
 

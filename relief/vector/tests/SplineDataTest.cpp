@@ -1,7 +1,7 @@
 #include "bits/Bit.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PointPath.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 #include "bits/StandardBits.h"
 #include "tests/common/StreamTestUtil.h"
 #include "tests/common/TestUtil.h"

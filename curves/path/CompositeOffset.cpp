@@ -1,7 +1,7 @@
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwOffset.h"
 #include "curves/kernel/IwThreadedContext.h"
-#include "curves/outline/Chain.h"
+#include "curves/path/Chain.h"
 
 int SmCompositeCurve::offset(double distance, bool side, bool sharpCorners, SmCompositeCurve* out)
 {

@@ -1,4 +1,4 @@
-#include "curves/outline/SmMap.h"
+#include "curves/path/SmMap.h"
 
 #include <QtDebug>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Apart from the surface kinds, so that a carving can be a region without
 // seeing the surfaces (which read carving records in turn).
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "relief/surface/SurfaceRegion.h"
 
 // What a generated surface needs of a carving beyond SurfaceRegion: its

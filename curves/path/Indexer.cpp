@@ -1,4 +1,4 @@
-#include "curves/outline/Indexer.h"
+#include "curves/path/Indexer.h"
 
 #include <QtGlobal>
 

@@ -1,5 +1,5 @@
 // Revolutions: each profile turned about the centre of its map.
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 #include "curves/SmCurve.h"
 #include "foundation/io/Fio.h"

@@ -1,4 +1,4 @@
-#include "curves/outline/Chain.h"
+#include "curves/path/Chain.h"
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
@@ -84,8 +84,9 @@ TEST(Chain, JoinsBySnappingBridgingOrDropping)
         EXPECT_EQ(chainSplines(o.list, 0.1), 1);
         ASSERT_EQ(o.list.GetSize(), c.pieces) << c.gap;
         expectConnected(o.list, 1e-9);
-        if (c.bridged)
+        if (c.bridged) {
             EXPECT_EQ(o.list[2]->GetDegree(), 3);
+        }
     }
 }
 

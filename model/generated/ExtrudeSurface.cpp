@@ -1,5 +1,5 @@
 // Extrusions: each profile drawn along the region's outline at an angle.
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 #include "curves/SmCurve.h"
 #include "foundation/io/Fio.h"

@@ -1,6 +1,6 @@
 // Sweeps of a profile between two rails: across from each point of the
 // first rail to the matching point of the second.
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 #include "curves/SmCurve.h"
 #include "foundation/io/Fio.h"

@@ -1,10 +1,10 @@
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 
 #include "curves/SmCompositeCurve.h"
 #include "curves/kernel/IwThreadedContext.h"
 #include "foundation/draw/DrawSink.h"
-#include "relief/outline/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/vector/SplineData.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -791,8 +791,8 @@ bool SmPath::getTangentBezPoint(
 // ---------------------------------------------------------------------------
 // masks
 
-#include "curves/outline/Indexer.h"
-#include "curves/outline/SmMap.h"
+#include "curves/path/Indexer.h"
+#include "curves/path/SmMap.h"
 
 bool SmPath::map(unsigned short* mask, int x0, int y0, int width, int height) const
 {

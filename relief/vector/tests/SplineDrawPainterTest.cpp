@@ -1,7 +1,7 @@
 // Outlines drawn into a picture without OpenGL: the QPainter side of the
 // drawing interface shows the same lines the views draw.
 #include "foundation/draw/PainterDrawSink.h"
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

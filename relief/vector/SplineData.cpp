@@ -1,4 +1,4 @@
-#include "relief/outline/SplineData.h"
+#include "relief/vector/SplineData.h"
 
 #include "foundation/draw/DrawSink.h"
 

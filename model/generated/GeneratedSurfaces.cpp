@@ -1,4 +1,4 @@
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 #include "curves/SmCurve.h"
 #include "foundation/io/Fio.h"

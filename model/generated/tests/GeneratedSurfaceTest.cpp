@@ -7,7 +7,7 @@
 #include "model/board/ProjectFile.h"
 #include "model/board/Startup.h"
 #include "model/carving/Carving.h"
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 #include "relief/pattern/Pattern.h"
 #include "tests/common/Fixture.h"
 #include "tests/common/StreamTestUtil.h"

@@ -4,9 +4,9 @@
 // They join relief's Surface through its kind registration, so that relief
 // itself never needs the curve engine.
 #include "curves/SmCompositeCurve.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/SmPath.h"
 #include "relief/surface/Surface.h"
-#include "model/surface/CurveRegion.h"
+#include "model/generated/CurveRegion.h"
 
 #include <QList>
 #include <memory>

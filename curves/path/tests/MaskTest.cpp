@@ -1,6 +1,6 @@
-#include "curves/outline/Indexer.h"
-#include "curves/outline/SmMap.h"
-#include "curves/outline/SmPath.h"
+#include "curves/path/Indexer.h"
+#include "curves/path/SmMap.h"
+#include "curves/path/SmPath.h"
 
 #include "curves/kernel/IwThreadedContext.h"
 
@@ -135,8 +135,9 @@ TEST(CurveRaster, MarkingWalkGivesAGaplessChain)
         }
         EXPECT_EQ(reached, marks);
         EXPECT_GE(marks, std::max(std::abs(ex - sx), std::abs(ey - sy)) + 1);
-        if (c.y0 == c.y1)
+        if (c.y0 == c.y1) {
             EXPECT_EQ(marks, std::abs(ex - sx) + 1);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Sweeps of profiles along a rail, by offsets of the whole rail or along
 // its normals.
-#include "model/surface/GeneratedSurfaces.h"
+#include "model/generated/GeneratedSurfaces.h"
 
 #include "curves/SmCurve.h"
 #include "foundation/io/Fio.h"
