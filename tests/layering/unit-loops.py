@@ -7,9 +7,16 @@ loop (its units and the include lines inside it) and exits 1.
 
     unit-loops.py SOURCE_ROOT FOLDER...
 """
+import importlib.util
 import os
 import re
 import sys
+
+# The loop search is the folder graph's (scripts/folder-graph.py).
+_spec = importlib.util.spec_from_file_location(
+    "folder_graph", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "folder-graph.py"))
+folder_graph = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(folder_graph)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 
@@ -40,48 +47,9 @@ def uses_of(root, units):
 
 
 def loops(uses):
-    """The strongly connected sets of more than one unit (iterative Tarjan)."""
-    index, low, stack, on, found = {}, {}, [], set(), []
-    counter = 0
-    for start in uses:
-        if start in index:
-            continue
-        work = [(start, iter(uses[start]))]
-        index[start] = low[start] = counter
-        counter += 1
-        stack.append(start)
-        on.add(start)
-        while work:
-            unit, edges = work[-1]
-            advanced = False
-            for _, _, other in edges:
-                if other not in index:
-                    index[other] = low[other] = counter
-                    counter += 1
-                    stack.append(other)
-                    on.add(other)
-                    work.append((other, iter(uses[other])))
-                    advanced = True
-                    break
-                if other in on:
-                    low[unit] = min(low[unit], index[other])
-            if advanced:
-                continue
-            work.pop()
-            if work:
-                parent = work[-1][0]
-                low[parent] = min(low[parent], low[unit])
-            if low[unit] == index[unit]:
-                group = []
-                while True:
-                    u = stack.pop()
-                    on.discard(u)
-                    group.append(u)
-                    if u == unit:
-                        break
-                if len(group) > 1:
-                    found.append(sorted(group))
-    return found
+    """The strongly connected sets of more than one unit."""
+    graph = {unit: [other for _, _, other in lines] for unit, lines in uses.items()}
+    return folder_graph.loops(list(uses), graph)
 
 
 def main(argv):
