@@ -4,7 +4,7 @@
 #include "foundation/io/Magics.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Material.h"
-#include "relief/surface/PuffSurface.h"
+#include "relief/surface/NewPuffSurface.h"
 #include "relief/surface/SurfaceRegion.h"
 
 #include <QBuffer>
@@ -32,6 +32,11 @@ bool isRegistrable(Surface::Type t)
 } // namespace
 
 // ---- construction ----
+
+QelPtr<Surface> SurfaceRegion::regionSurface() const
+{
+    return QelPtr<Surface>();
+}
 
 Surface::Surface()
 {
@@ -242,7 +247,7 @@ Surface* Surface::create(Type t)
     case Material:
         return new Surface(t);
     case Puff:
-        return new PuffSurface();
+        return newPuffSurface();
     default:
         break;
     }
