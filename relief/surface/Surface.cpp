@@ -5,7 +5,6 @@
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Material.h"
 #include "relief/surface/NewPuffSurface.h"
-#include "relief/surface/SurfaceRegion.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -32,11 +31,6 @@ bool isRegistrable(Surface::Type t)
 } // namespace
 
 // ---- construction ----
-
-QelPtr<Surface> SurfaceRegion::regionSurface() const
-{
-    return QelPtr<Surface>();
-}
 
 Surface::Surface()
 {
@@ -111,15 +105,6 @@ Surface& Surface::operator=(const Surface& other)
 {
     assignBase(other);
     return *this;
-}
-
-Surface* Surface::clone(SurfaceRegion* carving) const
-{
-    Surface* s = new Surface(*this);
-    s->setRegion(carving, true);
-    if (carving)
-        carving->setDirty();
-    return s;
 }
 
 CollectionItem* Surface::itemClone() const
@@ -558,28 +543,6 @@ Pattern* Surface::fill(float, int, int, int*, int*)
 }
 
 void Surface::followMirrorOrigin(const Surface&, int*, int*) { }
-
-Pattern* Surface::patternFill(float pixelsPerInch, int w, int h, int* x, int* y)
-{
-    SurfaceRegion* source = region ? region->mirrorSource() : nullptr;
-    if (source && !region->hasSweepMate()) {
-        QelPtr<Surface> other = source->regionSurface();
-        if (other && other.data() != this) {
-            if (!other->hasPatternData()) {
-                int sx = source->regionX(), sy = source->regionY();
-                other->patternFill(pixelsPerInch, source->regionWidth(), source->regionHeight(), &sx, &sy);
-            }
-            *pattern = other->hasPatternData() ? other->pattern->mirror(region->mirrorType()) : Pattern();
-            followMirrorOrigin(*other, x, y);
-            if (other->type == Puff)
-                cutDepth = other->cutDepth;
-        } else {
-            *pattern = Pattern();
-        }
-        return pattern;
-    }
-    return fill(pixelsPerInch, w, h, x, y);
-}
 
 bool Surface::fix(double* map, int w, int h, int depth, unsigned short* heights)
 {

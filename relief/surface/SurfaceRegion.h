@@ -3,8 +3,7 @@
 // implement this, so that surfaces build and run without the board model.
 #include "foundation/runtime/QelPtr.h"
 #include "relief/pattern/Pattern.h"
-
-class Surface;
+#include "relief/surface/Surface.h"
 
 class SurfaceRegion
 {
@@ -27,9 +26,8 @@ public:
     virtual int mirrorType() const { return 0; }
     // True when the carving has a second rail of a sweep along rails.
     virtual bool hasSweepMate() const { return false; }
-    // The surface the carving holds, or null (the default, defined with the
-    // surface).
-    virtual QelPtr<Surface> regionSurface() const;
+    // The surface the carving holds, or null.
+    virtual QelPtr<Surface> regionSurface() const { return QelPtr<Surface>(); }
     // Marks the carving for rendering again.
     virtual void setDirty() { }
 };

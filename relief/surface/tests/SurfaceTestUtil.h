@@ -2,7 +2,6 @@
 // A carving stand-in and a progress recorder for surface tests.
 #include "foundation/runtime/AppHooks.h"
 #include "relief/pattern/Pattern.h"
-#include "relief/surface/Surface.h"
 #include "relief/surface/SurfaceRegion.h"
 
 #include <QString>
