@@ -51,6 +51,13 @@ constexpr size_t maxRetiredFootprints = 8;
 
 const double pi = 3.14159265358979323846;
 
+static_assert(Bit::KeyholeNeck + 1 == bitKindCount, "one kind entry per kind of bit");
+
+BitMeasures measuresOf(const Bit& b)
+{
+    return {b.name, b.size, b.angle, b.kernelScale, b.kernelRadius};
+}
+
 } // namespace
 
 Bit::Bit() : name(QStringLiteral("Unnamed"))
@@ -199,12 +206,12 @@ float Bit::findDepth(double distance)
 
 float Bit::defaultDepth() const
 {
-    return bitKind(type).defaultDepth(*this);
+    return bitKind(type).defaultDepth(measuresOf(*this));
 }
 
 float Bit::maxDepth() const
 {
-    return bitKind(type).maxDepth(*this);
+    return bitKind(type).maxDepth(measuresOf(*this));
 }
 
 // ---- members and custom kernels ----

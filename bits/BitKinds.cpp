@@ -1,7 +1,5 @@
 #include "bits/BitKinds.h"
 
-#include "bits/Bit.h"
-
 #include <QLatin1String>
 #include <algorithm>
 #include <cmath>
@@ -196,24 +194,24 @@ void coveEdge(const TipGrid& g)
 
 // ---- depths (inches) ----
 
-float noDepth(const Bit&) { return 0; }
-float oneInch(const Bit&) { return 1; }
-float halfSize(const Bit& b) { return b.size / 2; }
-float fullSize(const Bit& b) { return b.size; }
-float kernelDepth(const Bit& b) { return b.kernelRadius * b.kernelScale; }
-float ogeeTipDepth(const Bit& b) { return b.size < 0.9f ? 0.35f : 0.45f; }
-float ogeeEdgeDepth(const Bit& b) { return b.size < 0.3f ? 0.35f : 0.45f; }
-float roundoverTipDepth(const Bit& b) { return 0.4f * b.size; }
-float roundoverEdgeDepth(const Bit& b) { return 0.9f * b.size; }
-float keyholeDepth(const Bit& b) { return b.size == 0.5f ? 0.25f : 0.325f; }
+float noDepth(const BitMeasures&) { return 0; }
+float oneInch(const BitMeasures&) { return 1; }
+float halfSize(const BitMeasures& b) { return b.size / 2; }
+float fullSize(const BitMeasures& b) { return b.size; }
+float kernelDepth(const BitMeasures& b) { return b.kernelRadius * b.kernelScale; }
+float ogeeTipDepth(const BitMeasures& b) { return b.size < 0.9f ? 0.35f : 0.45f; }
+float ogeeEdgeDepth(const BitMeasures& b) { return b.size < 0.3f ? 0.35f : 0.45f; }
+float roundoverTipDepth(const BitMeasures& b) { return 0.4f * b.size; }
+float roundoverEdgeDepth(const BitMeasures& b) { return 0.9f * b.size; }
+float keyholeDepth(const BitMeasures& b) { return b.size == 0.5f ? 0.25f : 0.325f; }
 
-float straightLimit(const Bit& b) { return b.size < 0.125f ? 0.26f : 1.0f; }
-float ballnoseLimit(const Bit& b) { return b.name.contains(QLatin1String("Long")) ? 2.125f : 1.0f; }
-float ogeeLimit(const Bit& b) { return 1.125f * b.size; }
-float roundoverLimit(const Bit& b) { return 1.25f * b.size; }
-float keyholeLimit(const Bit&) { return 0.45f; }
+float straightLimit(const BitMeasures& b) { return b.size < 0.125f ? 0.26f : 1.0f; }
+float ballnoseLimit(const BitMeasures& b) { return b.name.contains(QLatin1String("Long")) ? 2.125f : 1.0f; }
+float ogeeLimit(const BitMeasures& b) { return 1.125f * b.size; }
+float roundoverLimit(const BitMeasures& b) { return 1.25f * b.size; }
+float keyholeLimit(const BitMeasures&) { return 0.45f; }
 
-float vGrooveLimit(const Bit& b)
+float vGrooveLimit(const BitMeasures& b)
 {
     const double t = std::tan(b.angle * pi / 360);
     // A flat "cone" would cut without end; treat it as the ordinary limit.
@@ -238,7 +236,7 @@ const BitKind kinds[] = {
     {false, flatTip, keyholeDepth, keyholeLimit},            // Keyhole
     {false, flatTip, noDepth, oneInch},                      // KeyholeNeck
 };
-static_assert(std::size(kinds) == Bit::KeyholeNeck + 1, "one entry per kind of bit");
+static_assert(std::size(kinds) == bitKindCount, "one entry per kind of bit");
 
 const BitKind unknownKind = {false, flatTip, noDepth, oneInch};
 

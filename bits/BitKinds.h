@@ -4,9 +4,22 @@
 // of its tip on a grid, and the depths it cuts by default and at most. A
 // kind this program does not know (a newer file's) takes the entry of a
 // plain flat-bottomed bit.
+#include <QString>
+
 #include <vector>
 
-class Bit;
+// How many kinds of bit there are; the bit's kind enumeration matches it.
+inline constexpr int bitKindCount = 15;
+
+// What a kind's depth rules read of a bit.
+struct BitMeasures
+{
+    const QString& name;
+    float size;        // inches
+    int angle;         // a V-groove's cone angle, degrees
+    float kernelScale; // a custom kernel's cells per inch
+    int kernelRadius;  // a custom kernel's cells from the axis
+};
 
 // A footprint being built: its values and the numbers every shape works from.
 struct TipGrid
@@ -24,8 +37,8 @@ struct BitKind
     bool edge;
     // Fills the grid's values, which start at 0.
     void (*shape)(const TipGrid& grid);
-    float (*defaultDepth)(const Bit& bit);
-    float (*maxDepth)(const Bit& bit);
+    float (*defaultDepth)(const BitMeasures& bit);
+    float (*maxDepth)(const BitMeasures& bit);
 };
 
 const BitKind& bitKind(int type);

@@ -8,6 +8,7 @@
 #include "fuzz/FuzzCommon.h"
 
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 #include "dxf/workspace/DXFWorkspaceFile.h"
 #include "foundation/io/Fio.h"
 #include "tests/common/StreamTestUtil.h"

@@ -157,7 +157,7 @@ bool DXFEllipse::save(Fio* f) const
 bool DXFEllipse::load(Fio* f)
 {
     double start = 0, end = 0;
-    if (!loadHead(this, f, Magic::DXFEllipse, 1)
+    if (!loadHead(f, Magic::DXFEllipse, 1)
         || !readReals(f, {&_centerPoint.x, &_centerPoint.y, &_centerPointZ, &_majorAxisEndPoint.x,
                           &_majorAxisEndPoint.y, &_majorAxisEndPointZ, &_ratio, &start, &end}))
         return false;
@@ -300,7 +300,7 @@ bool DXFBezierSpline::save(Fio* f) const
 
 bool DXFBezierSpline::load(Fio* f)
 {
-    if (!loadHead(this, f, Magic::DXFBezierSpline, 1))
+    if (!loadHead(f, Magic::DXFBezierSpline, 1))
         return false;
     for (DoublePoint& p : _cpts)
         if (!readReals(f, {&p.x, &p.y}))
@@ -462,7 +462,7 @@ bool DXFSpline::save(Fio* f) const
 
 bool DXFSpline::load(Fio* f)
 {
-    if (!loadHead(this, f, Magic::DXFSpline, 1) || !f->readInt(_degree) || !f->readInt(_flags)
+    if (!loadHead(f, Magic::DXFSpline, 1) || !f->readInt(_degree) || !f->readInt(_flags)
         || !f->readInt(_numKnots) || !f->readInt(_numControlPoints))
         return false;
     // Each real takes at least its two length bytes, each control point

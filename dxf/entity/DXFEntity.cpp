@@ -124,6 +124,18 @@ bool DXFEntity::load(Fio* f)
     return true;
 }
 
+bool DXFEntity::loadHead(Fio* f, unsigned short magic, unsigned short version, unsigned short* read)
+{
+    if (!DXFEntity::load(f))
+        return false;
+    const unsigned short v = f->readVerifyMagic(magic, version);
+    if (!v)
+        return false;
+    if (read)
+        *read = v;
+    return true;
+}
+
 void DXFEntity::dumpHead(QTextStream* out, const char* label, const char* typeName) const
 {
     *out << rule << "\n" << label << _name << "\n" << rule << "\n";
@@ -279,7 +291,7 @@ bool DXFLine::save(Fio* f) const
 
 bool DXFLine::load(Fio* f)
 {
-    return loadHead(this, f, Magic::DXFLine, 1)
+    return loadHead(f, Magic::DXFLine, 1)
         && readReals(f, {&_startPoint.x, &_startPoint.y, &_startPointZ, &_endPoint.x, &_endPoint.y, &_endPointZ});
 }
 
@@ -491,7 +503,7 @@ bool DXFCircularArc::load(Fio* f)
     unsigned short version = 0;
     double start = 0, end = 0;
     int reversed = 0;
-    if (!loadHead(this, f, Magic::DXFCircularArc, 2, &version)
+    if (!loadHead(f, Magic::DXFCircularArc, 2, &version)
         || !readReals(f, {&_centerPoint.x, &_centerPoint.y, &_centerPointZ, &_radius, &start, &end})
         || !f->readInt(reversed))
         return false;

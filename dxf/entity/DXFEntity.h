@@ -67,6 +67,9 @@ protected:
     // Fields 1 to 9 of a record; *written tells whether the entity had
     // already been written to this stream (the record then ends).
     bool save(Fio* f, unsigned short magic, unsigned short version, bool* written) const;
+    // Reads the base section and the kind's own head; the type read must be
+    // the kind's own, so that a record cannot make one class pose as another.
+    bool loadHead(Fio* f, unsigned short magic, unsigned short version, unsigned short* read = nullptr);
     // The common lines of every kind's dump.
     void dumpHead(QTextStream* out, const char* label, const char* typeName) const;
     void dumpBox(QTextStream* out) const;

@@ -1,8 +1,9 @@
 #pragma once
 // What the entity kinds share: the tolerance test, the range check of their
 // values and the helpers of their records.
-#include "dxf/entity/DXFEntity.h"
+#include "dxf/entity/DXFErrors.h"
 #include "foundation/io/Fio.h"
+#include "foundation/math/DoubleRect.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -24,21 +25,6 @@ inline bool inRange(std::initializer_list<double> values)
 inline bool inRange(const DoubleRect& box)
 {
     return inRange({box._left, box._top, box._right, box._bottom});
-}
-
-// Reads the base section and the kind's own head; the type read must be the
-// kind's own, so that a record cannot make one class pose as another.
-inline bool loadHead(DXFEntity* e, Fio* f, unsigned short magic, unsigned short version,
-                     unsigned short* read = nullptr)
-{
-    if (!e->DXFEntity::load(f))
-        return false;
-    const unsigned short v = f->readVerifyMagic(magic, version);
-    if (!v)
-        return false;
-    if (read)
-        *read = v;
-    return true;
 }
 
 inline bool writeReals(Fio* f, std::initializer_list<double> values)

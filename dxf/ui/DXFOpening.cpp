@@ -1,5 +1,6 @@
 #include "dxf/ui/DXFOpening.h"
 
+#include "dxf/workspace/DXFUndo.h"
 #include "foundation/runtime/AppHooks.h"
 
 #include <QThread>

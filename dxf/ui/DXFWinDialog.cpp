@@ -7,6 +7,7 @@
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 #include "dxf/workspace/DXFWorkspaceFile.h"
 #include "foundation/io/Fio.h"
 #include "foundation/messages/QelMessageBox.h"

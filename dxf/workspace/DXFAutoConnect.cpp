@@ -4,6 +4,7 @@
 // events, so undo brings them back as they were.
 #include "dxf/workspace/DXFEndPoints.h"
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include "curves/SplineUtil.h"
 #include "foundation/runtime/AppHooks.h"

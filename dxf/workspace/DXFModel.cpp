@@ -1,4 +1,5 @@
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include "foundation/runtime/AppHooks.h"
 

@@ -4,7 +4,6 @@
 // every shape filed on the board that wholly contains it.
 #include "dxf/reader/DXFCommon.h"
 #include "dxf/workspace/DXFModelItem.h"
-#include "dxf/workspace/DXFUndo.h"
 
 #include <QList>
 #include <QObject>
@@ -16,6 +15,8 @@
 class ProgressReporter;
 
 namespace dxf {
+
+class DXFUndo;
 
 // The boards in order; does not own them.
 class DXFBoardList : public QList<DXFBoard*>

@@ -1,6 +1,7 @@
 // The workspace record "DX": the model's fields, its boards, the deleted
 // and the unassigned list, then the history.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"

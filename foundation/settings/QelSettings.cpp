@@ -66,6 +66,13 @@ bool QelSettings::isBeta()
     return gIsBeta;
 }
 
+bool Version::isBeta()
+{
+    // The domain is probed when the store is first opened.
+    QelSettings::domain();
+    return QelSettings::isBeta();
+}
+
 QString QelSettings::domain()
 {
     return getDomain();

@@ -1,33 +1,6 @@
 #include "geometry/solver/ConsVar.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "geometry/solver/Constraint.h"
-#include "geometry/solver/Solver.h"
-#include <unordered_set>
-
-namespace {
-
-// Distance constraints with a single owned fixed point: the target of
-// moveTo(x, y), which must live as long as the constraint that the undo
-// history may still bring back.
-class TempDistanceCons : public DistanceCons
-{
-public:
-    TempDistanceCons(ConsPoint* a, ConsPoint* fixed, Undo* undo)
-        : DistanceCons(a, fixed, ConsValue::zero(), Both, undo), m_fixed(fixed)
-    {
-    }
-    ~TempDistanceCons() override
-    {
-        unlist();
-        delete m_fixed;
-    }
-
-private:
-    ConsPoint* m_fixed;
-};
-
-} // namespace
 
 // ---- ConsVar ----
 
@@ -50,24 +23,6 @@ ConsVar& ConsVar::operator=(const ConsVar& o)
     sticky = o.sticky;
     constraints = o.constraints;
     return *this;
-}
-
-ConsVar::~ConsVar()
-{
-    // Going now, whoever holds it: the constraints removed below must not
-    // free it again.
-    copyHolders = 0;
-    while (constraints.count() > 0) {
-        Constraint* c = constraints.take(0);
-        // A copy shares the list of the variable it was copied from but is
-        // not one of the constraints' variables: it must not take them along.
-        bool refers = false;
-        for (int i = 0; c && i < c->varCount && !refers; ++i)
-            refers = c->vars[i] == this;
-        if (refers)
-            c->remove(nullptr);
-    }
-    globals().removeOne(this);
 }
 
 QList<ConsVar*>& ConsVar::globals()
@@ -216,36 +171,6 @@ int ConsVar::maxLevel() const
         return std::max(p->levelX, p->levelY);
     }
     return static_cast<const ConsValue*>(this)->level;
-}
-
-void ConsVar::getDependencies(DynList<ConsVar>* vars, DynList<Constraint>* cons)
-{
-    // What the lists already hold, for constant-time membership tests in
-    // large figures; the lists grow in the same order as with lookups.
-    std::unordered_set<const void*> seenVars, seenCons;
-    seenVars.reserve(size_t(vars->count()) * 2 + 16);
-    seenCons.reserve(size_t(cons->count()) * 2 + 16);
-    for (int i = 0; i < vars->count(); ++i)
-        seenVars.insert(vars->at(i));
-    for (int i = 0; i < cons->count(); ++i)
-        seenCons.insert(cons->at(i));
-    if (!seenVars.insert(this).second)
-        return;
-    int i = vars->append(this) - 1;
-    for (; i < vars->count(); ++i) {
-        ConsVar* v = vars->at(i);
-        if (v->readOnly && v != this)
-            continue;
-        for (int k = 0; k < v->constraints.count(); ++k) {
-            Constraint* c = v->constraints.at(k);
-            if (!c->active || !seenCons.insert(c).second)
-                continue;
-            cons->append(c);
-            for (int j = 0; j < c->varCount; ++j)
-                if (seenVars.insert(c->vars[j]).second)
-                    vars->append(c->vars[j]);
-        }
-    }
 }
 
 // ---- records ----
@@ -435,38 +360,6 @@ bool ConsPoint::isSet() const
     return lenNonZero(x) || lenNonZero(y);
 }
 
-D<Dim> ConsPoint::move(const D<Dim>& delta, SolveType type, Undo* undo, int timeLimit, SnapShot* snap)
-{
-    Solver solver(this);
-    solver.reset();
-    const bool zero = !lenNonZero(delta.x) && !lenNonZero(delta.y);
-    bool ok = false;
-    if (!zero) {
-        solver.set(this, double(x) + double(delta.x), double(y) + double(delta.y));
-        ok = solver.solve(type, timeLimit, snap);
-        if (ok && snap)
-            snap->record(&solver);
-    }
-    solver.finish(ok, undo);
-    return D<Dim>(double(x) - double(savedX), double(y) - double(savedY), zero);
-}
-
-bool ConsPoint::moveTo(ConsPoint* target, SolveType type, Undo* undo)
-{
-    auto* c = new DistanceCons(this, target, ConsValue::zero(), Constraint::Both, undo);
-    const bool ok = c->activate(type, undo);
-    c->remove(undo);
-    return ok;
-}
-
-bool ConsPoint::moveTo(Dim tx, Dim ty, SolveType type, Undo* undo)
-{
-    auto* c = new TempDistanceCons(this, new ConsPoint(tx, ty, true), undo);
-    const bool ok = c->activate(type, undo);
-    c->remove(undo);
-    return ok;
-}
-
 // ---- ConsValue ----
 
 ConsValue::ConsValue() : ConsVar(Value)
@@ -541,14 +434,3 @@ void ConsValue::set(Dim v, Undo* undo)
     changed();
 }
 
-Dim ConsValue::move(Dim delta, SolveType type, Undo* undo, int timeLimit, SnapShot* snap)
-{
-    Solver solver(this);
-    solver.reset();
-    solver.set(this, double(value) + double(delta));
-    const bool ok = solver.solve(type, timeLimit, snap);
-    if (ok && snap)
-        snap->record(&solver);
-    solver.finish(ok, undo);
-    return double(value) - double(saved);
-}

@@ -4,7 +4,6 @@
 #include "geometry/solver/Constraint.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-#include "geometry/solver/Solver.h"
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -102,21 +101,6 @@ void Constraint::removeVars()
     for (int i = 0; i < varCount; ++i)
         if (vars[i])
             vars[i]->constraints.remove(vars[i]->constraints.lookup(this));
-}
-
-bool Constraint::activate(SolveType type, Undo* undo)
-{
-    if (active)
-        return true;
-    active = true;
-    Solver solver(vars[0]);
-    solver.reset();
-    const bool ok = solver.solve(type, 0, nullptr);
-    active = ok;
-    solver.finish(ok, undo);
-    if (active && undo)
-        undo->add(new UndoEvent(this, Activated));
-    return active;
 }
 
 void Constraint::deactivate(Undo* undo)

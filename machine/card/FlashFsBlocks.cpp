@@ -5,6 +5,7 @@
 #include "machine/card/FlashFsCard.h"
 
 #include "machine/card/CardLink.h"
+#include "machine/card/FlashFs.h"
 
 #include <algorithm>
 #include <cstring>

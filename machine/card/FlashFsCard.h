@@ -3,10 +3,10 @@
 // card's file system: FlashFsBlocks.cpp reads, writes and allocates blocks,
 // FlashFs.cpp mounts, scans and finds them, FlashFsFiles.cpp keeps the files.
 // For those parts only.
-#include "machine/card/FlashFs.h"
-
 #include <cstdint>
 #include <vector>
+
+struct file_handle;
 
 namespace flashfs {
 

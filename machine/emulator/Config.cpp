@@ -1,6 +1,5 @@
 #include "machine/emulator/Config.h"
 #include "machine/emulator/Frame.h"
-#include "machine/emulator/Substitutes.h"
 #include <bit>
 #include <cstdlib>
 #include <cstring>

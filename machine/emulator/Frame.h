@@ -110,6 +110,8 @@ constexpr int segmentBudgetSpent = 0x7F00;
 void setSegmentBudget(i64 segments);
 // Counts one planned segment against the bound.
 void spendSegment();
+// Forgets the frame's part of a run: the segments planned and the warnings.
+void resetFrame();
 
 // Typed access to the callback slots (empty slots are skipped).
 void callError(int code, int line);

@@ -1,15 +1,10 @@
 #include "modifiers/voronoi/SegmentChain.h"
 
-#include "modifiers/voronoi/VoronoiGenerator.h"
+#include "modifiers/voronoi/FixedPoint.h"
 
 namespace Voronoi {
 
 using MPoint = QelMath::Point3d;
-
-CenterlineSegment::CenterlineSegment(const MPoint& s, const MPoint& e, const Vertex* a, const Vertex* b)
-    : start(s), end(e), site1(a->toPoint()), site2(b->toPoint())
-{
-}
 
 const MPoint& SegmentChain::startPoint() const
 {

@@ -10,13 +10,10 @@
 
 namespace Voronoi {
 
-struct Vertex;
-
 struct CenterlineSegment
 {
     CenterlineSegment() = default;
     CenterlineSegment(const QelMath::Point3d& s, const QelMath::Point3d& e) : start(s), end(e) {}
-    CenterlineSegment(const QelMath::Point3d& s, const QelMath::Point3d& e, const Vertex* a, const Vertex* b);
     CenterlineSegment(const QelMath::Point3d& s, const QelMath::Point3d& e, const QelMath::Point2d& a,
                       const QelMath::Point2d& b)
         : start(s), end(e), site1(a), site2(b)

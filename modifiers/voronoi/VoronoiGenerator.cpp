@@ -739,17 +739,17 @@ void VoronoiGenerator::finishEdgesNormal(ChainList& result, VertexCoord minDista
         const QelMath::Point3d S(gx(e->start), gy(e->start), e->start->distanceTo(*e->left).toDouble());
         const QelMath::Point3d E(gx(e->end), gy(e->end), e->end->distanceTo(*e->left).toDouble());
         if (where == 0) {
-            chain->append(CenterlineSegment(S, E, e->left, e->right));
+            chain->append(CenterlineSegment(S, E, e->left->toPoint(), e->right->toPoint()));
             startVertex = e->start;
             endVertex = e->end;
         } else if (where == 1) {
             const QelMath::Point3d& cs = chain->startPoint();
             const double ds = S.xyDistanceTo(cs), de = E.xyDistanceTo(cs);
             if (ds <= 0.005) {
-                chain->prepend(CenterlineSegment(E, S, e->left, e->right));
+                chain->prepend(CenterlineSegment(E, S, e->left->toPoint(), e->right->toPoint()));
                 startVertex = e->end;
             } else if (de <= 0.005) {
-                chain->prepend(CenterlineSegment(S, E, e->left, e->right));
+                chain->prepend(CenterlineSegment(S, E, e->left->toPoint(), e->right->toPoint()));
                 startVertex = e->start;
             } else {
                 throw chainError(1119, ds, de);
@@ -758,10 +758,10 @@ void VoronoiGenerator::finishEdgesNormal(ChainList& result, VertexCoord minDista
             const QelMath::Point3d& ce = chain->endPoint();
             const double ds = S.xyDistanceTo(ce), de = E.xyDistanceTo(ce);
             if (ds <= 0.005) {
-                chain->append(CenterlineSegment(S, E, e->left, e->right));
+                chain->append(CenterlineSegment(S, E, e->left->toPoint(), e->right->toPoint()));
                 endVertex = e->end;
             } else if (de <= 0.005) {
-                chain->append(CenterlineSegment(E, S, e->left, e->right));
+                chain->append(CenterlineSegment(E, S, e->left->toPoint(), e->right->toPoint()));
                 endVertex = e->start;
             } else {
                 throw chainError(1133, ds, de);

@@ -4,11 +4,17 @@
 #include "foundation/io/Magics.h"
 #include "foundation/runtime/AppHooks.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/surface/NewPuffSurface.h"
 #include "relief/surface/Puffer.h"
 #include "relief/surface/SurfaceRegion.h"
 
 #include <cmath>
 #include <cstring>
+
+Surface* newPuffSurface()
+{
+    return new PuffSurface();
+}
 
 PuffSurface::PuffSurface() : Surface(Puff)
 {

@@ -4,8 +4,7 @@
 #include "foundation/io/Magics.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Material.h"
-#include "relief/surface/PuffSurface.h"
-#include "relief/surface/SurfaceRegion.h"
+#include "relief/surface/NewPuffSurface.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -106,15 +105,6 @@ Surface& Surface::operator=(const Surface& other)
 {
     assignBase(other);
     return *this;
-}
-
-Surface* Surface::clone(SurfaceRegion* carving) const
-{
-    Surface* s = new Surface(*this);
-    s->setRegion(carving, true);
-    if (carving)
-        carving->setDirty();
-    return s;
 }
 
 CollectionItem* Surface::itemClone() const
@@ -242,7 +232,7 @@ Surface* Surface::create(Type t)
     case Material:
         return new Surface(t);
     case Puff:
-        return new PuffSurface();
+        return newPuffSurface();
     default:
         break;
     }
@@ -553,28 +543,6 @@ Pattern* Surface::fill(float, int, int, int*, int*)
 }
 
 void Surface::followMirrorOrigin(const Surface&, int*, int*) { }
-
-Pattern* Surface::patternFill(float pixelsPerInch, int w, int h, int* x, int* y)
-{
-    SurfaceRegion* source = region ? region->mirrorSource() : nullptr;
-    if (source && !region->hasSweepMate()) {
-        QelPtr<Surface> other = source->regionSurface();
-        if (other && other.data() != this) {
-            if (!other->hasPatternData()) {
-                int sx = source->regionX(), sy = source->regionY();
-                other->patternFill(pixelsPerInch, source->regionWidth(), source->regionHeight(), &sx, &sy);
-            }
-            *pattern = other->hasPatternData() ? other->pattern->mirror(region->mirrorType()) : Pattern();
-            followMirrorOrigin(*other, x, y);
-            if (other->type == Puff)
-                cutDepth = other->cutDepth;
-        } else {
-            *pattern = Pattern();
-        }
-        return pattern;
-    }
-    return fill(pixelsPerInch, w, h, x, y);
-}
 
 bool Surface::fix(double* map, int w, int h, int depth, unsigned short* heights)
 {

@@ -3,6 +3,7 @@
 #include "dxf/ui/DXFImportList.h"
 #include "dxf/ui/DXFImportListModel.h"
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include <QMimeData>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 // Joining shapes whose ends nearly meet, and cutting shapes at board edges:
 // the resulting chains worked out by hand, and undo bringing back what was.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include "foundation/runtime/AppHooks.h"
 

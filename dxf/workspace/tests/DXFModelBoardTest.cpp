@@ -1,6 +1,7 @@
 // Workspace boards: the current board, the column layout right of the
 // drawing, adding with the selection moved, resizing and deleting, undone.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include <QPointer>
 #include <QSignalSpy>

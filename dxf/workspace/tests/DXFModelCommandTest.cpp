@@ -1,6 +1,7 @@
 // Workspace commands recorded in the undo history: grouping, ungrouping,
 // deleting and restoring, and shapes filed under copies of their groups.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -1,6 +1,7 @@
 // The workspace undo history: steps, the state it reports, the items its
 // events own, and the events replayed through the model.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 
 #include <QPointer>
 #include <QSignalSpy>

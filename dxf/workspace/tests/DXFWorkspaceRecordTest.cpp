@@ -2,6 +2,7 @@
 // workspace whose history alone holds shapes and a group saved, read back
 // and stepped, records that must be refused, and the workspace file.
 #include "dxf/workspace/DXFModel.h"
+#include "dxf/workspace/DXFUndo.h"
 #include "dxf/workspace/DXFWorkspaceFile.h"
 
 #include "foundation/io/Fio.h"
