@@ -89,7 +89,10 @@ Opened openOnce(const QString& path, int lines)
     DXFWinDialog d(nullptr, "ImportDXFDialog");
     d.showStartPage();
     d.show();
-    QTest::qWaitForWindowExposed(&d);
+    // Not exposed (no display): the frames below never come, and the
+    // figures say so by their time-outs.
+    if (!QTest::qWaitForWindowExposed(&d))
+        qWarning("The import window was not exposed");
     QElapsedTimer gap;
     Opened o;
     QTimer watch;
