@@ -3,12 +3,14 @@
 // carving's board (VertexBoard). The board model implements both; tests use
 // small fakes. Every coordinate is in board units.
 #include "foundation/math/Dim.h"
-#include "geometry/vertex/Vertex.h"
+#include "geometry/vertex/VertexKinds.h"
 #include <QList>
 
+class Cut;
 class Undo;
 class ConsPoint;
 class Fio;
+class VertexOwner;
 
 // The tool path of one outline segment, as far as a vertex uses it.
 class VertexPath
@@ -97,7 +99,7 @@ public:
 
     // ---- outline queries ----
     virtual bool pointAtDistance(
-        int position, Dim* x, Dim* y, Vertex** before, Vertex** after, Vertex::Type type)
+        int position, Dim* x, Dim* y, Vertex** before, Vertex** after, vertexkind::Type type)
         = 0;
     virtual bool distanceAtPoint(Dim x, Dim y, int* position) = 0;
     // The position along the outline of the tool-path point closest to a
@@ -115,7 +117,7 @@ public:
     virtual void updateCarving(int how) = 0;
     virtual D<Dim> offset(Dim dx, Dim dy) = 0;
     virtual bool setAspectRatio(double ratio) = 0;
-    virtual bool setDimension(bool width, Dim size, Vertex* v, Vertex::MoveWhich which) = 0;
+    virtual bool setDimension(bool width, Dim size, Vertex* v, vertexkind::MoveWhich which) = 0;
     virtual bool setAngle(int degrees) = 0;
     virtual bool recenter() = 0;
     virtual bool setAutoClose(bool close) = 0;

@@ -1,14 +1,14 @@
 #pragma once
 // Small helpers shared by the vertex sources (not part of the public API).
 #include "foundation/undo/Undo.h"
-#include "geometry/vertex/Vertex.h"
+#include "geometry/solver/ConsVar.h"
 #include "geometry/vertex/VertexOwner.h"
 #include <QString>
 
 namespace vtx {
 
 // The solver coordinates of a vertex or point, without the derived-vertex
-// update of Vertex::x().
+// update of the vertex's own x().
 inline double X(const ConsPoint* p)
 {
     return double(p->x);
@@ -48,7 +48,7 @@ class BaseDropEvent : public UndoEv1<ConsPoint*>
 {
 public:
     BaseDropEvent(UndoTarget* target, ConsPoint* dropped)
-        : UndoEv1<ConsPoint*>(target, Vertex::HorizBaseDropped, dropped)
+        : UndoEv1<ConsPoint*>(target, vertexkind::HorizBaseDropped, dropped)
     {
     }
     ConsPoint* replacement = nullptr;
