@@ -369,7 +369,7 @@ TEST(LibraryRoads, TheShippedTexturesAndContoursAreListedAndFillTheCarving)
     canvas->trackball().setRotation(Quat::rotation(-35, 1, 0, 0));
     const auto frames = canvas->presentedFrames();
     canvas->scheduleDraw();
-    waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 10000);
+    waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); });
     shelltest::screenshot(&p.w(), QStringLiteral("library-roads-dome-carved"));
     EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
 }

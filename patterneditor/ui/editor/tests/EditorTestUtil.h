@@ -202,7 +202,7 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
         for (int i = 0; i < 3 && d->isVisible(); ++i) {
             QWidget* keys = QApplication::activePopupWidget();
             QTest::keyClick(keys ? keys : edit, Qt::Key_Return);
-            waitUntil([d] { return !d->isVisible(); }, 2000);
+            waitUntil([d] { return !d->isVisible(); });
         }
     });
 }

@@ -541,11 +541,11 @@ TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
         // canvas shows it once the worker hands it back.
         EXPECT_TRUE(c->levelingPending()) << i;
     }
-    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }, 30000));
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }));
     EXPECT_TRUE(heights(c) != blurred);
     screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-leveling"));
     QTest::mouseClick(level->buttonOk, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }, 30000));
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }));
     // Two steps: the stroke and the levelling.
     chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
     EXPECT_TRUE(heights(c) == blurred);
