@@ -549,7 +549,10 @@ TEST(LibraryRoads, FavouritesOnAReadOnlyDiskOfferNoEdits)
                        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
                        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
                        QApplication::sendEvent(list->viewport(), &menu);
-                       QTest::qWait(100);
+                       // A menu that opened is seen and closed by the watch.
+                       QCoreApplication::processEvents();
+                       if (QApplication::activePopupWidget())
+                           waitFor([] { return !QApplication::activePopupWidget(); });
                    });
         // No Delete, no Rename (names are edited only from the menu).
         EXPECT_TRUE(offered.isEmpty()) << offered.join(", ").toStdString();

@@ -181,7 +181,7 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(QEL_PROGRAM_DIR));
     install.setProcessEnvironment(env);
     install.start(QStringLiteral("bash"), {QStringLiteral(QEL_SOURCE_DIR "/scripts/install-desktop-entry.sh")});
-    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_TRUE(install.waitForFinished(testutil::patience));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
     const QString folder = t.home.path(QStringLiteral("pieces"));
@@ -217,7 +217,7 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
                              list->model()->index(r, 2, list->rootIndex()).data().toString());
             return types.size() >= 3 && types.value(QStringLiteral("Rosette.ptn")).startsWith(QLatin1String("Tess"));
         };
-        waitFor(read, 15000);
+        waitFor(read);
         shelltest::screenshot(dialog, QStringLiteral("new-user-open-dialog-types"));
         dialog->reject();
     });
@@ -420,7 +420,7 @@ TEST(NewUser, TheManualsOpenFromTheHelpMenu)
         // Read by an independent reader: a PDF holding the help pages' words.
         QProcess read;
         read.start(pdftotext, {shown, QStringLiteral("-")});
-        ASSERT_TRUE(read.waitForFinished(30000));
+        ASSERT_TRUE(read.waitForFinished(testutil::patience));
         EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
         const QString text = QString::fromUtf8(read.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(QLatin1String(m.says))) << text.left(400).toStdString();
