@@ -12,7 +12,7 @@
 # script owns and removes.
 set -u
 if [ "${1:-}" = --help ]; then
-  sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'
   exit 0
 fi
 [ $# -gt 0 ] || { echo "xvfb-test.sh: no command given (see xvfb-test.sh --help)" >&2; exit 2; }
