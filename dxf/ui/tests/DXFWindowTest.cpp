@@ -3,6 +3,7 @@
 // board page, the context menu, Finish with its check, and the conversion
 // handed to the converter; screenshots of the pages.
 #include "dxf/ui/DXFImportList.h"
+#include "tests/common/Wait.h"
 #include "dxf/ui/DXFImportListModel.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
@@ -121,6 +122,9 @@ void clickStartLink(DXFWinDialog& d, const char* link)
 // Drags the scroll bar's handle to the end of its groove.
 void dragScrollBarToEnd(QScrollBar* bar)
 {
+    // Once the list has laid out its rows the bar shows with its range (the
+    // layout is a step of the event loop of its own).
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible() && bar->maximum() > 0; }, testutil::patience));
     QStyleOptionSlider opt;
     opt.initFrom(bar);
     opt.subControls = QStyle::SC_All;
@@ -330,6 +334,7 @@ TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
     EXPECT_EQ(shown, int(DXFImportListModel::fetchStep));
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), shown);
     dragScrollBarToEnd(list->verticalScrollBar());
+    QTest::qWaitFor([&] { return list->rows()->rowCount(unassigned) > shown; }, testutil::patience);
     EXPECT_GT(list->rows()->rowCount(unassigned), shown);
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), list->rows()->rowCount(unassigned));
     screenshot(&t.d, "dxf_window_large_drawing");
