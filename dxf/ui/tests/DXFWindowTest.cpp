@@ -334,7 +334,7 @@ TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
     EXPECT_EQ(shown, int(DXFImportListModel::fetchStep));
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), shown);
     dragScrollBarToEnd(list->verticalScrollBar());
-    QTest::qWaitFor([&] { return list->rows()->rowCount(unassigned) > shown; }, testutil::patience);
+    (void)QTest::qWaitFor([&] { return list->rows()->rowCount(unassigned) > shown; }, testutil::patience);
     EXPECT_GT(list->rows()->rowCount(unassigned), shown);
     EXPECT_EQ(list->selectionModel()->selectedRows().size(), list->rows()->rowCount(unassigned));
     screenshot(&t.d, "dxf_window_large_drawing");
