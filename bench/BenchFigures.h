@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 // The exponent k of a cost that grows as size^k, from a least-squares line
@@ -29,4 +30,12 @@ inline double median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t m = v.size() / 2;
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// The machine's load average over the last minute (-1 where it cannot be
+// read): timings are reported with it, as a busy machine stretches them.
+inline double loadAverage()
+{
+    double load[1] = {-1};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
 }

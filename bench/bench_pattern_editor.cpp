@@ -5,11 +5,19 @@
 // a 512 x 512 map. On the canvas itself (3072 x 1536): strokes of 200 dabs
 // (a 64-cell brush; the blur brush at 99 cells) beside a copy of the dabs'
 // boxes, the undo of a stroke beside a copy of its box, and a magic-wand
-// fill of the whole map beside a copy of the map.
+// fill of the whole map beside a copy of the map. Files that lie about their
+// size (a 16384 x 16384 pattern, artworks of many large layers, one with a
+// wrong checksum) refused by the editor's reading beside a copy of their
+// bytes: "x_copy" is the refusal's time over the copy's, "load" the load
+// average meanwhile.
+#include "bench/BenchFigures.h"
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/canvas/DataCopy.h"
 #include "relief/pattern/Filter.h"
+#include "relief/pattern/Pattern.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
@@ -214,6 +222,7 @@ void BM_StrokeTools(benchmark::State& state)
         b.canvas.editUndo();
         state.ResumeTiming();
     }
+    state.counters["load"] = loadAverage();
 }
 
 // range(0): the brush's size in cells.
@@ -285,6 +294,50 @@ void BM_WandWholeMap(benchmark::State& state)
     }
 }
 
+// The oversized files of the fuzz regressions, by range(0).
+const char* const kOversized[] = {
+    "projectopen/pattern-16384-square.ptn",
+    "artwork/old-layers-wrong-checksum.mpw",
+    "artwork/layers-over-the-bound.mpw",
+};
+
+// range(0): the file; each refusal is timed beside a copy of its bytes.
+void BM_RefuseOversized(benchmark::State& state)
+{
+    const QString path = QStringLiteral(QEL_SOURCE_DIR "/fuzz/regressions/") + QLatin1String(kOversized[state.range(0)]);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return state.SkipWithError("the regression file is missing");
+    const QByteArray bytes = f.readAll();
+    QByteArray copy(bytes.size(), Qt::Uninitialized);
+    double refuse = 0, copying = 0;
+    bool refused = true;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        if (path.endsWith(QLatin1String(".ptn"))) {
+            Pattern p;
+            QString tooLarge;
+            refused = !p.loadForEditing(path, 6000000, &tooLarge) && refused;
+        } else {
+            BenchHost host;
+            CanvasEdit canvas(&host);
+            QString error, warning;
+            refused = !canvas.load(path, &error, &warning) && refused;
+        }
+        refuse += t.nsecsElapsed();
+        t.restart();
+        std::memcpy(copy.data(), bytes.constData(), size_t(bytes.size()));
+        benchmark::DoNotOptimize(copy.data());
+        copying += t.nsecsElapsed();
+    }
+    if (!refused)
+        state.SkipWithError("a file was read instead of refused");
+    state.counters["x_copy"] = copying > 0 ? refuse / copying : 0;
+    state.counters["load"] = loadAverage();
+    state.SetLabel(kOversized[state.range(0)]);
+}
+
 } // namespace
 
 BENCHMARK(BM_CopyDabBoxes)->Arg(kBrush)->Arg(kBlurBrush)->Unit(benchmark::kMicrosecond);
@@ -295,6 +348,7 @@ BENCHMARK(BM_StrokeTools)
     ->Args({EditorTool::Blur, 1, 64})
     ->Args({EditorTool::Blur, 1, kBlurBrush}) // the blur tool's 99-cell brush
     ->Args({EditorTool::Paint, 0, 400})    // a 100-pixel brush at a zoom of 1/4
+    ->Args({EditorTool::Blur, 1, 400})     // the blur tool's 99-pixel brush on a whole largest canvas
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyStrokeBox)->Arg(kBrush)->Arg(kBlurBrush)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoStroke)
@@ -316,4 +370,5 @@ BENCHMARK(BM_Effect)
     ->Args({Filter::Median, 5})
     ->Args({Filter::Average, 5})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefuseOversized)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -149,8 +149,11 @@ function(qel_add_tests lib)
   if(A_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
+  # The binaries list their tests when CTest starts them: on a busy machine
+  # that may take longer than the module's five seconds.
   gtest_discover_tests(${t}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS ${lib}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1"
                ${_lock})

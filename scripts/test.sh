@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-( cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 600 )
+( cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 1500 )
 if [ "${QEL_SKIP_SANITIZERS:-0}" != 1 ]; then
   cmake --preset asan > /dev/null
   cmake --build --preset asan -j "$(nproc)"

@@ -1,6 +1,8 @@
 #pragma once
 // What the pattern library's tests share: rows of a statement read through
 // a connection of the test's own, and the fixtures' paths.
+#include "tests/common/Wait.h"
+
 #include <QAtomicInt>
 #include <QFile>
 #include <QProcess>
@@ -51,7 +53,7 @@ inline QString shell(const QString& path, const QString& statements)
     p.start(QStringLiteral("sqlite3"), {path});
     p.write(statements.toUtf8());
     p.closeWriteChannel();
-    p.waitForFinished(10000);
+    p.waitForFinished(testutil::patience);
     return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
 }
 
@@ -66,18 +68,18 @@ struct LockHolder
         p.start(QStringLiteral("sqlite3"), {path});
         p.write(begin + "\nSELECT 'locked';\n");
     }
-    bool locked() { return p.waitForReadyRead(5000) && p.readAllStandardOutput().trimmed() == "locked"; }
+    bool locked() { return p.waitForReadyRead(testutil::patience) && p.readAllStandardOutput().trimmed() == "locked"; }
     bool release()
     {
         p.write("COMMIT;\n");
         p.closeWriteChannel();
-        return p.waitForFinished(5000);
+        return p.waitForFinished(testutil::patience);
     }
     ~LockHolder()
     {
         if (p.state() != QProcess::NotRunning) {
             p.kill();
-            p.waitForFinished(1000);
+            p.waitForFinished(testutil::patience);
         }
     }
 };

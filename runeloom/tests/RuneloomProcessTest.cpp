@@ -1,12 +1,14 @@
 // The program itself: its command line, its version line, the files it
 // makes, and one job answered through the files while it runs.
 #include "foundation/settings/Version.h"
+#include "tests/common/Wait.h"
 #include "runeloom/protocol/GlyphProtocol.h"
 #include "tests/common/FullDisk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -28,7 +30,7 @@ HelperRun runHelper(const QStringList& args, const QString& cwd)
     QProcess p;
     p.setWorkingDirectory(cwd);
     p.start(QStringLiteral(RUNELOOM_PATH), args);
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(testutil::patience));
     return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
@@ -131,9 +133,9 @@ TEST(RuneloomProgram, VersionLineThenJobs)
     p.setProcessEnvironment(quietEnvironment(runtime.path()));
     p.start(QStringLiteral(RUNELOOM_PATH), {cmd, reply});
     ASSERT_TRUE(p.waitForStarted());
-    ASSERT_TRUE(p.waitForReadyRead(20000));
+    ASSERT_TRUE(p.waitForReadyRead(testutil::patience));
     while (!p.canReadLine())
-        ASSERT_TRUE(p.waitForReadyRead(20000));
+        ASSERT_TRUE(p.waitForReadyRead(testutil::patience));
     EXPECT_EQ(p.readLine(), QByteArray(Version::s_fullVersion) + '\n');
     QFile replies(reply);
     ASSERT_TRUE(replies.open(QIODevice::ReadOnly));
@@ -145,7 +147,8 @@ TEST(RuneloomProgram, VersionLineThenJobs)
                    "QEL_CMD_PREFIX arcDegrees 0EOL\nG%45OLOGYEOL\nQEL_EOFEOL\n");
     commands.flush();
     QByteArray got;
-    for (int i = 0; i < 1000 && !got.contains("QEL_EOFEOL\n"); ++i) {
+    const QDeadlineTimer patience(testutil::patience);
+    while (!got.contains("QEL_EOFEOL\n") && !patience.hasExpired()) {
         QThread::msleep(10);
         got += replies.readAll();
     }
@@ -176,7 +179,7 @@ TEST(RuneloomProgram, WhatCannotBeWrittenEndsItWithAMessage)
         QProcess p;
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(RUNELOOM_PATH), {QStringLiteral("--help")});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(testutil::patience));
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), full);
     }
@@ -187,7 +190,7 @@ TEST(RuneloomProgram, WhatCannotBeWrittenEndsItWithAMessage)
         p.setProcessEnvironment(quietEnvironment(runtime.path()));
         p.setStandardOutputFile(QStringLiteral("/dev/full"));
         p.start(QStringLiteral(RUNELOOM_PATH), {cmd, dir.filePath(QStringLiteral("reply.txt"))});
-        ASSERT_TRUE(p.waitForFinished(20000)) << "the helper kept running without its version line out";
+        ASSERT_TRUE(p.waitForFinished(testutil::patience)) << "the helper kept running without its version line out";
         EXPECT_EQ(p.exitCode(), 1);
         EXPECT_EQ(QString::fromLocal8Bit(p.readAllStandardError()), full);
     }
@@ -199,14 +202,14 @@ TEST(RuneloomProgram, WhatCannotBeWrittenEndsItWithAMessage)
     QProcess p;
     p.setProcessEnvironment(quietEnvironment(runtime.path()));
     p.start(QStringLiteral(RUNELOOM_PATH), {cmd, reply});
-    ASSERT_TRUE(p.waitForReadyRead(20000));
+    ASSERT_TRUE(p.waitForReadyRead(testutil::patience));
     EXPECT_EQ(p.readLine(), QByteArray(Version::s_fullVersion) + '\n');
     ASSERT_TRUE(disk.fill());
     QFile commands(cmd);
     ASSERT_TRUE(commands.open(QIODevice::Append));
     commands.write("QEL_STARTEOL\nQEL_CMD_PREFIX queryFont 1EOL\nQEL_EOFEOL\n");
     commands.flush();
-    const bool ended = p.waitForFinished(20000);
+    const bool ended = p.waitForFinished(testutil::patience);
     if (!ended)
         p.kill();
     ASSERT_TRUE(ended) << "the helper kept running after a reply was lost";

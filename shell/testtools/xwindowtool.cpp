@@ -1,9 +1,11 @@
 // A small X client for the whole-program tests: waits for a top-level
-// window of a given title, writes a picture of the screen, and asks the
-// window to close as a window manager would (WM_DELETE_WINDOW).
+// window of a given title, writes a picture of the screen, asks the window
+// to close as a window manager would (WM_DELETE_WINDOW), or waits until no
+// window of the title shows any more.
 //
 //   xwindowtool shoot <title> <picture.png> [seconds]
 //   xwindowtool close <title>
+//   xwindowtool gone <title> [seconds]
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -53,9 +55,10 @@ xcb_window_t findWindow(xcb_connection_t* c, xcb_window_t root, const QByteArray
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || (strcmp(argv[1], "shoot") && strcmp(argv[1], "close")) ||
+    if (argc < 3 || (strcmp(argv[1], "shoot") && strcmp(argv[1], "close") && strcmp(argv[1], "gone")) ||
         (!strcmp(argv[1], "shoot") && argc < 4)) {
-        fprintf(stderr, "usage: xwindowtool shoot <title> <picture.png> [seconds] | close <title>\n");
+        fprintf(stderr,
+                "usage: xwindowtool shoot <title> <picture.png> [seconds] | close <title> | gone <title> [seconds]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -67,6 +70,16 @@ int main(int argc, char** argv)
     }
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const QByteArray title(argv[2]);
+    if (!strcmp(argv[1], "gone")) {
+        const int seconds = argc > 3 ? atoi(argv[3]) : 30;
+        for (int i = 0; i < seconds * 10; ++i) {
+            if (findWindow(c, root, title) == XCB_WINDOW_NONE)
+                return 0;
+            QThread::msleep(100);
+        }
+        fprintf(stderr, "xwindowtool: the window \"%s\" is still there\n", argv[2]);
+        return 1;
+    }
     const int seconds = argc > 4 ? atoi(argv[4]) : 30;
     xcb_window_t w = XCB_WINDOW_NONE;
     for (int i = 0; i < seconds * 10 && w == XCB_WINDOW_NONE; ++i) {

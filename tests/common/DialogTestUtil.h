@@ -8,6 +8,7 @@
 #include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -134,15 +135,16 @@ inline bool chooseItem(QComboBox* box, int index)
 {
     QTest::mouseClick(box, Qt::LeftButton);
     QAbstractItemView* list = box->view();
-    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 2000))
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, testutil::patience))
         return false;
     // The list takes no click in its first moments (it would be the release
-    // of the click that opened it).
+    // of the click that opened it): a wait at least that long (a busy
+    // machine only makes it longer).
     QTest::qWait(QApplication::doubleClickInterval() + 50);
     const QPoint at = list->visualRect(list->model()->index(index, 0)).center();
     QTest::mouseMove(list->viewport(), at);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    return QTest::qWaitFor([list] { return !list->isVisible(); }, 2000);
+    return QTest::qWaitFor([list] { return !list->isVisible(); }, testutil::patience);
 }
 
 // The widgets the Tab key visits from `start` on, `count` of them: those
@@ -166,8 +168,8 @@ inline QList<QWidget*> tabStops(QWidget* dialog, QWidget* start, int count)
 inline void picture(QDialog& dialog, const QString& name)
 {
     dialog.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog, testutil::patience));
+    QCoreApplication::processEvents(); // the layout that follows the show
     EXPECT_FALSE(screenshot::save(dialog.grab().toImage(), name).isEmpty()) << name.toStdString();
 }
 

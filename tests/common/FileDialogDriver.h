@@ -33,7 +33,7 @@ inline QListView* listOf(QFileDialog* d)
 
 // The names of the files the list shows (folders left out), once the folder
 // has been read (at most `ms`).
-inline QStringList listedFiles(QFileDialog* d, int ms = 5000)
+inline QStringList listedFiles(QFileDialog* d, int ms = testutil::patience)
 {
     QListView* list = listOf(d);
     auto* model = d->findChild<QFileSystemModel*>();
@@ -56,7 +56,7 @@ inline QStringList listedFiles(QFileDialog* d, int ms = 5000)
 
 // Clicks the row of the file `name` in the list as shown; false when the
 // list does not show it within `ms`.
-inline bool clickFile(QFileDialog* d, const QString& name, int ms = 5000)
+inline bool clickFile(QFileDialog* d, const QString& name, int ms = testutil::patience)
 {
     QListView* list = listOf(d);
     auto* model = d->findChild<QFileSystemModel*>();

@@ -8,9 +8,14 @@
 
 namespace testutil {
 
+// How long a test waits for what it needs before it gives up: long, as a
+// busy machine may take many times what an idle one does. A wait ends as
+// soon as its condition holds, so the cap costs nothing when all is well.
+inline constexpr int patience = 120000;
+
 // Processes events until `cond()` holds or `ms` have passed; false on time-out.
 template <typename F>
-bool waitFor(F cond, int ms = 3000)
+bool waitFor(F cond, int ms = patience)
 {
     QDeadlineTimer deadline(ms);
     while (!cond()) {

@@ -2,6 +2,7 @@
 // its openers read back; and, under a virtual X server, a picture of it
 // with the preview drawn.
 #include "dialogs/board/VezozOvEridDialog.h"
+#include "tests/common/Wait.h"
 #include "foundation/ui/LengthField.h"
 #include "tests/common/DialogTestUtil.h"
 #include "model/board/ScanSmoothing.h"
@@ -139,12 +140,9 @@ TEST_F(ScanDialogTest, PixelsOfTheDialogWithItsPreview)
     d.setConform(true);
     d.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
-    QElapsedTimer t;
-    t.start();
-    do
-        QTest::qWait(20);
-    while ((d.previewWin->refinePending() || d.previewWin->presentedFrames() == 0) && t.elapsed() < 5000);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::waitFor(
+        [&] { return !d.previewWin->refinePending() && d.previewWin->presentedFrames() > 0; }));
     EXPECT_GE(d.previewWin->presentedFrames(), 1);
     const QImage preview = d.previewWin->grabFramebuffer();
     // Something was drawn: not all the clear colour.

@@ -1,12 +1,14 @@
 // Long work of the import window runs on a worker thread while the window's
 // event loop goes on, and the progress window's Cancel reaches the work.
 #include "dxf/ui/DXFProgress.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@ TEST(DXFProgress, JobRunsOffTheGuiThreadAndCanBeCancelled)
     bool sawCancel = false;
     // While the job waits, the window's timers keep firing; the progress
     // window appears, and its Cancel button is pressed.
+    const QDeadlineTimer giveUp(testutil::patience);
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         ++ticks;
@@ -33,7 +36,7 @@ TEST(DXFProgress, JobRunsOffTheGuiThreadAndCanBeCancelled)
         if (ticks > 10 && dialog && dialog->isVisible())
             if (auto* button = dialog->findChild<QPushButton*>())
                 button->click();
-        if (ticks > 400)
+        if (giveUp.hasExpired())
             release = true; // never wait forever
     });
     tick.start(5);

@@ -179,10 +179,12 @@ TEST(CollectionWriters, ALockedCollectionIsBusyAndReadsOnceTheLockEnds)
 
     QString error;
     DbFault fault = DbFault::None;
+    // The caller's wait, longer than the default one (5 s): the open gives
+    // up no sooner. (A lower bound only: a busy machine makes it longer.)
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(Collection::open(QUrl::fromLocalFile(path), false, &error, false, &fault, 200), nullptr);
-    EXPECT_LT(clock.elapsed(), 3000) << "the caller's wait, not the default one";
+    EXPECT_EQ(Collection::open(QUrl::fromLocalFile(path), false, &error, false, &fault, 6000), nullptr);
+    EXPECT_GE(clock.elapsed(), 6000) << "the default wait, not the caller's";
     EXPECT_EQ(fault, DbFault::Busy);
     EXPECT_TRUE(error.contains("favorites.mpn") && error.contains("busy")) << error.toStdString();
     EXPECT_FALSE(error.contains("not a collection")) << error.toStdString();

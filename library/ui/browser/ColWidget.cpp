@@ -206,6 +206,7 @@ ColWidget::ColWidget(QWidget* parent, const char* name, Qt::WindowFlags fl) : VC
     if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
         box->addWidget(m_statusLabel);
     m_retryTimer = new QTimer(this);
+    m_retryTimer->setObjectName(QStringLiteral("busyRetry"));
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &ColWidget::retryBusy);
 }

@@ -122,7 +122,7 @@ TEST(TraceSender, PostsTheBodyAndReportsTheServersAnswer)
         sender.setFile(address);
         sender.setNotes("  line one\r\nline two  ");
         sender.start();
-        ASSERT_TRUE(testutil::waitFor([&] { return sender.finished(); }, 10000)) << status;
+        ASSERT_TRUE(testutil::waitFor([&] { return sender.finished(); })) << status;
         EXPECT_EQ(sender.error(), status == 200 ? 0 : 404);
         EXPECT_EQ(sender.sent(), status == 200);
         EXPECT_EQ(sender.description(), "Bit broke\nDESC=forged");
@@ -155,7 +155,7 @@ TEST(TraceSender, TransferFailuresAndShortTraces)
     sender.setUrl(QUrl(server.url()));
     sender.setFile(findFile("short"));
     sender.start();
-    ASSERT_TRUE(testutil::waitFor([&] { return sender.finished(); }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return sender.finished(); }));
     EXPECT_EQ(sender.error(), 0);
     ASSERT_EQ(server.bodies.size(), 1);
     EXPECT_TRUE(server.bodies[0].contains("--\nSN=Unknown\nFW=Unknown\nDESC=None\nGUI="));
@@ -170,7 +170,7 @@ TEST(TraceSender, TransferFailuresAndShortTraces)
     refused.setUrl(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port)));
     refused.setFile(findFile("short"));
     refused.start();
-    ASSERT_TRUE(testutil::waitFor([&] { return refused.finished(); }, 10000));
+    ASSERT_TRUE(testutil::waitFor([&] { return refused.finished(); }));
     EXPECT_EQ(refused.error(), 903);
     flash_unmount();
 }

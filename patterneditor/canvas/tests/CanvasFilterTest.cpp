@@ -3,24 +3,21 @@
 // the untouched samples, cancel putting them back, a rotation by 0 leaving
 // the relief where it was, and the selection limiting the effect.
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace canvastest;
 
 namespace {
 
-// Lets the worker's result arrive; false after 10 s.
+// Lets the worker's result arrive; false when it does not come.
 bool waitForRun(CanvasEdit& canvas)
 {
     bool done = false;
     auto c = QObject::connect(&canvas, &CanvasEdit::filterNotify, [&] { done = true; });
-    QElapsedTimer t;
-    t.start();
-    while (!done && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testutil::waitFor([&] { return done; });
     QObject::disconnect(c);
     return done;
 }

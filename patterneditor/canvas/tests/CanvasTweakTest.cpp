@@ -3,9 +3,9 @@
 // the levelling previews restarting from the untouched samples, closed as
 // one undo step.
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -41,20 +41,15 @@ TEST(CanvasTweak, CenteringByDragAndByTwoClicks)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NEAR(asked[0], 45, 1e-3);
     // The rotation runs on the worker and closes its own step.
-    QElapsedTimer t;
-    t.start();
-    while (s.canvas.filterRunning() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testutil::waitFor([&] { return !s.canvas.filterRunning(); });
     EXPECT_FALSE(s.canvas.editOpen());
     EXPECT_EQ(s.canvas.undoStack().lastCheckPoint(), QStringLiteral("Rotate"));
     EXPECT_GT(s.layer->width(), 40); // turned by 45 degrees: wider
-    t.restart();
     s.click({10, 10}); // first click: the start, the end comes with the next press
     EXPECT_EQ(asked.size(), 1u);
     s.press({110, 20});
     ASSERT_EQ(asked.size(), 2u);
-    while (s.canvas.filterRunning() && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    testutil::waitFor([&] { return !s.canvas.filterRunning(); });
     // From (10, 10) to (110, 20): 5.71 degrees off the horizontal.
     EXPECT_NEAR(asked[1], std::atan(0.1) * 180 / M_PI, 1e-3);
 }

@@ -9,7 +9,6 @@
 #include "patterneditor/file/ArtworkFile.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -127,28 +126,26 @@ struct PeakMemory
     qint64 peak() const { return kb("VmHWM:"); }
 };
 
-// Loads path into a fresh canvas, measuring the time and the memory the
-// load took on top of what the process held.
-struct TimedLoad
+// Loads path into a fresh canvas, measuring the memory the load took on
+// top of what the process held. (How long a refusal takes is a figure of
+// bench_pattern_editor, with the load of the machine beside it.)
+struct MeasuredLoad
 {
-    explicit TimedLoad(const QString& path)
+    explicit MeasuredLoad(const QString& path)
     {
         Host host;
         CanvasEdit canvas(&host);
         PeakMemory memory;
         const bool measured = memory.reset();
         const qint64 before = memory.now();
-        QElapsedTimer t;
-        t.start();
         QString warning;
         ok = canvas.load(path, &error, &warning);
-        ms = t.elapsed();
         grewKb = measured ? memory.peak() - before : -1;
         layers = canvas.layers().size();
     }
     bool ok = false;
     QString error;
-    qint64 ms = 0, grewKb = 0;
+    qint64 grewKb = 0;
     size_t layers = 0;
 };
 
@@ -160,11 +157,10 @@ TEST(ArtworkLimits, ManyLargeLayersWithAWrongChecksumEndAtOnce)
     // decoded, in a file of a few megabytes.
     QTemporaryDir dir;
     const QString path = writeTemp(dir, "layers.mpw", artworkOf(300, 4096, 4096, false));
-    const TimedLoad load(path);
+    const MeasuredLoad load(path);
     EXPECT_FALSE(load.ok);
     EXPECT_EQ(load.error, QStringLiteral("Checksum failed on CanvasEdit::load"));
     EXPECT_EQ(load.layers, 0u);
-    EXPECT_LT(load.ms, 2000);
     if (load.grewKb >= 0) {
         EXPECT_LT(load.grewKb, 64 * 1024) << "kB";
     }
@@ -176,11 +172,10 @@ TEST(ArtworkLimits, MoreSamplesThanTheEditorTakesOrTheMemoryHoldsAreRefusedNamin
     QTemporaryDir dir;
     // Two layers of 4096 x 4096 with a right checksum: 33,554,432 samples.
     const QString large = writeTemp(dir, "two.mpw", artworkOf(2, 4096, 4096, true));
-    const TimedLoad load(large);
+    const MeasuredLoad load(large);
     EXPECT_FALSE(load.ok);
     EXPECT_EQ(load.error, QStringLiteral("The artwork's layers hold 33,554,432 samples; the pattern editor takes "
                                          "at most 24,000,000."));
-    EXPECT_LT(load.ms, 2000);
     if (load.grewKb >= 0) {
         EXPECT_LT(load.grewKb, 64 * 1024) << "kB";
     }

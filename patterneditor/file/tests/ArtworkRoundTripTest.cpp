@@ -8,11 +8,11 @@
 // the window makes one (normalised and padded layer, the pattern's depth
 // scale).
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "tests/common/Wait.h"
 #include "patterneditor/file/tests/ArtworkBytes.h"
 #include "tests/common/Fixture.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,11 +24,7 @@ namespace {
 
 bool waitForFilter(CanvasEdit& canvas)
 {
-    QElapsedTimer t;
-    t.start();
-    while (canvas.filterRunning() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !canvas.filterRunning();
+    return testutil::waitFor([&] { return !canvas.filterRunning(); });
 }
 
 // The pattern the window would open: a dome of 70 x 50 samples whose

@@ -1,4 +1,6 @@
 #include "runeloom/protocol/GlyphProtocol.h"
+#include "tests/common/Gate.h"
+#include "tests/common/Wait.h"
 #include "tests/common/TestUtil.h"
 
 #include <QFile>
@@ -167,16 +169,18 @@ TEST(GlyphFileWaiter, WakesOnAChangeAndTimesOutOtherwise)
     // A change made before the wait is not lost.
     f.write("x");
     f.flush();
-    EXPECT_TRUE(waiter.wait(5000));
+    EXPECT_TRUE(waiter.wait(testutil::patience));
     EXPECT_FALSE(waiter.wait(30));
+    // A change from another thread as the wait begins wakes it (a wait
+    // that ran to its limit would say false).
+    testutil::Gate waiting;
     std::thread writer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        waiting.pass();
         QFile g(path);
         g.open(QIODevice::Append);
         g.write("y");
     });
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_TRUE(waiter.wait(10000));
+    waiting.open();
+    EXPECT_TRUE(waiter.wait(testutil::patience));
     writer.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
 }

@@ -89,8 +89,12 @@ IpcClient::IpcClient(int timeoutMs, const QString& socketPath, QObject* parent)
         // wait.
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        if (m_accepted || m_pending == 0 || deadline.hasExpired())
+        if (m_accepted || m_pending == 0)
             break;
+        if (deadline.hasExpired()) {
+            m_timedOut = true;
+            break;
+        }
         // Then wait while it keeps working, until it answers or gives up.
         QEventLoop wait;
         m_wait = &wait;

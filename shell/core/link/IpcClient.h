@@ -48,6 +48,9 @@ public:
 
     IpcClientSocket* socket() const { return m_accepted; }
     bool found() const { return m_accepted != nullptr; }
+    // Whether the search ended at its time limit with a server still
+    // unanswered (rather than as soon as every socket answered or failed).
+    bool timedOut() const { return m_timedOut; }
 
     // Both send one line, close the connection and return true when every
     // byte went out; false at once when no server was found.
@@ -70,5 +73,6 @@ private:
     int m_timeoutMs;
     QPointer<IpcClientSocket> m_accepted;
     int m_pending = 0;
+    bool m_timedOut = false;
     QEventLoop* m_wait = nullptr;
 };

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
@@ -175,7 +176,7 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     qputenv("BROWSER", QStringLiteral("/no/such/viewer:%1 --page 1 %s").arg(viewer).toUtf8());
     ShellHelp::helpSoftwareManual();
     qunsetenv("BROWSER");
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(record) && !readFile(record).isEmpty(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(record) && !readFile(record).isEmpty(); }));
     EXPECT_EQ(readFile(record), QStringLiteral("%1 --page 1 %2\n").arg(program.path(), manual).toUtf8());
     // The library keeps a copy, made once.
     const QString copy = QelSettings::libraryDir() + QLatin1Char('/') + manual;
@@ -184,7 +185,7 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     qputenv("BROWSER", QStringLiteral("%1").arg(viewer).toUtf8());
     ShellHelp::helpSoftwareManual();
     qunsetenv("BROWSER");
-    EXPECT_TRUE(waitFor([&] { return readFile(record).count('\n') == 2; }, 5000));
+    EXPECT_TRUE(waitFor([&] { return readFile(record).count('\n') == 2; }));
     EXPECT_EQ(readFile(copy), QByteArray("%PDF-1.4 first\n"));
     EXPECT_TRUE(boxes.boxes.isEmpty());
 
@@ -197,8 +198,14 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     EXPECT_EQ(boxes.boxes[0], QStringLiteral("Manual missing: The manual Tessellan_manual_Elder_SN.pdf is not "
                                              "installed: %1 was not found.")
                                   .arg(program.filePath(QStringLiteral("Tessellan_manual_Elder_SN.pdf"))));
-    QTest::qWait(300);
-    EXPECT_EQ(readFile(record).count('\n'), 2);
+    // No viewer was started for it: one started after it writes its line,
+    // and the record holds that one since.
+    qputenv("BROWSER", viewer.toUtf8());
+    ShellHelp::helpSoftwareManual();
+    qunsetenv("BROWSER");
+    EXPECT_TRUE(waitFor([&] { return readFile(record).count('\n') >= 3; }));
+    EXPECT_EQ(readFile(record).count('\n'), 3);
+    EXPECT_FALSE(readFile(record).contains("Elder"));
 
     // No viewer starts: said so, with where the manual is.
     boxes.boxes.clear();
@@ -241,13 +248,17 @@ TEST(ShellHelp, WebPagesAndTheUpdateCheck)
     ShellHelp::checkForUpdates(&automatic);
     EXPECT_TRUE(automatic.isChecked());
     EXPECT_TRUE(browser.urls.isEmpty()); // not waited for
-    ASSERT_TRUE(waitFor([&] { return !browser.urls.isEmpty(); }, 8000));
+    ASSERT_TRUE(waitFor([&] { return !browser.urls.isEmpty(); }));
     EXPECT_EQ(browser.urls, QStringList{site.root() + "/update.php/?major=3&minor=102&os=linux"});
 
-    // The same day again: nothing is asked.
+    // The same day again: nothing is asked. (A check made after it reaches
+    // the site, and is the only one since.)
     ShellHelp::checkForUpdates(&automatic);
-    QTest::qWait(200);
-    EXPECT_EQ(site.paths.size(), 1);
+    UpdateCheck probe;
+    QSignalSpy probed(&probe, &UpdateCheck::finished);
+    probe.start(QUrl(site.root()));
+    ASSERT_TRUE(probed.wait(testutil::patience));
+    EXPECT_EQ(site.paths.size(), 2);
 }
 
 #include "ShellHelpTest.moc"

@@ -68,13 +68,13 @@ struct DialogAnswer
     // The dialog ran and is closed (it may open once a paint has ended).
     bool done()
     {
-        return waitFor([this] { return ran && !QApplication::activeModalWidget(); }, 60000);
+        return waitFor([this] { return ran && !QApplication::activeModalWidget(); });
     }
 };
 
 bool previewShows(TextDialog* d)
 {
-    return waitFor([&] { return d->preview() && d->generator; }, 30000);
+    return waitFor([&] { return d->preview() && d->generator; });
 }
 
 } // namespace
@@ -130,14 +130,14 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
         const double placeholder = d->preview()->getBoundingBox().width();
         d->textBox->selectAll();
         QTest::keyClicks(d->textBox, QStringLiteral("Ash"));
-        if (!waitFor([&] { return d->preview() && d->preview()->getBoundingBox().width() < placeholder - 1; }, 30000))
+        if (!waitFor([&] { return d->preview() && d->preview()->getBoundingBox().width() < placeholder - 1; }))
             return false;
         // It stands centred on the click.
         const QelMath::Rect2d box = d->preview()->getBoundingBox();
         EXPECT_NEAR(box.left + box.width() / 2, clicked.x.value(), 1e-6);
         EXPECT_NEAR(box.top + box.height() / 2, clicked.y.value(), 1e-6);
-        canvas->updateGL();
-        waitFor([] { return false; }, 500);
+        canvas->scheduleDraw(); // for the pictures
+        waitFor([&] { return !canvas->refinePending(); });
         shelltest::screenshot(d, QStringLiteral("text-tool-dialog"));
         QScreen* s = t.w.screen();
         s->grabWindow(0).save(QCoreApplication::applicationDirPath()
@@ -159,8 +159,8 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
     EXPECT_NEAR(y.value() + h.value() / 2, clicked.y.value(), 1);
     EXPECT_GT(w.value(), h.value());
     doc->runPendingRender();
-    canvas->updateGL();
-    waitFor([] { return false; }, 300);
+    canvas->scheduleDraw(); // for the picture
+    waitFor([&] { return !canvas->refinePending(); });
     t.w.screen()->grabWindow(0).save(QCoreApplication::applicationDirPath()
                                      + QStringLiteral("/screenshots/shell-text-tool-placed-in-window.png"));
 
@@ -189,7 +189,7 @@ TEST(CanvasWindow, TheTextToolAndEditTextRunTheTextDialogOverTheCanvas)
         QTest::keyClick(d->textBox, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClicks(d->textBox, QStringLiteral("es"));
         // OK once the helper's outlines of the new text are in.
-        return waitFor([&] { return d->preview() && d->preview()->getBoundingBox().width() > before + 1; }, 30000);
+        return waitFor([&] { return d->preview() && d->preview()->getBoundingBox().width() > before + 1; });
     };
     answer.arm(true);
     t.w.EditTextAction->trigger();

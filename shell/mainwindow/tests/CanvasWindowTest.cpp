@@ -277,7 +277,7 @@ TEST(CanvasWindow, ThePatternBitAndTheFacesShaderFollowTheWindowsCommands)
     BoardWin* canvas = t.w.activeWin();
     ASSERT_TRUE(canvas);
     t.w.show();
-    QTRY_VERIFY(canvas->isValid());
+    QTRY_VERIFY_WITH_TIMEOUT(canvas->isValid(), testutil::patience);
     t.w.setPatternBit(0);
     EXPECT_EQ(prefs.patternBit, bits[0]);
     EXPECT_EQ(b->patternBit, bits[0]);

@@ -141,7 +141,7 @@ TEST(DocumentWindows, ARotaryProjectGetsASplitWindowWithAReadOnlyTurnedView)
     EXPECT_EQ(t.w.windows().list().size(), 1);
     EXPECT_EQ(t.w.windows().pendingDeletions(), 1);
     EXPECT_TRUE(gone);
-    QTRY_VERIFY_WITH_TIMEOUT(!gone, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!gone, testutil::patience);
     EXPECT_FALSE(turned);
     EXPECT_EQ(t.w.windows().pendingDeletions(), 0);
 }

@@ -224,7 +224,7 @@ TEST(FirstStart, OpenWithPreviewShowsThePictureOfThePatternPicked)
         ASSERT_TRUE(filedialog::clickFile(d, QStringLiteral("Rosette.ptn")));
         // The builder makes the picture in the background; the pane shows
         // it once it is there.
-        shown = waitFor([&] { return !pane->stack()->imageView()->image().isNull(); }, 60000);
+        shown = waitFor([&] { return !pane->stack()->imageView()->image().isNull(); });
         shelltest::screenshot(d, QStringLiteral("first-start-open-with-preview"));
         d->reject();
     }, [&] { t.w.fileOpenWithPreviewAction->trigger(); });

@@ -312,8 +312,7 @@ TEST(FirstUse, ClickingACarvingSelectsItAndLeavesNothingToSave)
     ASSERT_FALSE(drawn.seen.isEmpty());
     Carving* c = *drawn.seen.begin();
     QTest::mouseClick(canvas, Qt::LeftButton, {}, drawn.at.value(c));
-    QTest::qWait(50);
-    EXPECT_TRUE(c->isSelected());
+    EXPECT_TRUE(waitFor([&] { return c->isSelected(); }));
     EXPECT_FALSE(canvas->document()->isModified());
     EXPECT_FALSE(t.w.fileSaveAction->isEnabled());
     shelltest::screenshot(&t.w, QStringLiteral("first-use-selected"));
@@ -379,10 +378,10 @@ TEST(FirstUse, AFigureBegunAndAbandonedLeavesNothingBehind)
         ASSERT_FALSE(t.w.fileSaveAction->isEnabled());
         t.w.rectangleToolAction->trigger();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() / 2, canvas->height() / 2));
-        QTest::qWait(30);
+        waitFor([&] { return carvingCount(b) == 1; });
         ASSERT_EQ(carvingCount(b), 1) << "the first click begins a figure";
         way.giveUp(t.w, canvas);
-        QTest::qWait(30);
+        waitFor([&] { return carvingCount(b) == 0; });
         EXPECT_EQ(carvingCount(b), 0);
         // No step and no change: nothing to save, nothing to undo.
         EXPECT_FALSE(canvas->document()->isModified());
@@ -423,7 +422,7 @@ TEST(FirstUse, AFigureAbandonedOverEarlierWorkLeavesThatWork)
         const QString step = canvas->document()->undoName();
         t.w.squareToolAction->trigger();
         QTest::mouseClick(canvas, Qt::LeftButton, {}, QPoint(canvas->width() / 2, canvas->height() / 2));
-        QTest::qWait(30);
+        waitFor([&] { return carvingCount(b) == before + 1; });
         ASSERT_EQ(carvingCount(b), before + 1);
         if (std::string(way) == "Escape")
             QTest::keyClick(canvas, Qt::Key_Escape);
@@ -431,7 +430,7 @@ TEST(FirstUse, AFigureAbandonedOverEarlierWorkLeavesThatWork)
             t.w.editUndoAction->trigger();
         else
             t.w.editDelete();
-        QTest::qWait(30);
+        waitFor([&] { return carvingCount(b) == before; });
         EXPECT_EQ(carvingCount(b), before);
         EXPECT_TRUE(carvingsOn(b, 0).contains(kept));
         EXPECT_EQ(canvas->document()->undoName(), step);
@@ -526,12 +525,11 @@ TEST(FirstUse, TheKeyboardActsOnTheDrawingAfterAnOpenAndAfterATypedValue)
     field->selectAll();
     QTest::keyClicks(field, value.isEmpty() ? QStringLiteral("0.1") : value);
     QTest::keyClick(field, Qt::Key_Return);
-    QTest::qWait(50);
-    EXPECT_EQ(QApplication::focusWidget(), canvas);
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == canvas; }));
 
     // Delete goes to the focused widget, as a user's key does.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
-    QTest::qWait(50);
+    waitFor([&] { return carvingCount(b) < before; });
     EXPECT_LT(carvingCount(b), before);
     EXPECT_FALSE(carvingsOn(b, 0).contains(c));
     EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Delete"));
@@ -678,7 +676,7 @@ TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)
     t.w.preferencesAction->trigger();
     answer.stop();
     // Drawn again without anything else happening to the view.
-    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }));
     const QImage after = canvas->grabFramebuffer();
     EXPECT_NE(before, after);
     shelltest::screenshot(&t.w, QStringLiteral("first-use-new-light"));
@@ -700,7 +698,7 @@ TEST(FirstUse, TheWoodStaysAfterAnEditorTookTheWindowsPlace)
     t.w.editEnvelopeActivated();
     QPointer<EnvelopeEditWidget> panel = t.w.findChild<EnvelopeEditWidget*>();
     ASSERT_FALSE(panel.isNull());
-    waitFor([&] { return panel->canvas()->presentedFrames() > 0; }, 3000);
+    waitFor([&] { return panel->canvas()->presentedFrames() > 0; });
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(t.w.activeWin(), canvas);

@@ -129,8 +129,8 @@ TEST(ImportWiring, ATracingImageOpensAsANewDocumentAroundIt)
     EXPECT_EQ(t.boxes.boxes.size(), 1);
     // The next import starts in the picture's folder.
     EXPECT_EQ(QelSettings().getLastDir(QelSettings::FileImage), QFileInfo(picture).absolutePath());
-    canvas->scheduleDraw();
-    QTest::qWait(300); // for the picture only
+    canvas->scheduleDraw(); // for the picture only
+    waitFor([&] { return !canvas->refinePending(); });
     shelltest::screenshot(&t.w, QStringLiteral("tracing-image"));
 
     // The constraint dump of this document asks for a name to save under.

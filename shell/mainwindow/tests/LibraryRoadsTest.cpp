@@ -369,7 +369,7 @@ TEST(LibraryRoads, TheShippedTexturesAndContoursAreListedAndFillTheCarving)
     canvas->trackball().setRotation(Quat::rotation(-35, 1, 0, 0));
     const auto frames = canvas->presentedFrames();
     canvas->scheduleDraw();
-    waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }, 10000);
+    waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); });
     shelltest::screenshot(&p.w(), QStringLiteral("library-roads-dome-carved"));
     EXPECT_TRUE(p.boxes.boxes.isEmpty()) << p.boxes.boxes.join('\n').toStdString();
 }
@@ -549,7 +549,10 @@ TEST(LibraryRoads, FavouritesOnAReadOnlyDiskOfferNoEdits)
                        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, at);
                        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
                        QApplication::sendEvent(list->viewport(), &menu);
-                       QTest::qWait(100);
+                       // A menu that opened is seen and closed by the watch.
+                       QCoreApplication::processEvents();
+                       if (QApplication::activePopupWidget())
+                           waitFor([] { return !QApplication::activePopupWidget(); });
                    });
         // No Delete, no Rename (names are edited only from the menu).
         EXPECT_TRUE(offered.isEmpty()) << offered.join(", ").toStdString();

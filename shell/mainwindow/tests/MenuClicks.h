@@ -24,7 +24,7 @@ inline QMenu* shownMenuHolding(QAction* action)
                     found = m;
             return found != nullptr;
         },
-        3000);
+        testutil::patience);
     return found;
 }
 

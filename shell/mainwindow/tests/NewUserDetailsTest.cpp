@@ -87,7 +87,7 @@ TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
     // click.
     QTest::mouseMove(canvas, z);
     QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
-    QTest::qWait(100);
+    waitFor([&] { return topFaceCarvings(b).size() == 1; });
     const QList<Carving*> made = topFaceCarvings(b);
     ASSERT_EQ(made.size(), 1);
     const QList<QPointF> corners = cornersOf(made[0]);
@@ -114,7 +114,7 @@ TEST(NewUser, TheSizeFieldsSayWhatTheCanvasLabelsSay)
     for (int i = 1; i <= 8; ++i)
         QTest::mouseMove(canvas, a + (z - a) * i / 8);
     QTest::mouseRelease(canvas, Qt::LeftButton, {}, z);
-    QTest::qWait(100);
+    waitFor([&] { return topFaceCarvings(b).size() == 1; });
     ASSERT_EQ(topFaceCarvings(b).size(), 1);
     Carving* rectangle = topFaceCarvings(b)[0];
     ASSERT_TRUE(rectangle->isSelected());
@@ -213,10 +213,13 @@ TEST(NewUser, TheEnvelopeEditorShowsTheReliefFromTheStart)
     EnvelopeEditWidget* panel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (panel = t.w.findChild<EnvelopeEditWidget*>()) != nullptr; }));
     GLWin* view = panel->canvas();
+    // The view's frame once the envelope's board is carved and drawn.
     const auto finished = [&] {
-        waitFor([&] { return view->presentedFrames() > 0 && !view->refinePending(); }, 10000);
-        QTest::qWait(200);
-        waitFor([&] { return !view->refinePending(); }, 10000);
+        waitFor([&] {
+            return panel->envelope()->board()->hasMaps() && view->presentedFrames() > 0 && !view->refinePending();
+        });
+        QCoreApplication::processEvents();
+        waitFor([&] { return !view->refinePending(); });
         return view->grabFramebuffer();
     };
     const QImage first = finished();

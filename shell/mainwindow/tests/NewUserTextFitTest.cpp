@@ -38,13 +38,15 @@ bool whileShown(const std::function<void()>& open, const std::function<void(D*)>
             return;
         seen = true;
         timer.stop();
-        QTest::qWait(300);
+        // Once the dialog is on screen and laid out.
+        (void)QTest::qWaitForWindowExposed(d, testutil::patience);
+        QCoreApplication::processEvents();
         look(d);
         d->reject();
     });
     timer.start();
     open();
-    waitFor([&] { return seen && !QApplication::activeModalWidget(); }, 20000);
+    waitFor([&] { return seen && !QApplication::activeModalWidget(); });
     return seen;
 }
 
@@ -84,7 +86,7 @@ TEST(NewUser, TheToolbarListsShowTheirItemsWhole)
         for (int i = 0; i < d->toolbarBox->count(); ++i) {
             d->toolbarBox->setFocus();
             QTest::keyClick(d->toolbarBox, i == 0 ? Qt::Key_Home : Qt::Key_Down);
-            QTest::qWait(50);
+            QCoreApplication::processEvents(); // the lists refilled and laid out
             SCOPED_TRACE(d->toolbarBox->currentText().toStdString());
             EXPECT_EQ(cutRows(d->availableList).join(", ").toStdString(), "");
             EXPECT_EQ(cutRows(d->chosenList).join(", ").toStdString(), "");
@@ -105,7 +107,8 @@ TEST(NewUser, TheTextDialogsFontSamplesShowWhole)
     const QPoint middle = pixelOf(canvas, canvas->board(), 6 * 128, 4 * 128, 2);
     ASSERT_TRUE(whileShown<TextDialog>([&] { QTest::mouseClick(canvas, Qt::LeftButton, {}, middle); },
                                        [&](TextDialog* d) {
-                                           QTest::qWait(1500);
+                                           // The picture once the text is previewed.
+                                           waitFor([&] { return d->preview() && d->generator; });
                                            shelltest::screenshot(d, QStringLiteral("new-user-text-dialog"));
                                        }));
 }

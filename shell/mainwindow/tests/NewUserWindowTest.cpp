@@ -52,11 +52,14 @@ BoardWin* openShowcase(Window& t)
     return openShown(t, copyInto(t.home, samplesDir() + QStringLiteral("/Showcase.mpc")));
 }
 
-// The window resized by a step and given time to lay out.
+// The window resized by a step, once the window system has given it the
+// new size.
 void resizeBy(QWidget& w, int dx, int dy)
 {
-    w.resize(w.width() + dx, w.height() + dy);
-    QTest::qWait(50);
+    const QSize size(w.width() + dx, w.height() + dy);
+    w.resize(size);
+    EXPECT_TRUE(waitFor([&] { return w.size() == size; })) << "the window kept its size";
+    QCoreApplication::processEvents(); // the layout that follows
 }
 
 } // namespace
@@ -103,7 +106,8 @@ TEST(NewUser, TabbedWindowsBecomeUsableWorkspaceWindowsAndBack)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), t.w.toggleTabViewAction}));
-        QTest::qWait(100);
+        waitFor([&] { return qobject_cast<QMdiSubWindow*>(document->parentWidget()) != nullptr; });
+        QCoreApplication::processEvents();
         auto* sub = qobject_cast<QMdiSubWindow*>(document->parentWidget());
         ASSERT_TRUE(sub) << "the project is a workspace window";
         // It fills the workspace, as a new window does.
@@ -115,7 +119,8 @@ TEST(NewUser, TabbedWindowsBecomeUsableWorkspaceWindowsAndBack)
         if (round == 0)
             shelltest::screenshot(&t.w, QStringLiteral("new-user-workspace-window"));
         ASSERT_TRUE(chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), t.w.toggleTabViewAction}));
-        QTest::qWait(100);
+        waitFor([&] { return qobject_cast<QMdiSubWindow*>(document->parentWidget()) == nullptr; });
+        QCoreApplication::processEvents();
         EXPECT_EQ(qobject_cast<QMdiSubWindow*>(document->parentWidget()), nullptr);
         EXPECT_EQ(t.w.windowTitle(), caption) << "the caption kept after going back to tabs";
         EXPECT_GT(warmth(frameOf(canvas)), 20);
@@ -124,10 +129,10 @@ TEST(NewUser, TabbedWindowsBecomeUsableWorkspaceWindowsAndBack)
     // A second project: the caption follows the active one in the workspace.
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), t.w.toggleTabViewAction}));
     ASSERT_TRUE(t.w.fileOpen(copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc")), true));
-    QTest::qWait(100);
+    waitFor([&] { return t.w.windowTitle() == QStringLiteral("Tessellan - [Plaque.mpc]"); });
     EXPECT_EQ(t.w.windowTitle(), QStringLiteral("Tessellan - [Plaque.mpc]"));
     t.w.setActiveWin(canvas);
-    QTest::qWait(100);
+    waitFor([&] { return t.w.windowTitle() == caption; });
     EXPECT_EQ(t.w.windowTitle(), caption);
 }
 
@@ -156,7 +161,7 @@ TEST(NewUser, TheHelpWindowClosesAsAnyWindowAndTheTutorialShips)
         ShellHelp::launchHelp(QStringLiteral("index.htm"));
         ASSERT_TRUE(QTest::qWaitForWindowActive(help));
         close();
-        EXPECT_TRUE(waitFor([&] { return !help->isVisible(); }, 2000));
+        EXPECT_TRUE(waitFor([&] { return !help->isVisible(); }));
     }
 }
 
@@ -176,7 +181,7 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     env.insert(QStringLiteral("BUILD_DIR"), QStringLiteral(QEL_PROGRAM_DIR));
     install.setProcessEnvironment(env);
     install.start(QStringLiteral("bash"), {QStringLiteral(QEL_SOURCE_DIR "/scripts/install-desktop-entry.sh")});
-    ASSERT_TRUE(install.waitForFinished(60000));
+    ASSERT_TRUE(install.waitForFinished(testutil::patience));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
 
     const QString folder = t.home.path(QStringLiteral("pieces"));
@@ -212,13 +217,13 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
                              list->model()->index(r, 2, list->rootIndex()).data().toString());
             return types.size() >= 3 && types.value(QStringLiteral("Rosette.ptn")).startsWith(QLatin1String("Tess"));
         };
-        waitFor(read, 15000);
+        waitFor(read);
         shelltest::screenshot(dialog, QStringLiteral("new-user-open-dialog-types"));
         dialog->reject();
     });
     look.start();
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileOpenWithNavigationAction}));
-    waitFor([&] { return !types.isEmpty() || !look.isActive(); }, 10000);
+    waitFor([&] { return !types.isEmpty() || !look.isActive(); });
     look.stop();
     qputenv("XDG_DATA_HOME", oldData);
     ASSERT_FALSE(filters.isEmpty());
@@ -281,7 +286,7 @@ TEST(NewUser, EverySampleHasARealPictureAndEveryProjectCarves)
         BoardWin* canvas = t.w.activeWin();
         ASSERT_TRUE(canvas && canvas->board());
         EXPECT_EQ(t.w.windowTitle(), QStringLiteral("Tessellan - [%1]").arg(name));
-        ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 10000));
+        ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }));
         EXPECT_GT(warmth(frameOf(canvas)), 20);
         shelltest::screenshot(&t.w, QStringLiteral("new-user-sample-") + QFileInfo(name).baseName());
         QString error;
@@ -322,12 +327,12 @@ TEST(NewUser, AShippedPatternIsPlacedFromTheLibraryOnANewBoard)
     });
     answer.start();
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileNewAction}));
-    ASSERT_TRUE(waitFor([&] { return t.w.activeWin() != nullptr; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return t.w.activeWin() != nullptr; }));
     answer.stop();
     BoardWin* canvas = t.w.activeWin();
     Board* board = canvas->board();
     ASSERT_EQ(board->upm, 128) << "a new board's resolution";
-    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }));
 
     // Carving > Pattern Tool shows the library: the shipped patterns are in it.
     ASSERT_TRUE(chooseFromMenus(t.w, {t.w.carvingMenu->menuAction(), t.w.patternToolAction}));
@@ -415,7 +420,7 @@ TEST(NewUser, TheManualsOpenFromTheHelpMenu)
         // Read by an independent reader: a PDF holding the help pages' words.
         QProcess read;
         read.start(pdftotext, {shown, QStringLiteral("-")});
-        ASSERT_TRUE(read.waitForFinished(30000));
+        ASSERT_TRUE(read.waitForFinished(testutil::patience));
         EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
         const QString text = QString::fromUtf8(read.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(QLatin1String(m.says))) << text.left(400).toStdString();

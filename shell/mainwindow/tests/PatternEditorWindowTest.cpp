@@ -43,7 +43,7 @@ std::vector<uint16_t> heights(CanvasEdit* c)
 
 void waitForFilter(PatternEditor* e)
 {
-    waitFor([e] { return !e->filterRunning(); }, 5000);
+    waitFor([e] { return !e->filterRunning(); });
 }
 
 QString sample(const QTemporaryDir& dir, const char* name)
@@ -85,7 +85,8 @@ TEST(PatternEditorWindow, OpenPaintFilterUndoSaveReopenAndExport)
     CanvasEdit* c = e->currentCanvas();
     ASSERT_NE(c, nullptr);
     e->resize(1000, 700);
-    QTest::qWait(100);
+    waitFor([&] { return e->size() == QSize(1000, 700); });
+    QCoreApplication::processEvents();
     const std::vector<uint16_t> opened = heights(c);
 
     // A stroke of the paint tool at full height across the middle.
@@ -152,7 +153,7 @@ TEST(PatternEditorWindow, OpenPaintFilterUndoSaveReopenAndExport)
     // by the STL reader, the wizard that follows left with Cancel.
     PatternEditor::shell().runDialog = [](QDialog& d) {
         d.show();
-        QTest::qWait(50);
+        (void)QTest::qWaitForWindowExposed(&d, testutil::patience); // for the picture
         shelltest::screenshot(&d, QStringLiteral("pattern-editor-stl-export"));
         return int(QDialog::Accepted);
     };
@@ -231,7 +232,7 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
     // The artwork goes to the library under its name and shows in the dock.
     t.w.carvingDialogs()->run = [&](QDialog& d) {
         d.show();
-        QTest::qWait(50);
+        (void)QTest::qWaitForWindowExposed(&d, testutil::patience); // for the picture
         shelltest::screenshot(&d, QStringLiteral("pattern-editor-save-to-library"));
         return int(QDialog::Accepted);
     };
@@ -249,7 +250,7 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
     t.w.carvingDialogs()->run = [&](QDialog& d) {
         asked << d.objectName();
         d.show();
-        QTest::qWait(50);
+        (void)QTest::qWaitForWindowExposed(&d, testutil::patience); // for the picture
         shelltest::screenshot(&d, QStringLiteral("pattern-editor-save-changes"));
         return int(PromptToSaveDlg::DontSave);
     };

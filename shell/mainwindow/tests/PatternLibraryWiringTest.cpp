@@ -22,6 +22,7 @@
 #include "tests/common/Fixture.h"
 #include "tests/common/Screenshot.h"
 #include "views/board/BoardInput.h"
+#include "views/pattern/PatternWin.h"
 #include "views/board/BoardWin.h"
 #include "views/board/CanvasTools.h"
 #include "views/pattern/PatternWin.h"
@@ -274,7 +275,8 @@ TEST(PatternLibraryWiring, SearchCollectionsOpensTheOneSearchWindow)
     EXPECT_EQ(d->shown().name, "Leaf");
     action->trigger();
     EXPECT_EQ(ColSearchDialog::instance(), d) << "one window, shown again";
-    QTest::qWait(200);
+    // The picture once the preview has drawn the row.
+    waitFor([&] { return d->previewWin()->presentedFrames() > 0 && !d->previewWin()->refinePending(); });
     EXPECT_FALSE(screenshot::save(d->grab().toImage(), "window_search_collections").isEmpty());
 }
 

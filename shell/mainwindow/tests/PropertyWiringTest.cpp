@@ -378,7 +378,7 @@ TEST(PropertyWiring, TheModellerCommandRunsTheConfiguredProgram)
     w.launchPatternEmbossaAction->trigger();
     ASSERT_NE(w.patternModeller(), nullptr);
     EXPECT_EQ(w.patternModeller()->jobCount(), 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.patternModeller()->jobCount() == 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.patternModeller()->jobCount() == 0; }, testutil::patience));
     answer.stop();
     EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join('\n').toStdString();
     EXPECT_EQ(proposed, QStringLiteral("newPat"));

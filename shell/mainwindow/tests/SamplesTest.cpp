@@ -175,14 +175,14 @@ bool placeText(MainForm& w, BoardWin* canvas, const QString& text, Pattern::Rend
         d->setPtSize(points);
         d->textBox->selectAll();
         QTest::keyClicks(d->textBox, text);
-        ok = waitFor([&] { return d->preview() && d->generator; }, 30000);
+        ok = waitFor([&] { return d->preview() && d->generator; });
         waitFor([] { return false; }, 1500);
         QTest::mouseClick(ok ? static_cast<QWidget*>(d->buttonOk) : d->buttonCancel, Qt::LeftButton);
     });
     answer.start();
     w.setTool(CanvasTool::Text);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, canvas->board(), x, y, 2));
-    waitFor([&] { return ran && !QApplication::activeModalWidget(); }, 60000);
+    waitFor([&] { return ran && !QApplication::activeModalWidget(); });
     return ok;
 }
 

@@ -33,7 +33,7 @@ QImage shownFrame(BoardWin* canvas)
             return canvas->document()->isRenderCurrent() && canvas->presentedFrames() > 0
                 && !canvas->refinePending();
         },
-        5000);
+        testutil::patience);
     return canvas->grabFramebuffer();
 }
 
@@ -160,8 +160,13 @@ TEST(FirstUse, TheHandlesFollowTheSelectionABoxNamed)
     ASSERT_EQ(uploadAnswered(t.w), QStringList(QStringLiteral("Carvings Too Deep")));
     ASSERT_TRUE(border->isSelected());
     ASSERT_FALSE(cutOut->isSelected());
-    QTest::qWait(100);
-    const QImage shown = shownFrame(canvas);
+    // The frame once it shows the new selection's handles (or the wait's
+    // limit, when it never does).
+    QImage shown;
+    waitFor([&] {
+        shown = shownFrame(canvas);
+        return pixelAt(canvas, shown, 1.75 * cpi, 1.25 * cpi) != pixelAt(canvas, deepened, 1.75 * cpi, 1.25 * cpi);
+    });
     shelltest::screenshot(&t.w, QStringLiteral("first-use-handles-after-box"));
 
     // The border's corner shows a handle, the cut-out's corner none.
@@ -206,8 +211,11 @@ TEST(FirstUse, TheHandlesFollowTheCarvingAFailedCompileNamed)
     ASSERT_EQ(uploadAnswered(t.w), QStringList(QStringLiteral("Project Error")));
     ASSERT_TRUE(groove->isSelected());
     ASSERT_FALSE(frame->isSelected());
-    QTest::qWait(100);
-    const QImage shown = shownFrame(canvas);
+    QImage shown;
+    waitFor([&] {
+        shown = shownFrame(canvas);
+        return pixelAt(canvas, shown, 3 * cpi, 4 * cpi) != pixelAt(canvas, plain, 3 * cpi, 4 * cpi);
+    });
     shelltest::screenshot(&t.w, QStringLiteral("first-use-handles-after-failed-compile"));
     EXPECT_NE(pixelAt(canvas, shown, 3 * cpi, 4 * cpi), pixelAt(canvas, plain, 3 * cpi, 4 * cpi))
         << "no handle on the groove";

@@ -58,7 +58,7 @@ inline BoardWin* shownCanvas(Window& t)
         return nullptr;
     BoardWin* canvas = t.w.activeWin();
     if (canvas)
-        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+        waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); });
     return canvas;
 }
 
@@ -71,9 +71,8 @@ inline BoardWin* openShown(Window& t, const QString& path)
 // The canvas's finished frame.
 inline QImage frameOf(BoardWin* canvas)
 {
-    canvas->scheduleDraw();
-    QTest::qWait(30);
-    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); }, 5000);
+    canvas->scheduleDraw(); // pending from here until drawn (or dropped when hidden)
+    waitFor([&] { return canvas->presentedFrames() > 0 && !canvas->refinePending(); });
     return canvas->grabFramebuffer();
 }
 

@@ -2,6 +2,7 @@
 #include "shell/window/tests/ShellTestUtil.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QPainter>
@@ -60,9 +61,11 @@ TEST(Splash, HoldsForTheMinimumTime)
     early->dismiss();
     EXPECT_TRUE(early->isVisible());
     EXPECT_FALSE(early->holding());
+    // Not before the minimum time (a lower bound: a busy machine only makes
+    // it later).
     QElapsedTimer t;
     t.start();
-    ASSERT_TRUE(shelltest::waitFor([&] { return early.isNull(); }, 3000));
+    ASSERT_TRUE(shelltest::waitFor([&] { return early.isNull(); }));
     EXPECT_GE(t.elapsed(), 250);
 
     // Start-up that takes longer: the dismissal closes it at once.
@@ -71,19 +74,22 @@ TEST(Splash, HoldsForTheMinimumTime)
     late->setTimeouts(50, 0);
     // The minimum time runs out (waited for, not slept: a loaded machine may
     // fire the timer late).
-    ASSERT_TRUE(shelltest::waitFor([&] { return !late->holding(); }, 3000));
+    ASSERT_TRUE(shelltest::waitFor([&] { return !late->holding(); }));
     late->dismiss();
     EXPECT_FALSE(late->isVisible());
     // A second dismissal (a maximum timer firing too) is harmless.
     late->dismiss();
-    ASSERT_TRUE(shelltest::waitFor([&] { return late.isNull(); }, 3000));
+    ASSERT_TRUE(shelltest::waitFor([&] { return late.isNull(); }));
 
     // Both timers armed: closed once, deleted once.
     QPointer<Splash> both = Splash::versionSplash(QString());
     both->show();
     both->setTimeouts(30, 60);
-    ASSERT_TRUE(shelltest::waitFor([&] { return both.isNull(); }, 3000));
-    QTest::qWait(100);
+    const QDeadlineTimer secondTimer(60);
+    ASSERT_TRUE(shelltest::waitFor([&] { return both.isNull(); }));
+    // The other timer's time comes too, and its firing finds nothing.
+    ASSERT_TRUE(shelltest::waitFor([&] { return secondTimer.hasExpired(); }));
+    QCoreApplication::processEvents();
 }
 
 TEST(Splash, VersionSplashAndItsPicture)

@@ -49,8 +49,7 @@ TEST(StartupMilestones, TheWorkWaitsForTheOpenedProjectsFinishedPicture)
         seen = {true, canvas->document()->isRenderCurrent(), canvas->presentedFrames(), canvas->refinePending()};
     }, 60000);
     EXPECT_FALSE(seen.ran);
-    waitFor([&] { return seen.ran; }, 30000);
-    ASSERT_TRUE(seen.ran);
+    ASSERT_TRUE(waitFor([&] { return seen.ran; }));
     EXPECT_TRUE(seen.renderCurrent);
     EXPECT_GT(seen.frames, 0);
     EXPECT_FALSE(seen.refining);
@@ -76,14 +75,16 @@ TEST(StartupMilestones, WithoutAProjectOnceTheEventLoopRunsAndWithoutAPictureAtT
     QElapsedTimer clock;
     clock.start();
     StartupMilestones::afterFirstFrame(&t.w, [&] { ++runs; }, 1000);
-    QTest::qWait(50);
-    // A loaded machine (a sanitizer run) may pass the deadline in that wait.
+    QCoreApplication::processEvents();
+    // A loaded machine (a sanitizer run) may pass the deadline meanwhile.
     if (clock.elapsed() < 900) {
         EXPECT_EQ(runs, 0);
     }
-    waitFor([&] { return runs > 0; }, 10000);
+    ASSERT_TRUE(waitFor([&] { return runs > 0; }));
     EXPECT_EQ(runs, 1);
-    QTest::qWait(100);
+    // Once: a second deadline's time passes without a second run.
+    ASSERT_TRUE(waitFor([&] { return clock.elapsed() > 2100; }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(runs, 1);
 }
 
@@ -104,17 +105,23 @@ TEST(StartupMilestones, APictureAfterTheDeadlineIsStillReported)
         ++runs;
         ranBeforeThePicture = framed == 0;
     }, 200, [&] { ++framed; });
-    waitFor([&] { return runs > 0; }, 10000);
+    ASSERT_TRUE(waitFor([&] { return runs > 0; }));
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(framed, 0) << "a hidden window shows no picture";
 
     t.w.resize(800, 600);
     t.w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
-    waitFor([&] { return framed > 0; }, 30000);
+    ASSERT_TRUE(waitFor([&] { return framed > 0; }));
     EXPECT_EQ(framed, 1);
     EXPECT_TRUE(ranBeforeThePicture);
-    QTest::qWait(200);
+    // Later pictures are not reported again: the window resized, the canvas
+    // shows a new frame.
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(waitFor([&] { return !canvas->refinePending(); }));
+    const int frames = canvas->presentedFrames();
+    t.w.resize(900, 650);
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > frames && !canvas->refinePending(); }));
     EXPECT_EQ(framed, 1);
     EXPECT_EQ(runs, 1);
     shelltest::screenshot(&t.w, QStringLiteral("startup-late-picture"));

@@ -47,11 +47,16 @@ fail() {
   exit 1
 }
 
+# How long a wait gives the program before it counts as failed, in
+# seconds: long, as a busy machine takes many times what an idle one does;
+# each wait ends as soon as its condition holds.
+patience=300
+
 # designer under a virtual X server (OpenGL needs one), in the current
 # folder: run_x <name> <args...>
 run_x() {
   local name=$1; shift
-  timeout 90 bash "$xvfb_test" \
+  timeout $patience bash "$xvfb_test" \
     env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err"
 }
 
@@ -60,8 +65,9 @@ run_x() {
 start_x() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.err" &
   xvfbpid=$!
-  for ((i = 0; i < 100; i++)); do
+  for ((i = 0; i < patience * 10; i++)); do
     grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break
+    kill -0 $xvfbpid 2> /dev/null || break
     sleep 0.1
   done
   local n
@@ -74,7 +80,7 @@ start_x() {
 # designer on that display, in the work folder: run_d <name> <args...>
 run_d() {
   local name=$1; shift
-  (cd "$scratch/work" && timeout 90 env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err")
+  (cd "$scratch/work" && timeout $patience env QT_QPA_PLATFORM=xcb "$designer" "$@" > "$scratch/$name.out" 2> "$scratch/$name.err")
 }
 
 # Instance A in the background on that display; stop_a ends it by its
@@ -96,7 +102,7 @@ stop_a() {
 
 # Waits up to $2 seconds for a line of the file $3 (A's standard error).
 wait_err() {
-  local line=$1 seconds=${2:-30} file=${3:-$scratch/a.err}
+  local line=$1 seconds=${2:-$patience} file=${3:-$scratch/a.err}
   for ((i = 0; i < seconds * 10; i++)); do
     grep -qxF -- "$line" "$file" 2> /dev/null && return 0
     sleep 0.1
@@ -131,7 +137,7 @@ expect_only_the_socket() {
 
 # Waits up to $2 seconds for a line of the log.
 wait_log() {
-  local line=$1 seconds=${2:-30}
+  local line=$1 seconds=${2:-$patience}
   for ((i = 0; i < seconds * 10; i++)); do
     [ -f "$log" ] && grep -qxF -- "$line" "$log" && return 0
     sleep 0.1
@@ -150,11 +156,17 @@ expect_stderr() {
 }
 
 # Asks the window to close once, as a window manager would, and waits up
-# to 30 s for the program to end.
+# to five minutes for the program to end. wait_line waits as long for a
+# line of a file.
 close_once='close_once() {
   local i
   "$xwt" close "$1" > /dev/null 2>&1 || return 1
-  for i in $(seq 60); do kill -0 $pid 2> /dev/null || return 0; sleep 0.5; done
+  for i in $(seq 600); do kill -0 $pid 2> /dev/null || return 0; sleep 0.5; done
+  return 1
+}
+wait_line() {
+  local i
+  for i in $(seq 3000); do grep -qF -- "$1" "$2" 2> /dev/null && return 0; sleep 0.1; done
   return 1
 }
 xwt=$2'
@@ -176,7 +188,7 @@ missing-install)
   # why on standard error and ends at once: it never waits on a box
   # (status 124 would be one waiting for a click).
   printf 'QELB\000\001\000' > "$scratch/x.mpc"
-  timeout 40 bash "$xvfb_test" env -u QEL_TEST QT_QPA_PLATFORM=xcb "$scratch/bare/bin/designer" -t "$scratch/x.mpc" \
+  timeout $patience bash "$xvfb_test" env -u QEL_TEST QT_QPA_PLATFORM=xcb "$scratch/bare/bin/designer" -t "$scratch/x.mpc" \
     > "$scratch/bare-t.out" 2> "$scratch/bare-t.err"
   status=$?
   [ $status = 255 ] || fail "-t without an installation: exit status $status, expected 255"
@@ -199,7 +211,7 @@ opengl-error)
 handoff)
   start_x
   start_a
-  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  wait_log "ipcServer: listening on $sock" || fail "instance A does not listen on $sock"
   head -n 1 "$log" | grep -qx "Tessellan Version 3.102 Build 12440" || fail "A's log does not start with the version"
   expect_only_the_socket
 
@@ -230,7 +242,7 @@ handoff)
   # A's window after the hand-offs, on the display they share.
   if [ -x "${XWINDOWTOOL:-}" ]; then
     rm -f "$artifacts/designer-handoff.png"
-    "$XWINDOWTOOL" shoot Tessellan "$artifacts/designer-handoff.png" 30 || fail "no picture of A's window"
+    "$XWINDOWTOOL" shoot Tessellan "$artifacts/designer-handoff.png" 300 || fail "no picture of A's window"
   fi
 
   # B and C appended to A's log and never emptied it.
@@ -246,7 +258,7 @@ other-display)
   # it installs the collection itself, and A hears nothing of it.
   start_x
   start_a
-  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  wait_log "ipcServer: listening on $sock" || fail "instance A does not listen on $sock"
   cp "$data/collection/garden.mpn" "$scratch/work/"
   (cd "$scratch/work" && run_x d -install garden.mpn)
   status=$?
@@ -266,13 +278,13 @@ stale-socket)
   # it, and a later one hands over to that start.
   start_x
   start_a
-  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  wait_log "ipcServer: listening on $sock" || fail "instance A does not listen on $sock"
   kill -9 "$xpid"
   wait "$xpid" 2> /dev/null
   xpid=
   [ -S "$sock" ] || fail "no socket left behind"
   start_a
-  wait_err "ipcServer: listening on $sock" 60 || fail "the next start does not listen on $sock"
+  wait_err "ipcServer: listening on $sock" || fail "the next start does not listen on $sock"
   grep -q '^ipcClient' "$scratch/a.err" && fail "the next start handed over to a dead instance"
   run_d b
   status=$?
@@ -291,10 +303,10 @@ simultaneous)
   p=$!
   (cd "$scratch/q" && exec env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/x.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
   q=$!
-  first_to_end 30 || fail "neither start handed over"
+  first_to_end $patience || fail "neither start handed over"
   [ $status = 0 ] || fail "the start that ended exited with $status, expected 0"
   grep -qxF "ipcClient: connected to server on: $sock" "$scratch/$loser.err" || fail "$loser did not hand over"
-  wait_err "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" 30 "$scratch/$winner.err" \
+  wait_err "ipcServer: received request: TSclient,open,0,$scratch/work/x.mpc" $patience "$scratch/$winner.err" \
     || fail "$winner did not receive the request"
   [ "$(cat "$scratch/p.err" "$scratch/q.err" | grep -c '^ipcServer: listening on')" = 1 ] || fail "not exactly one server"
   ;;
@@ -326,10 +338,10 @@ simultaneous-load)
     (cd "$scratch/q" && exec strace -f -qq -o /dev/null -e trace=open,openat -e inject=open,openat:delay_enter=20000 \
        env QT_QPA_PLATFORM=xcb "$designer" "$scratch/work/q$r.mpc" > "$scratch/q.out" 2> "$scratch/q.err") &
     q=$!
-    first_to_end 90 || fail "round $r: neither start handed over"
+    first_to_end $patience || fail "round $r: neither start handed over"
     [ $status = 0 ] || fail "round $r: the start that ended ($loser) exited with $status, expected 0"
     for who in p q; do
-      wait_err "fileOpen: $scratch/work/$who$r.mpc" 90 "$scratch/$winner.err" \
+      wait_err "fileOpen: $scratch/work/$who$r.mpc" $patience "$scratch/$winner.err" \
         || fail "round $r: $winner did not open $who$r.mpc (the second start was $loser)"
     done
     grep -q 'Message box' "$scratch/$winner.err" && fail "round $r: a box was shown: $(grep 'Message box' "$scratch/$winner.err")"
@@ -349,7 +361,7 @@ other-user)
   [ -x "${LINKCLIENT:-}" ] || fail "no linkclient"
   start_x
   start_a
-  wait_log "ipcServer: listening on $sock" 60 || fail "instance A does not listen on $sock"
+  wait_log "ipcServer: listening on $sock" || fail "instance A does not listen on $sock"
   # A copy the other user may run, wherever the build lies.
   other_bin=$(mktemp -d /tmp/qel-other.XXXXXX)
   cp "$LINKCLIENT" "$other_bin/linkclient"
@@ -366,7 +378,7 @@ other-user)
   [ $status = 1 ] || fail "another user's client: status $status, expected 1 (not greeted): $(cat "$scratch/other.out")"
   as_other "$sock" blurt "$line" || fail "another user's quick client could not connect"
   refused="ipcServer: refused a connection from another user (uid 65534)"
-  for ((i = 0; i < 50; i++)); do
+  for ((i = 0; i < patience * 10; i++)); do
     [ "$(grep -cxF "$refused" "$log")" = 2 ] && break
     sleep 0.1
   done
@@ -395,16 +407,18 @@ mkdir /tmp/designer-0 /tmp/run && chown 65534:65534 /tmp/designer-0 /tmp/run && 
 export XDG_RUNTIME_DIR=/tmp/run
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.err" &
 x=$!
-for ((i = 0; i < 100; i++)); do grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break; sleep 0.1; done
+for ((i = 0; i < 3000; i++)); do grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break; sleep 0.1; done
 export DISPLAY=:$(head -n 1 "$scratch/display")
 (cd "$scratch/work" && exec env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/sq.out" 2> "$scratch/sq.err") &
 pid=$!
-for ((i = 0; i < 600; i++)); do
-  grep -q '^Message box (warning) "Single Instance"' "$scratch/sq.err" && break
+# Until the box and both reasons are out (or the program has ended).
+for ((i = 0; i < 3000; i++)); do
+  grep -q '^Message box (warning) "Single Instance"' "$scratch/sq.err" \
+    && grep -q 'runtime folder is not used for the link' "$scratch/sq.err" \
+    && grep -q 'no private place for the link' "$scratch/sq.err" && break
   kill -0 $pid 2> /dev/null || break
   sleep 0.1
 done
-sleep 1
 kill $pid $x 2> /dev/null
 wait
 INNER
@@ -490,7 +504,7 @@ compile)
   # and end at once (status 124 would be a box waiting for a click).
   : > "$scratch/work/empty.mpc"
   for p in bad missing empty; do
-    (cd "$scratch/work" && timeout 40 bash "$xvfb_test" \
+    (cd "$scratch/work" && timeout $patience bash "$xvfb_test" \
        env -u QEL_TEST QT_QPA_PLATFORM=xcb "$designer" -t $p.mpc > "$scratch/$p.out" 2> "$scratch/$p.err")
     status=$?
     [ $status = 0 ] || fail "-t of the $p project exited with $status, expected 0"
@@ -507,12 +521,13 @@ main-window-project)
   cp "$data/project/sample.mpc" "$scratch/a/sample.mpc"
   shot=$artifacts/designer-main-window-project.png
   rm -f "$shot"
-  (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
+  (cd "$scratch/a" && timeout $patience bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" sample.mpc > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      '"$close_once"'
-     sleep 8
-     "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
+     # The picture once the project is shown and the preview builder runs.
+     wait_line "Starting Preview Generation" "$HOME/Library/Tessellan/tslog.txt" || { kill $pid; exit 90; }
+     "$2" shoot "Tessellan - [sample.mpc]" "$3" 300 || { kill $pid; exit 91; }
      close_once "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
@@ -531,11 +546,11 @@ main-window)
   mkdir -p "$scratch/a"
   shot=$artifacts/designer-main-window.png
   rm -f "$shot"
-  (cd "$scratch/a" && timeout 110 bash "$xvfb_test" bash -c '
+  (cd "$scratch/a" && timeout $patience bash "$xvfb_test" bash -c '
      QT_QPA_PLATFORM=xcb "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      '"$close_once"'
-     "$2" shoot Tessellan "$3" 60 || { kill $pid; exit 91; }
+     "$2" shoot Tessellan "$3" 300 || { kill $pid; exit 91; }
      close_once Tessellan || { kill $pid; exit 92; }
      wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch")
   status=$?
@@ -563,11 +578,11 @@ first-run)
   sample=$HOME/.local/share/designer/sample.mpc
   shot=$artifacts/designer-first-run.png
   rm -f "$shot"
-  (cd "$scratch/work" && timeout 110 bash "$xvfb_test" bash -c '
+  (cd "$scratch/work" && timeout $patience bash "$xvfb_test" bash -c '
      BUILD_DIR=$5 QT_QPA_PLATFORM=xcb bash "$1" > "$4/a.out" 2> "$4/a.err" &
      pid=$!
      '"$close_once"'
-     "$2" shoot "Tessellan - [sample.mpc]" "$3" 60 || { kill $pid; exit 91; }
+     "$2" shoot "Tessellan - [sample.mpc]" "$3" 300 || { kill $pid; exit 91; }
      close_once "Tessellan - [sample.mpc]" || { kill $pid; exit 92; }
      wait $pid' bash "$scratch/tree/scripts/run.sh" "$XWINDOWTOOL" "$shot" "$scratch" "$build")
   status=$?
@@ -587,14 +602,14 @@ pattern-editor)
     cp "$data/../../share/samples/$f" "$scratch/$f.d/$f"
     shot=$artifacts/designer-pattern-editor-${f#*.}.png
     rm -f "$shot"
-    (cd "$scratch/$f.d" && timeout 110 bash "$xvfb_test" bash -c '
+    (cd "$scratch/$f.d" && timeout $patience bash "$xvfb_test" bash -c '
        QT_QPA_PLATFORM=xcb "$1" "$5" > "$4/a.out" 2> "$4/a.err" &
        pid=$!
        '"$close_once"'
-       sleep 8
-       "$2" shoot "Tessellan - [Rosette]" "$3" 60 || { kill $pid; exit 91; }
+       wait_line "fileOpen: $PWD/$5" "$HOME/Library/Tessellan/tslog.txt" || { kill $pid; exit 90; }
+       "$2" shoot "Tessellan - [Rosette]" "$3" 300 || { kill $pid; exit 91; }
        "$2" close "Tessellan - [Rosette]" > /dev/null 2>&1 || { kill $pid; exit 92; }
-       sleep 2
+       "$2" gone "Tessellan - [Rosette]" 300 || { kill $pid; exit 94; }
        close_once Tessellan || { kill $pid; exit 93; }
        wait $pid' bash "$designer" "$XWINDOWTOOL" "$shot" "$scratch" "$f")
     status=$?

@@ -110,7 +110,7 @@ private:
 // A picture of the widget as the screen shows it. The OpenGL views draw
 // their frames from the event loop, the fine pass some time after the
 // quick one: a picture taken before they are done shows them black or
-// coarse, so the views on screen are waited for first (at most 5 s).
+// coarse, so the views on screen are waited for first (at most as long as a test waits for anything).
 inline QImage grabWithViews(QWidget* w)
 {
     // A window that was never shown has no OpenGL context for its views:
@@ -135,7 +135,7 @@ inline QImage grabWithViews(QWidget* w)
                     return false;
             return true;
         },
-        5000);
+        testutil::patience);
     const QImage image = w->grab().toImage();
     if (hidden)
         top->hide();

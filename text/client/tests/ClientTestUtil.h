@@ -3,6 +3,7 @@
 // text dialog does, waits that keep the event loop going, and a client set
 // up over a scratch folder with the test helper or the real one.
 #include "foundation/messages/QelMessageBox.h"
+#include "tests/common/Wait.h"
 #include "relief/vector/SplineData.h"
 #include "text/client/Runeloomerator.h"
 
@@ -45,16 +46,9 @@ public:
 };
 
 // Runs the event loop until `done` or `ms` have passed.
-inline bool waitUntil(const std::function<bool()>& done, int ms)
+inline bool waitUntil(const std::function<bool()>& done, int ms = testutil::patience)
 {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+    return testutil::waitFor(done, ms);
 }
 
 // Runs the event loop for `ms`.
@@ -91,7 +85,8 @@ inline bool processRuns(qint64 pid)
 }
 
 // Every test starts and ends without a client; the client works in a
-// scratch folder with short time limits.
+// scratch folder. Its time limits are long, as a busy machine may take many
+// times what an idle one does: a test of a limit sets a short one itself.
 class ClientFixture : public ::testing::Test
 {
 protected:
@@ -111,7 +106,8 @@ protected:
         Runeloomerator::setConfig({});
     }
     virtual QString program() const { return QStringLiteral(FAKE_RUNELOOM_PATH); }
-    void configure(const QString& helper, int startMs = 10000, int replyMs = 5000, int handshakeMs = 3000)
+    void configure(const QString& helper, int startMs = testutil::patience, int replyMs = testutil::patience,
+                   int handshakeMs = testutil::patience)
     {
         Runeloomerator::Config c;
         c.program = helper;

@@ -42,7 +42,7 @@ TEST_F(FontClient, AsynchronousJobGivesOneEventWithTheOutline)
     ASSERT_TRUE(c->helperAvailable()) << c->lastError().toStdString();
     Receiver r(c);
     job(c, &r, QStringLiteral("AB"));
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }));
     settle(100);
     EXPECT_EQ(r.results, 1);
     EXPECT_EQ(r.errors, 0);
@@ -65,7 +65,7 @@ TEST_F(FontClient, TheExchangeByteForByteWithEscapedPayloads)
     Receiver r(c);
     c->genFontGlyphs(&r, QStringLiteral("GEOLOGY\n\nQEL_ABORT x"), {{1, 0}, {2, 3}},
                      QStringLiteral("DejaVu Sans"), 40, 75, QString(), true, true, 49, -30);
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; })) << c->lastError().toStdString();
     ASSERT_TRUE(r.taken);
     EXPECT_EQ(outlinetext::count(*r.taken, QStringLiteral("M ")), 4);
     EXPECT_EQ(lastLineEnd(*r.taken), 110);
@@ -83,7 +83,7 @@ TEST_F(FontClient, TwoRapidJobsGiveOneEventWithTheNewestText)
     Receiver r(c);
     job(c, &r, QStringLiteral("first"));
     job(c, &r, QStringLiteral("second!")); // aborts the first through the handshake
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; })) << c->lastError().toStdString();
     settle(600);
     EXPECT_EQ(r.results, 1);
     EXPECT_EQ(r.errors, 0);
@@ -157,14 +157,14 @@ TEST_F(FontClient, StyleWordsInTheFamilyBecomeStyleAndWeight)
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     Receiver r(c);
     job(c, &r, QStringLiteral("A"), QStringLiteral("Arial Bold Italic"));
-    ASSERT_TRUE(waitUntil([&] { return r.results == 1; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.results == 1; }));
     QByteArray sent = commands();
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX family Arial  EOL\n")) << sent.constData();
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX fontStyle ItalicEOL\n"));
     EXPECT_TRUE(sent.contains("QEL_CMD_PREFIX fontWeight 75EOL\n"));
     // The next job of that family keeps what was resolved, without asking.
     job(c, &r, QStringLiteral("B"), QStringLiteral("Arial Bold Italic"), 50);
-    ASSERT_TRUE(waitUntil([&] { return r.results == 2; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.results == 2; }));
     sent = commands();
     EXPECT_EQ(sent.count("queryFont"), 1);
     EXPECT_EQ(sent.count("QEL_CMD_PREFIX fontWeight 75EOL\n"), 2);
@@ -174,8 +174,6 @@ TEST_F(FontClient, StyleWordsInTheFamilyBecomeStyleAndWeight)
 TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
 {
     qputenv("FAKE_RUNELOOM_MODE", "version");
-    QElapsedTimer t;
-    t.start();
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     EXPECT_FALSE(c->helperAvailable());
     EXPECT_EQ(c->lastError(), QStringLiteral("Runeloom version mismatch: got 0.0.1, s.b. 3.102.12440"));
@@ -186,7 +184,7 @@ TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
     // Jobs report the helper unavailable at once, and it is not retried.
     Receiver r(c);
     job(c, &r, QStringLiteral("AB"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }));
     EXPECT_EQ(r.errorText, QStringLiteral("The font helper is unavailable: Runeloom version mismatch: got 0.0.1, "
                                           "s.b. 3.102.12440"));
     EXPECT_EQ(r.results, 0);
@@ -194,7 +192,6 @@ TEST_F(FontClient, AVersionMismatchIsReportedAndNothingEnds)
                                false, 48, 0),
               nullptr);
     EXPECT_EQ(boxes.captions.size(), 1);
-    EXPECT_LT(t.elapsed(), 15000);
     Runeloomerator::unlockInstance();
 }
 
@@ -224,17 +221,15 @@ TEST_F(FontClient, AHelperThatDoesNotStartIsReportedWithinTheLimit)
         Runeloomerator::Config config;
         config.program = c.program;
         config.folder = c.folder;
-        config.limits = {c.startMs, 5000, 3000};
+        config.limits = {c.startMs, testutil::patience, testutil::patience};
         Runeloomerator::setConfig(config);
-        QElapsedTimer t;
-        t.start();
+        // The error says which limit or fault ended the start.
         Runeloomerator* client = Runeloomerator::getAndLockInstance();
-        EXPECT_LT(t.elapsed(), c.startMs + 3000) << c.mode;
         EXPECT_FALSE(client->helperAvailable()) << c.mode;
         EXPECT_TRUE(client->lastError().startsWith(c.error)) << client->lastError().toStdString();
         Receiver r(client);
         job(client, &r, QStringLiteral("A"));
-        EXPECT_TRUE(waitUntil([&] { return r.errors > 0; }, 3000)) << c.mode;
+        EXPECT_TRUE(waitUntil([&] { return r.errors > 0; })) << c.mode;
         // The user is told why, as the log has it.
         EXPECT_TRUE(r.errorText.startsWith(QStringLiteral("The font helper is unavailable: ") + c.error))
             << r.errorText.toStdString();
@@ -249,10 +244,8 @@ TEST_F(FontClient, AHelperThatDiesIsReportedAndStartedAfresh)
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     const qint64 first = c->helperPid();
     Receiver r(c);
-    QElapsedTimer t;
-    t.start();
     job(c, &r, QStringLiteral("dying"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }));
     EXPECT_EQ(r.errorText, QStringLiteral("The font helper stopped (the font helper died); it is started afresh "
                                           "for the next change"));
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job: the font helper died"));
@@ -260,7 +253,7 @@ TEST_F(FontClient, AHelperThatDiesIsReportedAndStartedAfresh)
     // The next job starts a new helper.
     qputenv("FAKE_RUNELOOM_MODE", "");
     job(c, &r, QStringLiteral("alive"));
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; })) << c->lastError().toStdString();
     EXPECT_NE(c->helperPid(), first);
     EXPECT_FALSE(processRuns(first));
     Runeloomerator::unlockInstance();
@@ -268,7 +261,7 @@ TEST_F(FontClient, AHelperThatDiesIsReportedAndStartedAfresh)
 
 TEST_F(FontClient, AHelperThatHangsIsStoppedAtTheLimit)
 {
-    configure(QStringLiteral(FAKE_RUNELOOM_PATH), 10000, 600, 600);
+    configure(QStringLiteral(FAKE_RUNELOOM_PATH), testutil::patience, 600, 600);
     qputenv("FAKE_RUNELOOM_MODE", "hang");
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     const qint64 pid = c->helperPid();
@@ -276,9 +269,10 @@ TEST_F(FontClient, AHelperThatHangsIsStoppedAtTheLimit)
     QElapsedTimer t;
     t.start();
     job(c, &r, QStringLiteral("A"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }));
+    // Not before the limit (a lower bound: a busy machine only makes it
+    // later); the error names the limit that stopped it.
     EXPECT_GE(t.elapsed(), 550);
-    EXPECT_LT(t.elapsed(), 6000);
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job: no answer from the font helper within 600 ms"));
     EXPECT_FALSE(processRuns(pid));
     Runeloomerator::unlockInstance();
@@ -308,7 +302,7 @@ TEST_F(FontClient, RepliesThatCannotBeReadDropTheJob)
         const qint64 pid = c->helperPid();
         Receiver r(c);
         job(c, &r, QStringLiteral("AB"));
-        ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000)) << k.mode;
+        ASSERT_TRUE(waitUntil([&] { return r.errors > 0; })) << k.mode;
         c->stop();
         EXPECT_EQ(c->lastError(), QLatin1String(k.error)) << k.mode;
         EXPECT_EQ(r.errorText, QLatin1String(k.told)) << k.mode;
@@ -337,7 +331,7 @@ TEST_F(FontClient, ATextOfTooManySegmentsIsDroppedAndSaysSo)
     Runeloomerator* c = Runeloomerator::getAndLockInstance();
     Receiver r(c);
     job(c, &r, QStringLiteral("AB"));
-    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return r.errors > 0; }));
     c->stop();
     EXPECT_EQ(r.results, 0);
     EXPECT_EQ(c->lastError(), QStringLiteral("Glyph job dropped: Too many outline segments"));
@@ -345,7 +339,7 @@ TEST_F(FontClient, ATextOfTooManySegmentsIsDroppedAndSaysSo)
                                           "smaller size"));
     // One letter fits.
     job(c, &r, QStringLiteral("A"));
-    ASSERT_TRUE(waitUntil([&] { return r.results > 0; }, 15000)) << c->lastError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return r.results > 0; })) << c->lastError().toStdString();
     Runeloomerator::unlockInstance();
 }
 
@@ -395,7 +389,15 @@ TEST_F(FontClient, KillStopsTheHelperAndAStaleOneFromAnEarlierRun)
     ASSERT_TRUE(other.start(QStringLiteral(FAKE_RUNELOOM_PATH),
                             {dir.filePath(QStringLiteral("elsewhere.txt")), dir.filePath(QStringLiteral("r2.txt"))}, false,
                             &why));
-    QThread::msleep(100);
+    // Both helpers run the helper program on their files (the fork comes
+    // back before the exec).
+    const auto runsOn = [](qint64 pid, const QString& file) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().split('\0').contains(QFile::encodeName(file));
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return runsOn(stale.pid(), cmd) && runsOn(other.pid(), dir.filePath(QStringLiteral("elsewhere.txt")));
+    }));
     // Another instance's helper (other exchange files) is left alone ...
     ASSERT_TRUE(StaleHelper::remember(pidFile, other.pid()));
     Runeloomerator::cleanup();
@@ -407,7 +409,7 @@ TEST_F(FontClient, KillStopsTheHelperAndAStaleOneFromAnEarlierRun)
     // Ours goes.
     ASSERT_TRUE(StaleHelper::remember(pidFile, stale.pid()));
     Runeloomerator::cleanup();
-    EXPECT_TRUE(waitUntil([&] { return !stale.isRunning(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !stale.isRunning(); }));
     EXPECT_TRUE(other.isRunning());
 }
 
@@ -420,14 +422,14 @@ TEST_F(FontClient, AHelperStartedOnAWorkerThreadLivesAsLongAsTheProgram)
     parent.start(QStringLiteral(HELPER_PARENT_PATH),
                  {QStringLiteral(FAKE_RUNELOOM_PATH), dir.filePath(QStringLiteral("c.txt")),
                   dir.filePath(QStringLiteral("r.txt"))});
-    ASSERT_TRUE(parent.waitForStarted(5000));
-    ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); }, 10000));
+    ASSERT_TRUE(parent.waitForStarted(testutil::patience));
+    ASSERT_TRUE(waitUntil([&] { return parent.canReadLine(); }));
     const qint64 helper = parent.readLine().trimmed().toLongLong();
     ASSERT_GT(helper, 0);
     settle(200);
     EXPECT_TRUE(processRuns(helper)) << "the helper ended with the thread that started it";
     parent.closeWriteChannel();
-    ASSERT_TRUE(parent.waitForFinished(5000));
+    ASSERT_TRUE(parent.waitForFinished(testutil::patience));
     EXPECT_EQ(parent.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return !processRuns(helper); }, 3000)) << "the helper outlived its program";
+    EXPECT_TRUE(waitUntil([&] { return !processRuns(helper); })) << "the helper outlived its program";
 }

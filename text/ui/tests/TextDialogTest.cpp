@@ -272,11 +272,11 @@ TEST_F(TextTool, ThePreviewFollowsEditsAndAnAcceptedTextGoesOnTheBoard)
     int previews = 0;
     const int result = run(d, host, [&] {
         // The placeholder is previewed first.
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }));
         // Quick edits: only the newest result is drawn.
         d.textBox->selectAll();
         QTest::keyClicks(d.textBox, QStringLiteral("Pine"));
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 4); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 4); }));
         previews = host.repaints;
         d.routModeComboBox->setCurrentIndex(1);
         d.modeSelected(1);
@@ -325,7 +325,7 @@ TEST_F(TextTool, OkPressedBeforeTheNewestOutlinesArriveWaitsForThem)
     d.setText(TextDialog::s_defaultText);
     Host host;
     const int result = run(d, host, [&] {
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 17); }));
         d.textBox->selectAll();
         QTest::keyClicks(d.textBox, QStringLiteral("Oak"));
         return true; // OK at once
@@ -346,7 +346,7 @@ TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
     d.fitHeight = 10;
     Host host;
     run(d, host, [&] {
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }));
         const QelMath::Rect2d box = d.preview()->getBoundingBox();
         // Two squares of 8 with a gap of 2 and a marker span of 20: the box
         // the scale was taken from, fitted to 40 x 10.
@@ -354,7 +354,7 @@ TEST_F(TextTool, AFitBoxScalesThePreviewOncePerRun)
         EXPECT_NEAR(box.height(), 10, 1e-6);
         const double sx = d.fitScaleX;
         QTest::keyClicks(d.textBox, QStringLiteral("C"));
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 3); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 3); }));
         EXPECT_EQ(d.fitScaleX, sx); // kept for the whole run
         return false;
     });
@@ -375,7 +375,7 @@ TEST_F(TextTool, TextAlongAPath)
         EXPECT_EQ(d.baselineGroupBox->title(), QStringLiteral("Glyph Mode"));
         EXPECT_FALSE(d.arcSpinBox->isVisible());
         EXPECT_TRUE(d.warpToFitCheckBox->isVisible());
-        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }, 15000));
+        EXPECT_TRUE(waitUntil([&] { return previewOf(d, 2); }));
         // Laid on the path: centred along it (alignment centre), on its line.
         const QelMath::Rect2d box = d.preview()->getBoundingBox();
         EXPECT_GE(box.left, 100);
@@ -401,7 +401,7 @@ TEST_F(TextTool, AnUnavailableHelperIsReportedOnceAndTheDialogStaysUsable)
     d.setText(QStringLiteral("Ash"));
     Host host;
     const int result = run(d, host, [&] {
-        EXPECT_TRUE(waitUntil([&] { return boxes.captions.contains(QStringLiteral("Text Tool")); }, 3000));
+        EXPECT_TRUE(waitUntil([&] { return boxes.captions.contains(QStringLiteral("Text Tool")); }));
         d.textBox->moveCursor(QTextCursor::End);
         QTest::keyClicks(d.textBox, QStringLiteral("es"));
         settle(300);
@@ -464,7 +464,7 @@ TEST_F(TextTool, FontListWithSamples)
     EXPECT_EQ(d.textFont.family(), names[0]);
     // The samples of the items in view get drawn.
     d.fontList->scrollToItem(d.fontList->item(0));
-    EXPECT_TRUE(waitUntil([&] { return d.iconTimer == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return d.iconTimer == 0; }));
     auto* first = static_cast<FontListItem*>(d.fontList->item(0));
     EXPECT_TRUE(first->iconDrawn);
     EXPECT_GE(first->sampleSize, 2);

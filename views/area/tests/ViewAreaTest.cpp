@@ -69,8 +69,13 @@ struct Shown
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         settle();
     }
-    // Lets the container's own resize pass end.
-    static void settle() { QTest::qWait(20); }
+    // Lets the container's own resize pass end (it runs from a zero-time
+    // timer, which each turn of the loop runs once it is due).
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
 
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
                Qt::KeyboardModifiers mods = Qt::NoModifier)

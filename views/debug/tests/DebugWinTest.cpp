@@ -115,7 +115,7 @@ TEST(DebugWinPixels, APictureOfASpiralAndItsAxes)
     w.show(*view);
     view->trackball().setRotation(Quat(0.95, 0.2, 0.2, 0.1).normalize());
     view->updateGL();
-    QTest::qWait(50);
+    PixelWindow::settle(*view);
     const QImage frame = view->grabFramebuffer();
     screenshot::save(frame, QStringLiteral("views-debug"));
     int coloured = 0;

@@ -3,6 +3,7 @@
 // glyph quads, frames that are never shown unfinished, and pictures made
 // off screen.
 #include "PixelView.h"
+#include "tests/common/Wait.h"
 #include "tests/common/Screenshot.h"
 #include "views/gl/GLFont.h"
 #include "views/gl/GlNative.h"
@@ -99,7 +100,9 @@ TEST(GLViewPixels, AnAbandonedFrameIsNeverShown)
     view->enableRender(false);
     bool finish = true;
     int colour = GLDrawing::Blue;
+    int scenes = 0; // the times the scene was drawn
     view->scene = [&](PixelView& v, int, int, bool, bool*) {
+        ++scenes;
         v.setRgba(GLDrawing::qcolor(colour));
         v.drawQuadFlat(-50, -30, 0, 100, 60, nullptr);
         return finish;
@@ -111,8 +114,10 @@ TEST(GLViewPixels, AnAbandonedFrameIsNeverShown)
     colour = GLDrawing::Red;
     finish = false;
     const int frames = view->presentedFrames();
+    const int drawn = scenes;
     view->updateGL();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitFor([&] { return scenes > drawn && !view->refinePending(); }));
+    QCoreApplication::processEvents();
     EXPECT_EQ(view->presentedFrames(), frames);
     const Rgb still = rgbAt(view->grabFramebuffer(), 60, 40);
     EXPECT_GT(still.b, 0.9);
@@ -120,7 +125,7 @@ TEST(GLViewPixels, AnAbandonedFrameIsNeverShown)
     // Finished, it is shown.
     finish = true;
     view->updateGL();
-    QTest::qWait(50);
+    ASSERT_TRUE(testutil::waitFor([&] { return view->presentedFrames() > frames; }));
     EXPECT_GT(rgbAt(view->grabFramebuffer(), 60, 40).r, 0.9);
 }
 

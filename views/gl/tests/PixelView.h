@@ -3,9 +3,9 @@
 // checks that read pixels back. Without an X server with OpenGL the tests
 // skip: Qt's offscreen platform has no OpenGL widgets.
 #include "views/area/ViewArea.h"
+#include "tests/common/Wait.h"
 #include "views/gl/GLWin.h"
 
-#include <QElapsedTimer>
 #include <cmath>
 #include <QGuiApplication>
 #include <QtTest/QTest>
@@ -69,14 +69,12 @@ struct PixelWindow
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         settle(view);
     }
+    // Lets the view draw until its frame is finished and shown.
     static void settle(GLWin& view)
     {
-        QElapsedTimer t;
-        t.start();
-        do
-            QTest::qWait(20);
-        while ((view.refinePending() || view.presentedFrames() == 0) && t.elapsed() < 5000);
-        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(testutil::waitFor([&] { return !view.refinePending() && view.presentedFrames() > 0; }))
+            << "the view did not finish its frame";
     }
 };
 

@@ -3,11 +3,11 @@
 // picking run without a context or a screen. The scene is a function the
 // test sets; isShown answers what the test says.
 #include "views/area/ViewArea.h"
+#include "tests/common/Wait.h"
 #include "views/gl/GLWin.h"
 #include "views/gl/GlRecorder.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 
 class RecordingView : public GLWin
@@ -55,13 +55,9 @@ public:
     using GLWin::paintGL; // the widget's paint: shows the last frame
 };
 
-// Runs the event loop until the view has no refinement pending (or a
-// second has passed).
+// Runs the event loop until the view has no refinement pending.
 inline void settle(const GLWin& view)
 {
-    QElapsedTimer t;
-    t.start();
-    do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    while (view.refinePending() && t.elapsed() < 1000);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    testutil::waitFor([&] { return !view.refinePending(); });
 }

@@ -5,12 +5,14 @@
 #include "library/tests/LibraryTestUtil.h"
 #include "library/ui/browser/tests/LibraryFixture.h"
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -23,6 +25,19 @@ QLabel* statusOf(ColWidget& w)
 {
     return w.findChild<QLabel*>("statusLabel");
 }
+
+// The retries of a busy collection's reading, counted as they come.
+struct Retries
+{
+    explicit Retries(ColWidget& w) : spy(w.findChild<QTimer*>(QStringLiteral("busyRetry")), &QTimer::timeout) {}
+    // Waits for `n` more retries than were counted.
+    bool more(int n = 1)
+    {
+        const qsizetype want = spy.count() + n;
+        return testutil::waitFor([&] { return spy.count() >= want; });
+    }
+    QSignalSpy spy;
+};
 
 struct RetryQuickly
 {
@@ -52,10 +67,11 @@ TEST(ColWidgetFaults, ALockedFavouritesCollectionIsBusyAndShownOnceTheLockEnds)
     EXPECT_FALSE(screenshot::save(w.grab().toImage(), "library_browser_busy").isEmpty());
 
     // Retried while shown: the rows come once the other program lets go.
-    QTest::qWait(300);
+    Retries retries(w);
+    ASSERT_TRUE(retries.more(2));
     EXPECT_EQ(rowNamed(w.itemList, "Favorites"), nullptr);
     ASSERT_TRUE(holder.release());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNamed(w.itemList, "Leaf") != nullptr; }, 5000));
+    EXPECT_TRUE(testutil::waitFor([&] { return rowNamed(w.itemList, "Leaf") != nullptr; }));
     EXPECT_TRUE(w.problems().isEmpty()) << w.problems().toStdString();
     EXPECT_FALSE(statusOf(w)->isVisible());
 }
@@ -72,8 +88,7 @@ TEST(ColWidgetFaults, AHiddenBrowserReadsTheUnlockedCollectionWhenShownAgain)
         EXPECT_EQ(rowNamed(w.itemList, "Leaf"), nullptr);
         ASSERT_TRUE(holder.release());
     }
-    QTest::qWait(200);
-    EXPECT_FALSE(w.isScanned()) << "the retry asks for a scan at the next show";
+    EXPECT_TRUE(testutil::waitFor([&] { return !w.isScanned(); })) << "the retry asks for a scan at the next show";
     w.show();
     EXPECT_NE(rowNamed(w.itemList, "Leaf"), nullptr);
 }
@@ -171,9 +186,11 @@ TEST(ColWidgetFaults, TheRetryWaitsWhileAMenuHoldsARowAndItsCollection)
     ASSERT_NE(w.currentCollection(), nullptr);
     ASSERT_TRUE(holder->release());
     holder.reset();
-    QTest::qWait(400);
+    // The retries come and go without reading while the menu holds it.
+    Retries retries(w);
+    ASSERT_TRUE(retries.more(2));
     EXPECT_EQ(rowNamed(w.itemList, "Eagle"), eagle) << "the rows stay while the menu's collection is held";
     EXPECT_EQ(rowNamed(w.itemList, "Leaf"), nullptr);
     w.fillMenu(&menu, nullptr); // the menu done: its collection let go
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rowNamed(w.itemList, "Leaf") != nullptr; }, 5000));
+    EXPECT_TRUE(testutil::waitFor([&] { return rowNamed(w.itemList, "Leaf") != nullptr; }));
 }

@@ -2,6 +2,7 @@
 // browser hands picks to the preview, which keeps its own copy of a
 // pattern and clears for anything else.
 #include "library/ui/browser/tests/LibraryFixture.h"
+#include "tests/common/Wait.h"
 #include "library/ui/dock/PatternTools.h"
 #include "library/ui/search/ColSearchDialog.h"
 #include "tests/common/Screenshot.h"
@@ -109,6 +110,9 @@ TEST(ColSearchDialog, ShownSearchesByNameAndPreviewsAMatch)
     EXPECT_EQ(owl->text(0), "Owl bird");
     emit d.colWidget->matchList->itemPressed(owl, 0);
     EXPECT_EQ(d.shown().name, "Owl bird");
-    QTest::qWait(300);
+    // The picture once the preview has drawn the match.
+    PatternWin* preview = d.previewWin();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::waitFor([preview] { return preview->presentedFrames() > 0 && !preview->refinePending(); }));
     EXPECT_FALSE(screenshot::save(d.grab().toImage(), "library_search_dialog").isEmpty());
 }

@@ -2,6 +2,7 @@
 // drawn over the checkerboard in a ViewArea, a dab redrawing only its own
 // box, the selection outline in yellow, and a picture of it all.
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
+#include "tests/common/Wait.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "tests/common/Screenshot.h"
 #include "views/area/ViewArea.h"
@@ -154,9 +155,9 @@ TEST(CanvasView, DrawsTheReliefAndRedrawsOnlyWhatChanged)
     EXPECT_GT(dashes[0], 10);
     EXPECT_GT(dashes[1], 10);
     screenshot::save(area.grab().toImage(), QStringLiteral("pattern-canvas-selection"));
+    // The ants march: the dashes move on by themselves.
     const int dash = view.dashOffset();
-    QTest::qWait(250);
-    EXPECT_NE(view.dashOffset(), dash);
+    EXPECT_TRUE(testutil::waitFor([&] { return view.dashOffset() != dash; }));
     canvas.editSelectNone();
     QApplication::processEvents();
 

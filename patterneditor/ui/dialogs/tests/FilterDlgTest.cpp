@@ -115,7 +115,7 @@ TEST(FilterDlg, PreviewsRunOffTheGuiThreadAndOkKeepsTheResultAsOneStep)
     QTimer::singleShot(0, [&] { runningWhenTimerFired = s.canvas.filterRunning(); });
     ASSERT_TRUE(d.start(&s.canvas, Filter::Denoise, 0.25));
     EXPECT_TRUE(s.canvas.filterRunning());
-    ASSERT_TRUE(testutil::waitFor([&] { return done.size() == 1; }, 20000));
+    ASSERT_TRUE(testutil::waitFor([&] { return done.size() == 1; }));
     EXPECT_TRUE(runningWhenTimerFired);
     EXPECT_EQ(s.samples(), filtered(before, Filter::Denoise, 1, 900, 600));
 
@@ -124,7 +124,7 @@ TEST(FilterDlg, PreviewsRunOffTheGuiThreadAndOkKeepsTheResultAsOneStep)
     QTest::keyClick(d.filterSlider, Qt::Key_Right);
     QTest::mouseClick(d.buttonOk, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
-    ASSERT_TRUE(testutil::waitFor([&] { return !s.canvas.editOpen() && !s.canvas.filterRunning(); }, 20000));
+    ASSERT_TRUE(testutil::waitFor([&] { return !s.canvas.editOpen() && !s.canvas.filterRunning(); }));
     EXPECT_EQ(s.samples(), filtered(before, Filter::Denoise, 3, 900, 600));
     EXPECT_EQ(s.canvas.undoStack().checkPointCount(), steps + 1);
     EXPECT_EQ(s.canvas.undoStack().lastCheckPoint(), QStringLiteral("Denoise"));

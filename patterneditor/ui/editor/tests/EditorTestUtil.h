@@ -7,12 +7,15 @@
 #include "patterneditor/ui/editor/PatternEditor.h"
 
 #include "tests/common/Screenshot.h"
+#include "tests/common/Wait.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -29,6 +32,7 @@
 #include <QTimer>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace editortest {
@@ -97,32 +101,36 @@ inline Pattern dome(int w = 120, int h = 90)
 
 inline void waitForFilter(PatternEditor* w)
 {
-    for (int i = 0; i < 500 && w->filterRunning(); ++i)
-        QTest::qWait(10);
+    testutil::waitFor([w] { return !w->filterRunning(); });
 }
 
 // The filter dialog's preview run has finished.
 inline void waitForPreview(CanvasEdit* c)
 {
-    for (int i = 0; i < 500 && c->filterRunning(); ++i)
-        QTest::qWait(10);
+    testutil::waitFor([c] { return !c->filterRunning(); });
 }
 
 // Runs act on the modal dialog of type D once its event loop has started
-// (looking again for a second while it has not); `seen` tells whether one
-// came.
+// (looking again every few milliseconds while it has not, for at most
+// `ms`); `seen` tells whether one came.
 template <class D>
-void whenShown(bool* seen, const std::function<void(D*)>& act, int tries = 200, bool first = true)
+void whenShown(bool* seen, const std::function<void(D*)>& act, int ms = testutil::patience)
 {
     *seen = false;
-    QTimer::singleShot(first ? 0 : 5, [seen, act, tries] {
+    const auto look = std::make_shared<std::function<void()>>();
+    const QDeadlineTimer deadline(ms);
+    *look = [seen, act, deadline, look] {
         if (auto* d = qobject_cast<D*>(QApplication::activeModalWidget())) {
             *seen = true;
             act(d);
-        } else if (tries > 0) {
-            whenShown<D>(seen, act, tries - 1, false);
+            *look = nullptr; // ends the cycle of the shared function
+        } else if (!deadline.hasExpired()) {
+            QTimer::singleShot(5, *look);
+        } else {
+            *look = nullptr;
         }
-    });
+    };
+    QTimer::singleShot(0, *look);
 }
 
 inline std::vector<uint16_t> heights(CanvasEdit* c)
@@ -131,12 +139,10 @@ inline std::vector<uint16_t> heights(CanvasEdit* c)
     return std::vector<uint16_t>(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount());
 }
 
-// Waits up to ten seconds for a condition, letting events run.
-inline bool waitUntil(const std::function<bool()>& done, int ms = 10000)
+// Waits for a condition, letting events run (at most `ms`).
+inline bool waitUntil(const std::function<bool()>& done, int ms = testutil::patience)
 {
-    for (int waited = 0; !done() && waited < ms; waited += 10)
-        QTest::qWait(10);
-    return done();
+    return testutil::waitFor(done, ms);
 }
 
 // Opens a menu of the window's menu bar with a click and clicks the action
@@ -146,7 +152,7 @@ inline void chooseMenu(QMainWindow* w, QMenu* menu, QAction* action)
 {
     QMenuBar* bar = w->menuBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    waitUntil([menu] { return menu->isVisible(); }, 2000);
+    waitUntil([menu] { return menu->isVisible(); });
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
 }
 
@@ -159,14 +165,14 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
     whenShown<QFileDialog>(seen, [filter, name, picture](QFileDialog* d) {
         // The dialog takes the keyboard as it does when it opens on a desktop.
         d->activateWindow();
-        (void)QTest::qWaitForWindowActive(d, 2000);
+        (void)QTest::qWaitForWindowActive(d, 10000);
         if (!filter.isEmpty()) {
             auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             const int index = types ? types->findText(filter, Qt::MatchStartsWith) : -1;
             if (index >= 0) {
                 QTest::mouseClick(types, Qt::LeftButton);
                 QAbstractItemView* list = types->view();
-                waitUntil([list] { return list->isVisible(); }, 2000);
+                waitUntil([list] { return list->isVisible(); });
                 // The list takes no click in the first moments it shows (it
                 // would be the release of the click that opened it).
                 QTest::qWait(QApplication::doubleClickInterval() + 50);
@@ -181,7 +187,13 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
         QTest::mouseClick(edit, Qt::LeftButton);
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(edit, name);
-        QTest::qWait(200); // the name completer looks the folder up
+        // The name completer looks the folder up on a thread of the file
+        // system model: its list may pop up once the folder is read.
+        if (auto* files = d->findChild<QFileSystemModel*>()) {
+            const QModelIndex folder = files->index(d->directory().absolutePath());
+            waitUntil([files, folder] { return !files->canFetchMore(folder); });
+        }
+        QCoreApplication::processEvents();
         if (!picture.isEmpty())
             screenshot::save(d->grab().toImage(), picture);
         // Return where the keyboard is: the name completer's list when it
@@ -190,9 +202,9 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
         for (int i = 0; i < 3 && d->isVisible(); ++i) {
             QWidget* keys = QApplication::activePopupWidget();
             QTest::keyClick(keys ? keys : edit, Qt::Key_Return);
-            waitUntil([d] { return !d->isVisible(); }, 500);
+            waitUntil([d] { return !d->isVisible(); });
         }
-    }, 2000); // a first file dialog takes a while to come
+    });
 }
 
 // Drags a horizontal slider's handle with the mouse to where it shows

@@ -389,7 +389,7 @@ TEST(PatternEditor, FiltersRunOnTheWorkerAsOneUndoStepOrAreCancelled)
     ASSERT_TRUE(e.w->filterRunning());
     QTest::keyClick(e.w, Qt::Key_Escape);
     EXPECT_FALSE(e.w->filterRunning());
-    QTest::qWait(50);
+    QCoreApplication::processEvents(); // whatever the stopped run had queued
     EXPECT_EQ(heights(c), flipped);
     e.w->editUndoAction->trigger();
     EXPECT_EQ(heights(c), before);
@@ -510,7 +510,7 @@ TEST(PatternEditor, APictureFromAnotherProgramOpensAsARelief)
     const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
                                                                                   : QStringLiteral("convert");
     convert.start(program, {"-size", "30x40", "gradient:white-black", "-rotate", "90", png});
-    if (!convert.waitForFinished(10000) || convert.exitCode() != 0)
+    if (!convert.waitForFinished(testutil::patience) || convert.exitCode() != 0)
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     ScriptedFileChooser chooser({png});
     e.w->importImageFileAction->trigger();
@@ -597,7 +597,7 @@ TEST(PatternEditor, NewPatternAndPicture)
     PatternEditor::launch(dome(), false);
     e.w->resize(900, 600);
     e.w->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w, testutil::patience));
     EXPECT_TRUE(e.w->tabWidget()->tabBar()->isVisible());
     EXPECT_EQ(e.w->statusText(), "Ready");
     EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor")).isEmpty());
@@ -665,7 +665,7 @@ TEST(PatternEditor, FilterDialogFromEachFilterActionOkIsOneUndoStepCancelRestore
             QTest::mouseClick(ok ? dlg->buttonOk : dlg->buttonCancel, Qt::LeftButton);
             EXPECT_FALSE(dlg->isVisible());
             waitForFilter(e.w);
-            QTest::qWait(20);
+            QCoreApplication::processEvents(); // the toolbars are updated after the dialog
             EXPECT_TRUE(e.w->menuBar()->isEnabled()) << effect.toStdString() << ok;
             EXPECT_TRUE(e.w->filterToolbar->isEnabled());
             EXPECT_EQ(e.w->editUndoAction->isEnabled(), ok) << effect.toStdString();
@@ -770,7 +770,7 @@ TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
     ASSERT_FALSE(changed.isEmpty());
     EXPECT_EQ(changed.last().value(0).toInt(), 40);
     EXPECT_FALSE(grey());
-    QTest::qWait(20);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-colorized")).isEmpty());
     colors->noColorBox->setChecked(true);
     EXPECT_FALSE(e.w->colorizationOK());
@@ -835,7 +835,7 @@ TEST(PatternEditor, PullDownsPickToolsAndLightDirections)
     Editor e;
     PatternEditor::launch(dome(), false);
     e.w->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w, testutil::patience));
     // The paint and wand tools stand on their toolbars as one pull-down each.
     EXPECT_TRUE(e.w->toolsToolbar->actions().contains(e.w->paintCombo()));
     EXPECT_FALSE(e.w->toolsToolbar->actions().contains(e.w->magicPaintAction));

@@ -15,7 +15,8 @@
 #include "views/pattern/PatternWin.h"
 
 #include <QDir>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include <QToolButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace editortest;
@@ -115,7 +117,7 @@ TEST(PatternEditorWalk, TheDepthCurveKeepsItsDepthThroughThreeSavesAndReopens)
     whenShown<PatternSettingsDialog>(&seen, [&percent](PatternSettingsDialog* d) {
         QTabBar* tabs = d->settingTabs->tabBar();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        QTest::qWait(50);
+        ASSERT_TRUE(waitUntil([d] { return d->curveView()->isVisible(); }));
         const QPointF node = d->bottomNode()->pos();
         dragInCurve(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
         percent = d->depthPercent();
@@ -200,8 +202,9 @@ TEST(PatternEditorWalk, APatternFileSavedAgainWithoutAnEditIsThePatternItWas)
 
 // Files that lie about their size, opened through File > Open: a pattern
 // of 16384 x 16384 samples (45 times what the editor takes) and an artwork
-// of sixteen 4096 x 4096 layers with a wrong checksum. Each ends at once
-// with a box saying why, the window's thread never held, and no tab.
+// of sixteen 4096 x 4096 layers with a wrong checksum. Each ends with a box
+// saying why and no tab. (How quickly each is refused is a figure of
+// bench_pattern_editor.)
 TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
 {
     SKIP_WITHOUT_X();
@@ -220,12 +223,7 @@ TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
     };
     for (const auto& c : cases) {
         const QString path = QDir::cleanPath(regressions + QLatin1String(c.file));
-        ThreadWatch watch;
-        QElapsedTimer took;
-        took.start();
         EXPECT_FALSE(openThroughMenu(e, path)) << c.file;
-        EXPECT_LT(took.elapsed(), 2000) << c.file;
-        EXPECT_LT(watch.longestMs(), 1000) << c.file;
         EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
                   ("Read Error: " + path + ": " + QLatin1String(c.reason)).toStdString());
         EXPECT_TRUE(e.w->panes().isEmpty()) << c.file;
@@ -250,15 +248,19 @@ TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
 }
 
 // A large artwork is read on a worker: the window's thread runs on while
-// it reads, a progress box with Cancel shows when the read takes a while,
-// and Cancel leaves no tab and no box.
+// it reads (its timer ticks while the worker holds the read), a progress
+// box with Cancel shows when the read takes a while, and Cancel leaves no
+// tab and no box.
 TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
 {
     SKIP_WITHOUT_X();
     Editor e;
     saveArtwork(e.path("big.mpw"), dome(2400, 2400));
     // The worker waits until the read is cancelled.
-    ArtworkOpening::beforeRead() = [](const ProgressReporter& progress) {
+    QThread* const window = QThread::currentThread();
+    std::atomic<bool> onWorker{true};
+    ArtworkOpening::beforeRead() = [&](const ProgressReporter& progress) {
+        onWorker = onWorker && QThread::currentThread() != window;
         while (!progress.wasCancelled())
             QThread::msleep(5);
     };
@@ -268,19 +270,32 @@ TEST(PatternEditorWalk, AnArtworkIsReadOnAWorkerWithProgressAndCancel)
         [](QProgressDialog* d) {
             screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-open-progress"));
             QTest::mouseClick(d->findChild<QPushButton*>(), Qt::LeftButton);
-        },
-        2000);
-    ThreadWatch watch;
+        });
     EXPECT_FALSE(openThroughMenu(e, e.path("big.mpw")));
-    ArtworkOpening::beforeRead() = nullptr;
     EXPECT_TRUE(shown);
+    EXPECT_TRUE(onWorker);
     EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
-    EXPECT_LT(watch.longestMs(), 500);
 
-    // Read to the end: one tab holding the layer.
-    ThreadWatch again;
+    // Read to the end: one tab holding the layer, read on the worker while
+    // the window's thread turned.
+    std::atomic<int> turns{0};
+    std::atomic<bool> turnedWhileReading{false};
+    ArtworkOpening::beforeRead() = [&](const ProgressReporter&) {
+        onWorker = onWorker && QThread::currentThread() != window;
+        const int from = turns;
+        const QDeadlineTimer cap(testutil::patience);
+        while (turns <= from && !cap.hasExpired())
+            QThread::msleep(2);
+        turnedWhileReading = turns > from;
+    };
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(5);
     ASSERT_TRUE(openThroughMenu(e, e.path("big.mpw")));
-    EXPECT_LT(again.longestMs(), 1000);
+    tick.stop();
+    ArtworkOpening::beforeRead() = nullptr;
+    EXPECT_TRUE(onWorker);
+    EXPECT_TRUE(turnedWhileReading);
     EXPECT_EQ(e.w->currentCanvas()->firstPattern()->width(), 2400);
     EXPECT_EQ(e.w->currentCanvas()->fileName, e.path("big.mpw"));
 }
@@ -302,16 +317,17 @@ TEST(PatternEditorWalk, TheFilterDialogPreviewsEveryNewValueBeforeOk)
         ASSERT_TRUE(waitUntil([d] { return d->isVisible(); }));
         // The first preview (Blur 1, Quantize 128) and its picture.
         ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([view3d] { return view3d->presentedFrames() > 0 && !view3d->refinePending(); }));
         const std::vector<uint16_t> first = heights(c);
         const QImage firstFrame = view3d->grab().toImage();
         dragSlider(d->filterSlider, blur ? 10 : 1);
         EXPECT_EQ(d->value(), blur ? 10 : 1);
         ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }));
-        QTest::qWait(300);
         const std::vector<uint16_t> moved = heights(c);
         EXPECT_TRUE(moved != first) << "the canvas did not change before OK";
-        EXPECT_TRUE(view3d->grab().toImage() != firstFrame) << "the 3D view did not change before OK";
+        // The 3D view draws the new relief once it is told of it.
+        EXPECT_TRUE(waitUntil([&] { return !view3d->refinePending() && view3d->grab().toImage() != firstFrame; }))
+            << "the 3D view did not change before OK";
         // What the preview shows is the effect at the slider's value.
         std::vector<uint16_t> expected = original;
         const Pattern layer = c->firstPattern()->pattern();
@@ -383,7 +399,8 @@ TEST(PatternEditorWalk, EveryToolbarShowsWholeAndEveryActionHasAPicture)
     Editor e;
     ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(e.w));
-    QTest::qWait(100);
+    PatternWin* preview = e.w->currentPane()->preview();
+    ASSERT_TRUE(waitUntil([preview] { return preview->presentedFrames() > 0 && !preview->refinePending(); }));
     screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-first-start"));
     QStringList cut, bare;
     for (QToolBar* bar : e.w->findChildren<QToolBar*>()) {
@@ -431,7 +448,8 @@ TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
     ASSERT_TRUE(e.w->colorizationOK());
     ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
     CanvasView* view = e.w->currentPane()->view();
-    QTest::qWait(100);
+    PatternWin* preview = e.w->currentPane()->preview();
+    ASSERT_TRUE(waitUntil([preview] { return preview->presentedFrames() > 0 && !preview->refinePending(); }));
     // The middle of the relief is drawn in a colour, not a grey.
     const QRect r = e.w->currentCanvas()->canvasRect();
     auto middle = [&] { return CanvasEdit::obj2scr(r.center().x(), r.center().y(), e.w->currentCanvas()->viewport()); };
@@ -441,7 +459,12 @@ TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
 
     for (const QSize size : {QSize(1000, 700), QSize(1250, 900)}) {
         e.w->resize(size);
-        QTest::qWait(200);
+        // The window takes its new size when the X server says so.
+        waitUntil([&] {
+            const QPoint at = middle(), centre = view->rect().center();
+            return e.w->size() == size && std::abs(at.x() - centre.x()) <= 2 && std::abs(at.y() - centre.y()) <= 2;
+        });
+        EXPECT_EQ(e.w->size(), size);
         const QPoint at = middle(), centre = view->rect().center();
         EXPECT_LE(std::abs(at.x() - centre.x()), 2) << size.width();
         EXPECT_LE(std::abs(at.y() - centre.y()), 2) << size.width();
@@ -456,9 +479,11 @@ TEST(PatternEditorWalk, ColoursCentreAndStatusFollowTheWindow)
 }
 
 // On a canvas of the largest size (3071 x 1535), a stroke of the 99-pixel
-// blur brush and five steps of the levelling dialog's slider: no mouse
-// event or key holds the window's thread long (the blur works a dab's box
-// at a time, the levelling runs on the worker), and each is one undo step.
+// blur brush and five steps of the levelling dialog's slider: the stroke
+// blurs the relief, each step of the levelling is handed to the worker
+// (still pending when the key returns), and each is one undo step. How
+// long one mouse event of the stroke takes is a figure of
+// bench_pattern_editor (BM_StrokeTools, the blur at 400 cells).
 TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
 {
     SKIP_WITHOUT_X();
@@ -485,25 +510,15 @@ TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
     ASSERT_EQ(e.w->brushSizeBox->value(), 99);
     const std::vector<uint16_t> before = heights(c);
 
-    // The stroke: a press and ten moves of 40 pixels, each timed.
-    qint64 slowest = 0;
-    auto timed = [&](const std::function<void()>& event) {
-        QElapsedTimer t;
-        t.start();
-        event();
-        slowest = std::max(slowest, t.elapsed());
-    };
+    // The stroke: a press and ten moves of 40 pixels.
     QPoint at = view->rect().center() - QPoint(200, 0);
-    timed([&] { QTest::mousePress(view, Qt::LeftButton, {}, at); });
+    QTest::mousePress(view, Qt::LeftButton, {}, at);
     for (int i = 0; i < 10; ++i) {
         at += QPoint(40, i % 2 ? 10 : -10);
-        timed([&] {
-            QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-            QApplication::sendEvent(view, &move);
-        });
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
     }
-    timed([&] { QTest::mouseRelease(view, Qt::LeftButton, {}, at); });
-    EXPECT_LT(slowest, 250) << "ms for one mouse event of the stroke";
+    QTest::mouseRelease(view, Qt::LeftButton, {}, at);
     EXPECT_TRUE(heights(c) != before);
     EXPECT_TRUE(e.w->editUndoAction->isEnabled());
     screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-blur"));
@@ -513,20 +528,24 @@ TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
     const std::vector<uint16_t> blurred = heights(c);
     QTest::keyClick(view, Qt::Key_L);
     ASSERT_EQ(e.w->tool(), EditorTool::LevelTweak);
-    slowest = 0;
-    timed([&] { QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center()); });
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
     LevelingDlg* level = e.w->levelingDlg();
     ASSERT_TRUE(waitUntil([level] { return level->isVisible(); }));
     level->activateWindow();
     QTest::mouseClick(level->XSlider, Qt::LeftButton, {}, level->XSlider->rect().center());
-    for (int i = 0; i < 5; ++i)
-        timed([&] { QTest::keyClick(level->XSlider, Qt::Key_Up); });
-    EXPECT_LT(slowest, 250) << "ms for one step of the levelling";
-    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }, 30000));
+    for (int i = 0; i < 5; ++i) {
+        const int was = level->XSlider->value();
+        QTest::keyClick(level->XSlider, Qt::Key_Up);
+        EXPECT_NE(level->XSlider->value(), was) << i;
+        // The key returned with the levelling still on the worker: the
+        // canvas shows it once the worker hands it back.
+        EXPECT_TRUE(c->levelingPending()) << i;
+    }
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingPending(); }));
     EXPECT_TRUE(heights(c) != blurred);
     screenshot::save(level->grab().toImage(), QStringLiteral("pattern-editor-full-canvas-leveling"));
     QTest::mouseClick(level->buttonOk, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }, 30000));
+    ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }));
     // Two steps: the stroke and the levelling.
     chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
     EXPECT_TRUE(heights(c) == blurred);

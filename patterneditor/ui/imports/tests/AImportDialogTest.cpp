@@ -3,6 +3,7 @@
 // invert, starting from a pattern, Finish, the file and clipboard roads,
 // help, and pictures of both pages.
 #include "patterneditor/ui/imports/AImportDialog.h"
+#include "tests/common/Wait.h"
 
 #include "tests/common/DialogTestUtil.h"
 #include "foundation/ui/FileChoice.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QFocusEvent>
 #include <QLabel>
@@ -379,12 +379,9 @@ TEST_F(ImportDialogTest, PixelsOfThePreview)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
     d.set2dImage(picture(256, 160));
     d.next();
-    QElapsedTimer t;
-    t.start();
-    do
-        QTest::qWait(20);
-    while ((d.previewWin()->refinePending() || d.previewWin()->presentedFrames() == 0) && t.elapsed() < 5000);
-    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testutil::waitFor(
+        [&] { return !d.previewWin()->refinePending() && d.previewWin()->presentedFrames() > 0; }));
     EXPECT_GE(d.previewWin()->presentedFrames(), 1);
     const QImage preview = d.previewWin()->grabFramebuffer();
     const QRgb corner = preview.pixel(2, 2);

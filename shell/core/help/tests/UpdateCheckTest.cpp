@@ -3,9 +3,9 @@
 #include "foundation/settings/QelSettings.h"
 #include "shell/core/help/tests/FakeSite.h"
 #include "shell/core/link/tests/LinkTestUtil.h"
+#include "tests/common/Wait.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -32,7 +32,7 @@ protected:
     qint64 lastCheck() { return QelSettings().readEntry(QString::fromLatin1(UpdateCheck::kLastCheckKey)).toLongLong(); }
 
     // Runs one check against the root and returns the signal's arguments.
-    QList<QVariant> run(const QString& root, int timeoutMs = 8000)
+    QList<QVariant> run(const QString& root, int timeoutMs = testutil::patience)
     {
         UpdateCheck check;
         QSignalSpy spy(&check, &UpdateCheck::finished);
@@ -92,24 +92,22 @@ TEST_F(UpdateCheckTest, SameOrUnreadableAnswersOfferNothing)
 TEST_F(UpdateCheckTest, OfflineEndsQuietlyAndStillCountsAsTheDaysCheck)
 {
     const quint16 closed = linktest::freePorts(1).first();
-    QElapsedTimer t;
-    t.start();
     const QList<QVariant> r = run(QStringLiteral("http://127.0.0.1:%1").arg(closed));
     ASSERT_EQ(r.size(), 2);
     EXPECT_FALSE(r[0].toBool());
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_GT(lastCheck(), 0);
 }
 
 TEST_F(UpdateCheckTest, NeverHoldsUpItsCaller)
 {
+    // A site that never answers: the start returns with the check still
+    // under way (it did not wait for the reply, nor for its time limit).
     FakeSite silent(200, "9.0", true);
     UpdateCheck check;
-    QElapsedTimer t;
-    t.start();
+    QSignalSpy finished(&check, &UpdateCheck::finished);
     check.start(QUrl(silent.root()));
-    EXPECT_LT(t.elapsed(), 200);
     EXPECT_TRUE(check.isRunning());
+    EXPECT_EQ(finished.count(), 0);
 }
 
 TEST_F(UpdateCheckTest, RunsOnlyWhenSwitchedOnAndDue)

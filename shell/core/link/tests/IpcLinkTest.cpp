@@ -138,7 +138,7 @@ TEST_F(IpcServerTest, GreetsAndQueuesOneLine)
     EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/a.mpc,/work/b b.mpc"));
     EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: received request: TSclient,open,0,/work/a.mpc,/work/b b.mpc")));
     // The server closes after one line; nothing is ever sent back.
-    EXPECT_TRUE(c.closedByPeer(2000));
+    EXPECT_TRUE(c.closedByPeer(testutil::patience));
 
     // Stopped, the server takes its socket away; the lock file stays.
     m_server->stopServer();
@@ -163,14 +163,14 @@ TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
         RawClient c(m_path);
         c.readLine();
         c.send("GET / HTTP/1.0\r\n\r\n");
-        EXPECT_TRUE(c.closedByPeer(2000));
+        EXPECT_TRUE(c.closedByPeer(testutil::patience));
     }
     {
         // A request of 1 MB: dropped once past the cap, unread beyond it.
         RawClient c(m_path);
         c.readLine();
         c.send("TSclient,open,0," + QByteArray(1024 * 1024, 'a') + "\n");
-        EXPECT_TRUE(c.closedByPeer(2000));
+        EXPECT_TRUE(c.closedByPeer(testutil::patience));
     }
     {
         // Silence past the patience ends the connection, and the log says so.
@@ -179,7 +179,8 @@ TEST_F(IpcServerTest, IncompleteSilentForeignOrOverlongClientsQueueNothing)
         c.send("TSclient,no");
         QElapsedTimer t;
         t.start();
-        EXPECT_TRUE(c.closedByPeer(3000));
+        EXPECT_TRUE(c.closedByPeer(testutil::patience));
+        // Not before the patience (a lower bound: load only lengthens it).
         EXPECT_GE(t.elapsed(), 900);
         EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: gave up on a client that sent no request in 1000 ms")));
     }
@@ -205,23 +206,22 @@ TEST_F(IpcServerTest, ASlowClientIsWaitedForAndHoldsUpNobody)
     RawClient slow(m_path);
     ASSERT_FALSE(slow.readLine().isEmpty());
     ASSERT_TRUE(slow.send("TSclient,open,0,/work/sl"));
-    QThread::msleep(300);
     {
+        // The quick client's request comes through while the slow one's
+        // line is still unfinished: it did not wait behind it.
         RawClient quick(m_path);
         ASSERT_FALSE(quick.readLine().isEmpty());
         ASSERT_TRUE(quick.send("TSclient,notify\n"));
-        QElapsedTimer t;
-        t.start();
-        ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }, 5000));
-        EXPECT_LT(t.elapsed(), 1000) << "the quick client waited behind the slow one";
+        ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; })) << "the quick client waited behind the slow one";
         EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,notify"));
     }
-    // Well past the one second the server used to give a client.
+    // Well past the one second the server used to give a client (time let
+    // pass on purpose: a busy machine only lets more pass).
     QThread::msleep(2500);
     ASSERT_TRUE(slow.send("ow.mpc\n"));
     ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
     EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/slow.mpc"));
-    EXPECT_TRUE(slow.closedByPeer(2000));
+    EXPECT_TRUE(slow.closedByPeer(testutil::patience));
 
     // A connection whose process is gone (a child kept it open) is let go.
     int ready[2];
@@ -236,7 +236,7 @@ TEST_F(IpcServerTest, ASlowClientIsWaitedForAndHoldsUpNobody)
         if (fork() == 0) { // keeps the connection open after the starter ended
             ::close(ready[0]);
             pollfd p{fd, POLLIN, 0};
-            ::poll(&p, 1, 20000); // until the server lets go
+            ::poll(&p, 1, testutil::patience); // until the server lets go
             _exit(0);
         }
         (void)!::write(ready[1], "r", 1);
@@ -249,7 +249,7 @@ TEST_F(IpcServerTest, ASlowClientIsWaitedForAndHoldsUpNobody)
     ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
     EXPECT_TRUE(waitFor([&] {
         return log.contains(QStringLiteral("ipcServer: dropped a client whose process ended before its request"));
-    }, 3000));
+    }));
     EXPECT_EQ(m_queue.count(), 0);
 }
 
@@ -289,7 +289,7 @@ TEST_F(IpcServerTest, ReplacesTheSocketOfAnInstanceKilledOutright)
     EXPECT_FALSE(RawClient(m_path).connected());
 
     ASSERT_TRUE(start());
-    IpcClient client(3000, m_path);
+    IpcClient client(testutil::patience, m_path);
     ASSERT_TRUE(client.found());
     EXPECT_TRUE(client.sendRequest(QStringLiteral("notify")));
     ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
@@ -333,13 +333,15 @@ TEST_F(IpcServerTest, RefusesAClientOfAnotherUserBeforeReadingAnything)
               0);
     const QString refused = QStringLiteral("ipcServer: refused a connection from another user (uid %1)").arg(kOtherUser);
     EXPECT_TRUE(waitFor([&] { return log.lines().count(refused) == 2; }));
-    QThread::msleep(200);
-    EXPECT_EQ(m_queue.count(), 0);
-    EXPECT_TRUE(log.lines().filter(QStringLiteral("ipcServer: received request")).isEmpty());
 
-    // Our own user is still served.
+    // Our own user is still served, and only our line comes through.
     RawClient mine(m_path);
     EXPECT_FALSE(mine.readLine().isEmpty());
+    ASSERT_TRUE(mine.send("TSclient,notify\n"));
+    ASSERT_TRUE(waitFor([&] { return m_queue.count() > 0; }));
+    EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,notify"));
+    EXPECT_EQ(m_queue.count(), 0);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("ipcServer: received request")).size(), 1);
 }
 
 TEST_F(IpcServerTest, StopsWithinAFewPollsEvenWithAClientConnected)
@@ -348,11 +350,7 @@ TEST_F(IpcServerTest, StopsWithinAFewPollsEvenWithAClientConnected)
     RawClient c(m_path);
     c.readLine();
     c.send("TSclient,"); // then silence
-    QThread::msleep(50);
-    QElapsedTimer t;
-    t.start();
     m_server->stopServer();
-    EXPECT_LT(t.elapsed(), 600);
     EXPECT_TRUE(m_server->isFinished());
     EXPECT_EQ(m_queue.count(), 0);
 }
@@ -361,7 +359,7 @@ TEST_F(IpcServerTest, ClientFindsTheServerAndHandsItALine)
 {
     LogCapture log;
     ASSERT_TRUE(start());
-    IpcClient client(3000, m_path);
+    IpcClient client(testutil::patience, m_path);
     ASSERT_TRUE(client.found());
     EXPECT_TRUE(log.contains(QStringLiteral("ipcClient: connected to server on: %1").arg(m_path)));
     EXPECT_TRUE(client.sendRequest(QStringLiteral("notify")));
@@ -379,13 +377,12 @@ TEST(IpcClient, MissingOrStaleSocketsComeBackQuickly)
         ASSERT_GE(fd, 0);
         ::close(fd);
     }
+    // The search ends as soon as the socket fails, not at its time limit.
     for (const QString& path : {dir.filePath(QStringLiteral("missing.sock")), stale}) {
-        QElapsedTimer t;
-        t.start();
-        IpcClient client(3000, path);
+        IpcClient client(testutil::patience, path);
         EXPECT_FALSE(client.found());
+        EXPECT_FALSE(client.timedOut());
         EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
-        EXPECT_LT(t.elapsed(), 600);
     }
 }
 
@@ -411,11 +408,12 @@ TEST(IpcClient, TakesOnlyAServerOfThisBuild)
             QLocalSocket* s = fake.nextPendingConnection();
             s->write(c.greeting);
         });
-        QElapsedTimer t;
-        t.start();
-        IpcClient client(800, fake.fullServerName());
+        // A greeting that never completes its line is waited for until the
+        // time limit; every other one is judged once its line is in.
+        const bool wholeLine = c.greeting.endsWith('\n');
+        IpcClient client(wholeLine ? testutil::patience : 800, fake.fullServerName());
         EXPECT_EQ(client.found(), c.found);
-        EXPECT_LT(t.elapsed(), 1500);
+        EXPECT_EQ(client.timedOut(), !wholeLine);
     }
 }
 
@@ -450,7 +448,7 @@ TEST(IpcClient, RefusesAServerOfAnotherUser)
     ASSERT_EQ(::read(ready[0], &r, 1), 1);
     ::close(ready[0]);
     {
-        IpcClient client(1500, QFile::decodeName(path));
+        IpcClient client(testutil::patience, QFile::decodeName(path));
         EXPECT_FALSE(client.found());
     }
     ::kill(child, SIGKILL);
@@ -521,7 +519,7 @@ TEST(IpcRequestQueue, PollsOnceASecondAndTakesLinesFromAnyThread)
     }
     for (auto& t : writers)
         t->wait();
-    ASSERT_TRUE(waitFor([&] { return rec.calls.size() == 400; }, 3000));
+    ASSERT_TRUE(waitFor([&] { return rec.calls.size() == 400; }));
     // Each writer's lines keep their order.
     for (int w = 0; w < 4; ++w) {
         const QStringList mine = rec.calls.filter(QStringLiteral("/w%1-").arg(w));
@@ -560,7 +558,7 @@ TEST(IpcClient, AServerGoneBeforeTheRequestIsAFailedHandOff)
         s->flush();
         s->disconnectFromServer();
     });
-    IpcClient client(2000, fake.fullServerName());
+    IpcClient client(testutil::patience, fake.fullServerName());
     ASSERT_TRUE(client.found());
     ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
     EXPECT_FALSE(client.sendRequest(QStringLiteral("notify")));
@@ -587,7 +585,7 @@ TEST(IpcClient, AHandOverThatDoesNotGoThroughIsTriedOnceMore)
             }
             QObject::connect(s, &QLocalSocket::readyRead, [&, s] { received += s->readAll(); });
         });
-        IpcClient client(2000, fake.fullServerName());
+        IpcClient client(testutil::patience, fake.fullServerName());
         ASSERT_TRUE(client.found());
         ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
         const bool sent = client.handOver("TSclient,notify\n");

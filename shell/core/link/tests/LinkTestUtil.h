@@ -89,7 +89,7 @@ public:
     bool connected() const { return m_fd >= 0; }
 
     // Reads until a line feed, the end of the stream or the time-out.
-    QByteArray readLine(int timeoutMs = 3000)
+    QByteArray readLine(int timeoutMs = 60000)
     {
         QByteArray got;
         QDeadlineTimer deadline(timeoutMs);

@@ -72,7 +72,7 @@ Report admesh(const QString& path)
 {
     QProcess p;
     p.start(QStringLiteral("admesh"), {path});
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(120000))
         return Report();
     return parseReport(QString::fromLatin1(p.readAllStandardOutput()));
 }
@@ -228,7 +228,7 @@ Degrees admeshDegrees(const QString& path)
 {
     QProcess p;
     p.start(QStringLiteral("admesh"), {path});
-    if (!p.waitForFinished(20000))
+    if (!p.waitForFinished(120000))
         return Degrees();
     const QString text = QString::fromLatin1(p.readAllStandardOutput());
     auto number = [&](const char* pattern) {
@@ -368,7 +368,7 @@ TEST(IndependentMeshes, SlabsCutBesideVertexRingsAreClosedAsWritten)
         QProcess p;
         p.start(tool, {QDir(meshDir()).filePath(QLatin1String(c.file)), QStringLiteral("slice"),
                        QString::number(c.z, 'g', 17), dir.filePath(QStringLiteral("tool"))});
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << c.what << ": " << p.readAllStandardError().toStdString();
         for (int k = 1; k <= 2; ++k) {
             const QString path = dir.filePath(QStringLiteral("tool%1.stl").arg(k));
