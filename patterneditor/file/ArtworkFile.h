@@ -2,9 +2,11 @@
 // Reading the artwork file (".mpw") apart from any canvas, so that a file
 // can be read on a worker thread and taken by its canvas afterwards
 // (CanvasEdit::take). A file is read twice: a measuring pass checks every
-// checksum and counts the samples its layers declare without decoding or
-// allocating them; only a file that passes, and whose samples fit the
-// editor's bound and the memory free, is then decoded.
+// checksum, counts the samples its layers declare and measures the canvas
+// their places span, without decoding or allocating anything; only a file
+// that passes, whose canvas and samples fit the editor's bounds and the
+// memory free, is then decoded, and its relief is held to the pattern
+// limit before a canvas takes it.
 #include "foundation/runtime/AppHooks.h"
 #include "relief/pattern/Pattern.h"
 
