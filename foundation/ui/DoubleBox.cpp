@@ -47,7 +47,12 @@ int DoubleBox::valueFromText(const QString& text) const
     // Truncated toward zero, after allowing for the quotient's rounding
     // error: 0.7 at a scale of 0.1 is 7, not 6.9999... made 6.
     const double q = number / m_scalar;
-    return int(q + (q < 0 ? -1e-9 : 1e-9) * std::max(1.0, std::fabs(q)));
+    if (std::isnan(q))
+        return value();
+    // A number far past the range (more than an int holds once scaled)
+    // is the nearest end of it, as a number just past it is.
+    const double bounded = std::clamp(q, double(minimum()), double(maximum()));
+    return int(bounded + (bounded < 0 ? -1e-9 : 1e-9) * std::max(1.0, std::fabs(bounded)));
 }
 
 QValidator::State DoubleBox::validate(QString& text, int& pos) const

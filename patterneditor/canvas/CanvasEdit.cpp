@@ -258,6 +258,26 @@ double CanvasEdit::reliefDepth() const
     return float(largestHeight(c)) * depthScale / Pattern::MaxHeight;
 }
 
+bool CanvasEdit::setReliefDepth(double inches)
+{
+    const Pattern::Data* c = m_composite.data;
+    const int largest = c && c->heights ? largestHeight(c) : 0;
+    PatternObj* first = firstPattern();
+    if (!first || largest <= 0 || !(inches > 0))
+        return false;
+    // The depth scale is what the full height stands for: the largest
+    // height is to stand for the depth asked.
+    const float k = float(inches * Pattern::MaxHeight / largest);
+    if (k == depthScale)
+        return false;
+    m_undo.checkPoint(QStringLiteral("Change Depth"));
+    m_undo.add(new UndoEv2<float, float>(first, CanvasUndo::DepthScale, k, depthScale));
+    depthScale = k;
+    conformLayers();
+    emit patternChanged();
+    return true;
+}
+
 void CanvasEdit::beginEdit(const QString& editName)
 {
     m_editCheckpoint = m_undo.checkPoint(editName);

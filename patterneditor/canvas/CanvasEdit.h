@@ -62,6 +62,10 @@ public:
     // The relief's depth in inches: its largest height at the depth scale
     // (what render gives as the rise, without a copy).
     double reliefDepth() const;
+    // Gives the relief that depth in inches (its largest height at the new
+    // depth scale), as one undo step; false when there is no relief or
+    // nothing changed.
+    bool setReliefDepth(double inches);
 
     // Edits: every change of layer samples runs between these.
     void beginEdit(const QString& name);
@@ -176,7 +180,8 @@ public:
     // Filter runs: a filter is previewed on the worker thread, layer after
     // layer, each run starting again from the samples as they were when
     // beginFilter opened its edit; endFilter keeps the result (one undo
-    // step) or puts the samples back. Progress goes to the host; the
+    // step) or puts the samples back (a change, told by patternChanged
+    // like every other). Progress goes to the host; the
     // filterNotify signal says a run over every layer has finished. While
     // a run is going the canvas takes no tool input.
     bool beginFilter(int effect);

@@ -128,6 +128,10 @@ bool CanvasEdit::endFilter(bool accept)
     }
     m_filterRunning = false;
     stopProgress();
+    // The samples put back are a change too: whatever showed the preview
+    // (the 3D view, the size of the relief) shows them again.
+    if (!accept)
+        emit patternChanged();
     return true;
 }
 

@@ -2,9 +2,11 @@
 // Reading the artwork file (".mpw") apart from any canvas, so that a file
 // can be read on a worker thread and taken by its canvas afterwards
 // (CanvasEdit::take). A file is read twice: a measuring pass checks every
-// checksum and counts the samples its layers declare without decoding or
-// allocating them; only a file that passes, and whose samples fit the
-// editor's bound and the memory free, is then decoded.
+// checksum, counts the samples its layers declare and measures the canvas
+// their places span, without decoding or allocating anything; only a file
+// that passes, whose canvas and samples fit the editor's bounds and the
+// memory free, is then decoded, and its relief is held to the pattern
+// limit before a canvas takes it.
 #include "foundation/runtime/AppHooks.h"
 #include "relief/pattern/Pattern.h"
 
@@ -18,9 +20,18 @@ namespace artwork {
 constexpr unsigned short CanvasMagic = 0x7723, CanvasVersion = 2;
 constexpr unsigned short LayerMagic = 0x3994, LayerVersion = 1;
 
-// All the layers of one artwork together hold at most this many samples:
-// four patterns of the editor's largest size.
+// What the editor opens is held to one limit, a pattern file's or an
+// artwork's alike: a relief (the bounds of the non-zero samples) of at most
+// Pattern::MaxEditorSamples samples, refused in the same words. The canvas
+// around an artwork's relief is larger by the empty margin the editor keeps
+// (wider still once the relief is scaled or the canvas padded), so the
+// canvas, and all its layers together, are held for memory to a bound of
+// their own: four patterns of the editor's largest size. Each side of the
+// canvas is at most what any stored map may be.
 constexpr qint64 MaxSamples = 4 * Pattern::MaxEditorSamples;
+// Layers lie within this distance of the origin, so that every canvas
+// coordinate, and the canvas's rectangle, fit an int.
+constexpr qint64 MaxPosition = qint64(1) << 30;
 // Bytes an open artwork takes per sample: the layer, its kept copy, the
 // composite, an edit's snapshot and the reading itself.
 constexpr qint64 BytesPerSample = 10;
@@ -49,9 +60,11 @@ struct ReadControl
     // half each); its cancelled flag, set from another thread, stops the
     // read between layers.
     ProgressReporter* progress = nullptr;
-    // The bound on the samples of all layers, and the memory that is free
-    // (bytes; 0: the system's, asked when the measuring pass ends).
+    // The bound on the canvas and on the samples of all layers, the bound
+    // on the relief, and the memory that is free (bytes; 0: the system's,
+    // asked when the measuring pass ends).
     qint64 sampleLimit = MaxSamples;
+    qint64 reliefLimit = Pattern::MaxEditorSamples;
     qint64 freeMemory = 0;
 };
 
@@ -60,8 +73,9 @@ extern const char* const cancelledText;
 extern const char* const unknownType;
 
 // Reads the canvas record at the stream's position (after the file header):
-// the measuring pass, the bounds, then, from the same position again, the
-// record itself. False with the stream's error on any failure; the record
+// the measuring pass, the bounds of the canvas and the layers, then, from
+// the same position again, the record itself and the bound of its relief
+// (before any canvas is made of it). False with the stream's error on any failure; the record
 // is then incomplete and is not to be taken.
 bool readRecord(Fio* f, Record& out, const ReadControl& control = {});
 

@@ -1,15 +1,19 @@
 // Reading the artwork file: the canvas record with its settings,
 // identifiers and layers, checked against the checksum at its end. A
 // measuring pass goes first, so that a file that lies about its layers (a
-// wrong checksum, more samples than the editor takes or the memory holds)
-// is refused before any sample map is decoded.
+// wrong checksum, more samples than the editor takes or the memory holds,
+// layers placed far apart or far away) is refused before any sample map is
+// decoded; the relief the decoded layers make is bounded before any canvas
+// is made of them.
 #include "foundation/io/EncryptedData.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/FreeMemory.h"
 #include "patterneditor/file/ArtworkFile.h"
 
 #include <QLocale>
+#include <QRect>
 #include <algorithm>
+#include <cstdlib>
 
 namespace artwork {
 
@@ -126,6 +130,65 @@ QString number(qint64 n)
     return QLocale(QLocale::English).toString(n);
 }
 
+// The rectangle [left, right) x [top, bottom) that layers cover, in 64
+// bits: a position is read as it is and may be anything an int holds.
+struct Span
+{
+    qint64 left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+    void add(qint64 l, qint64 t, qint64 r, qint64 b)
+    {
+        left = empty ? l : std::min(left, l);
+        top = empty ? t : std::min(top, t);
+        right = empty ? r : std::max(right, r);
+        bottom = empty ? b : std::max(bottom, b);
+        empty = false;
+    }
+    qint64 width() const { return right - left; }
+    qint64 height() const { return bottom - top; }
+};
+
+// The canvas the measured layers make (a map the editor allocates whole):
+// each side at most a stored map's, all of it within the bound, and near
+// enough to the origin for its coordinates to fit an int.
+bool canvasFits(Fio* f, const Record& measured, const ReadControl& control)
+{
+    Span canvas;
+    for (const Layer& l : measured.layers)
+        canvas.add(l.x, l.y, qint64(l.x) + l.pattern.data->w, qint64(l.y) + l.pattern.data->h);
+    if (canvas.empty)
+        return true;
+    const qint64 w = canvas.width(), h = canvas.height();
+    if (w > Pattern::MaxStoredSide || h > Pattern::MaxStoredSide || w * h > control.sampleLimit)
+        return fail(f, QStringLiteral("The artwork's layers span %1 x %2 samples; the pattern editor's canvas holds at "
+                                      "most %3 samples, %4 on a side.")
+                           .arg(number(w), number(h), number(control.sampleLimit), number(Pattern::MaxStoredSide)));
+    if (std::max(std::abs(canvas.left), std::abs(canvas.top)) > MaxPosition)
+        return fail(f, QStringLiteral("The artwork's layers lie at (%1, %2), beyond the pattern editor's canvas.")
+                           .arg(canvas.left)
+                           .arg(canvas.top));
+    return true;
+}
+
+// The relief of the decoded layers (the bounds of their non-zero samples
+// together) against the one limit of what the editor opens, refused in the
+// words a pattern file is refused in.
+bool reliefFits(Fio* f, const Record& read, const ReadControl& control)
+{
+    Span relief;
+    for (const Layer& l : read.layers) {
+        const Pattern::Data* d = l.pattern.data;
+        const QRect b = findBounds(d->heights.get(), d->w, d->h);
+        if (b == QRect(0, 0, 1, 1) && !d->heights[0])
+            continue; // no non-zero sample
+        relief.add(qint64(l.x) + b.left(), qint64(l.y) + b.top(), qint64(l.x) + b.right() + 1,
+                   qint64(l.y) + b.bottom() + 1);
+    }
+    if (!relief.empty && relief.width() * relief.height() > control.reliefLimit)
+        return fail(f, Pattern::tooLargeText(relief.width(), relief.height(), control.reliefLimit));
+    return true;
+}
+
 // The samples the measured layers declare, against the bound and the
 // memory free.
 bool fits(Fio* f, const Record& measured, const ReadControl& control)
@@ -134,7 +197,8 @@ bool fits(Fio* f, const Record& measured, const ReadControl& control)
     for (const Layer& l : measured.layers)
         samples += qint64(l.pattern.data->sampleCount());
     if (samples > control.sampleLimit)
-        return fail(f, QStringLiteral("The artwork's layers hold %1 samples; the pattern editor takes at most %2.")
+        return fail(f, QStringLiteral("The artwork's layers hold %1 samples together; the layers of the pattern "
+                                      "editor's canvas hold at most %2.")
                            .arg(number(samples), number(control.sampleLimit)));
     const qint64 free = control.freeMemory > 0 ? control.freeMemory : freeMemoryBytes();
     const qint64 needed = samples * BytesPerSample;
@@ -157,14 +221,14 @@ bool readRecord(Fio* f, Record& out, const ReadControl& control)
     f->setMeasureOnly(true);
     const bool checked = readPass(f, measured, control, start, total, true);
     f->setMeasureOnly(false);
-    if (!checked || !fits(f, measured, control))
+    if (!checked || !canvasFits(f, measured, control) || !fits(f, measured, control))
         return false;
     // The same bytes again, decoded this time: the tags the first pass gave
     // the shared records are given anew.
     f->clearTags();
     if (!f->seek(long(start)))
         return false;
-    if (!readPass(f, out, control, start, total, false))
+    if (!readPass(f, out, control, start, total, false) || !reliefFits(f, out, control))
         return false;
     report(control, 2 * total, 2 * total);
     return true;

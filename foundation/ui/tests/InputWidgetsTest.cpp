@@ -43,6 +43,28 @@ TEST(DoubleBox, ReadsTypedText)
     EXPECT_EQ(strict.validate(text, pos), QValidator::Invalid);
 }
 
+// Typed numbers past the range are its nearest end, however far past: at
+// the pattern editor's scale (a quarter inch over 16384 units) "99999" is
+// more units than an int holds.
+TEST(DoubleBox, ANumberFarPastTheRangeIsItsEnd)
+{
+    DoubleBox box(0, 16384, 1);
+    box.setScalar(0.25 / 16384);
+    box.setDecimalInput(true);
+    const struct
+    {
+        const char* typed;
+        int value;
+    } cases[] = {{"0.1", 6553}, {"0.3", 16384}, {"99999", 16384}, {"1e300", 16384}, {"-99999", 0}, {"-0.001", 0}};
+    for (const auto& c : cases) {
+        box.setValue(100);
+        box.findChild<QLineEdit*>()->selectAll();
+        QTest::keyClicks(&box, QString::fromLatin1(c.typed));
+        box.interpretText();
+        EXPECT_EQ(box.value(), c.value) << c.typed;
+    }
+}
+
 TEST(PopupCalendar, WeeksKeysAndClicks)
 {
     // March 2026 starts on a Sunday: the first row starts on the first.

@@ -72,8 +72,12 @@ TEST(CanvasFilter, PreviewsRestartAndCancelPutsBack)
     ASSERT_TRUE(waitForRun(s.canvas));
     for (size_t k = 0; k < before.size(); ++k)
         ASSERT_EQ(s.samples()[k], before[k] ? std::min(before[k] + 200, 16384) : 0) << k;
+    // The samples put back are told as a change, as the preview was.
+    int told = 0;
+    QObject::connect(&s.canvas, &CanvasEdit::patternChanged, [&told] { ++told; });
     s.canvas.endFilter(false);
     EXPECT_EQ(s.samples(), before);
+    EXPECT_EQ(told, 1);
     EXPECT_EQ(s.canvas.undoStack().eventCount(), events); // no pixels, and no empty step left
 }
 

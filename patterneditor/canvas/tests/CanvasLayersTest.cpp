@@ -3,6 +3,7 @@
 // layer back exactly.
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace canvastest;
@@ -118,4 +119,30 @@ TEST(CanvasLayerCommands, PasteAndSettings)
     // Trimmed to the picture at the origin and the block.
     EXPECT_EQ(finished.data->w, 20);
     EXPECT_EQ(finished.data->h, 10);
+}
+
+// A depth given to the relief is the depth of its largest height, whatever
+// that height: after the depth curve at 74 % it is 74 % of the full
+// height, and 0.2 in makes the depth scale 0.2 x 16384 / that height; one
+// undo step takes it back.
+TEST(CanvasLayerCommands, AReliefDepthIsTheDepthOfItsLargestHeight)
+{
+    TestCanvas s(30, 20, [](int x, int) { return x == 7 ? 12000 : 3000; });
+    s.canvas.editSettings(74);
+    const Pattern relief = s.canvas.render(false);
+    const int largest = *std::max_element(relief.data->heights.get(),
+                                          relief.data->heights.get() + relief.data->sampleCount());
+    ASSERT_NEAR(largest, 0.74 * 16384, 2);
+    ASSERT_FLOAT_EQ(s.canvas.depthScale, 0.25f);
+    ASSERT_TRUE(s.canvas.setReliefDepth(0.2));
+    EXPECT_FLOAT_EQ(s.canvas.depthScale, float(0.2 * 16384 / largest));
+    EXPECT_NEAR(s.canvas.reliefDepth(), 0.2, 1e-6);
+    EXPECT_FLOAT_EQ(s.layer->pattern().data->rise, s.canvas.depthScale); // what the file keeps
+    EXPECT_FALSE(s.canvas.setReliefDepth(0.2)); // nothing to change
+    EXPECT_FALSE(s.canvas.setReliefDepth(0));
+    ASSERT_TRUE(s.canvas.editUndo());
+    EXPECT_FLOAT_EQ(s.canvas.depthScale, 0.25f);
+
+    TestCanvas empty(10, 10, [](int, int) { return 0; });
+    EXPECT_FALSE(empty.canvas.setReliefDepth(0.2));
 }

@@ -7,6 +7,8 @@
 #include "foundation/io/Fio.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/file/ArtworkFile.h"
+#include "patterneditor/file/tests/ArtworkBytes.h"
+#include "tests/common/PeakMemory.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -58,39 +60,17 @@ void writeOldPattern(Fio& f, int w, int h, int tag, const QByteArray& packed)
 // they are old records and the checksum at the end is wrong.
 QByteArray artworkOf(int count, int w, int h, bool rightChecksum)
 {
-    Pattern pattern(QStringLiteral("layer"));
-    QByteArray packed;
+    const std::vector<QPoint> places(size_t(count), QPoint(0, 0));
     if (rightChecksum) {
+        Pattern pattern(QStringLiteral("layer"));
         pattern.data = new Pattern::Data(w, h, nullptr, true);
         pattern.data->depth = 16384;
-    } else {
-        packed = packedZeros(size_t(w) * size_t(h));
+        return artworktest::layersAt(places, pattern);
     }
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Fio f(&buffer, Fio::Write);
-    Fio::Header(Fio::FileArtwork, 1).save(&f);
-    f.startMd5();
-    f.writeMagic(artwork::CanvasMagic, artwork::CanvasVersion);
-    f.writeInt(0);
-    for (int i = 0; i < 3; ++i)
-        f.writeString(QStringLiteral("1"));
-    f.writeShort(1);
-    f.writeInt(count);
-    for (int i = 0; i < count; ++i) {
-        f.writeMagic(artwork::LayerMagic, artwork::LayerVersion);
-        f.writeShort(0);
-        for (int v : {0, 0, 0, w, h})
-            f.writeInt(v);
-        if (rightChecksum)
-            Pattern(pattern, true).save(&f, nullptr);
-        else
-            writeOldPattern(f, w, h, i, packed);
-    }
-    Checksum::writeText(&f);
-    QByteArray bytes = buffer.data();
-    if (!rightChecksum)
-        bytes[bytes.size() - 1] = bytes.back() == 'A' ? 'B' : 'A';
+    const QByteArray packed = packedZeros(size_t(w) * size_t(h));
+    QByteArray bytes = artworktest::layersAt(places, std::vector<QSize>(places.size(), QSize(w, h)),
+                                             [&](Fio& f, size_t i) { writeOldPattern(f, w, h, int(i), packed); });
+    bytes[bytes.size() - 1] = bytes.back() == 'A' ? 'B' : 'A';
     return bytes;
 }
 
@@ -103,29 +83,6 @@ QString writeTemp(const QTemporaryDir& dir, const char* name, const QByteArray& 
     return path;
 }
 
-// The process's peak resident memory in kB since the last reset, where the
-// system keeps one (-1 elsewhere).
-struct PeakMemory
-{
-    bool reset()
-    {
-        QFile f(QStringLiteral("/proc/self/clear_refs"));
-        return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
-    }
-    static qint64 kb(const char* field)
-    {
-        QFile f(QStringLiteral("/proc/self/status"));
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        for (QByteArray line = f.readLine(); !line.isEmpty(); line = f.readLine())
-            if (line.startsWith(field))
-                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
-    qint64 now() const { return kb("VmRSS:"); }
-    qint64 peak() const { return kb("VmHWM:"); }
-};
-
 // Loads path into a fresh canvas, measuring the memory the load took on
 // top of what the process held. (How long a refusal takes is a figure of
 // bench_pattern_editor, with the load of the machine beside it.)
@@ -135,19 +92,25 @@ struct MeasuredLoad
     {
         Host host;
         CanvasEdit canvas(&host);
-        PeakMemory memory;
-        const bool measured = memory.reset();
-        const qint64 before = memory.now();
+        testutil::MemoryGrowth memory;
         QString warning;
         ok = canvas.load(path, &error, &warning);
-        grewKb = measured ? memory.peak() - before : -1;
+        grewKb = memory.kb();
         layers = canvas.layers().size();
+        if (ok)
+            canvasSize = canvas.canvasRect().size();
     }
     bool ok = false;
     QString error;
     qint64 grewKb = 0;
     size_t layers = 0;
+    QSize canvasSize;
 };
+
+QString regression(const char* name)
+{
+    return QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/artwork/") + QLatin1String(name);
+}
 
 } // namespace
 
@@ -174,8 +137,8 @@ TEST(ArtworkLimits, MoreSamplesThanTheEditorTakesOrTheMemoryHoldsAreRefusedNamin
     const QString large = writeTemp(dir, "two.mpw", artworkOf(2, 4096, 4096, true));
     const MeasuredLoad load(large);
     EXPECT_FALSE(load.ok);
-    EXPECT_EQ(load.error, QStringLiteral("The artwork's layers hold 33,554,432 samples; the pattern editor takes "
-                                         "at most 24,000,000."));
+    EXPECT_EQ(load.error, QStringLiteral("The artwork's layers hold 33,554,432 samples together; the layers of the "
+                                         "pattern editor's canvas hold at most 24,000,000."));
     if (load.grewKb >= 0) {
         EXPECT_LT(load.grewKb, 64 * 1024) << "kB";
     }
@@ -226,3 +189,112 @@ TEST(ArtworkLimits, AReadStopsWhenCancelledAndReportsItsProgress)
     EXPECT_EQ(error, QString::fromLatin1(artwork::cancelledText));
 }
 
+
+// Layers placed far apart, or far from the origin, in files of a few
+// hundred bytes with right checksums: the canvas they would make is
+// measured before anything is decoded or allocated, and the file is
+// refused naming its span. Before, two 10 x 10 layers 2147483600 samples
+// apart ended the program with std::bad_alloc, 60000 apart took gigabytes.
+TEST(ArtworkLimits, LayersPlacedFarApartOrFarAwayAreRefusedBeforeAnythingIsMade)
+{
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"layers-2147483600-apart.mpw",
+         "The artwork's layers span 2,147,483,610 x 2,147,483,610 samples; the pattern editor's canvas holds at most "
+         "24,000,000 samples, 65,536 on a side."},
+        {"layers-at-both-ends-of-int.mpw",
+         "The artwork's layers span 4,294,967,296 x 4,294,967,296 samples; the pattern editor's canvas holds at most "
+         "24,000,000 samples, 65,536 on a side."},
+        {"layers-60000-apart.mpw",
+         "The artwork's layers span 60,010 x 60,010 samples; the pattern editor's canvas holds at most 24,000,000 "
+         "samples, 65,536 on a side."},
+        {"layers-20000-apart.mpw",
+         "The artwork's layers span 20,010 x 20,010 samples; the pattern editor's canvas holds at most 24,000,000 "
+         "samples, 65,536 on a side."},
+        {"layer-far-from-the-origin.mpw",
+         "The artwork's layers lie at (2147483600, -2147483600), beyond the pattern editor's canvas."},
+    };
+    for (const auto& c : cases) {
+        const MeasuredLoad load(regression(c.file));
+        EXPECT_FALSE(load.ok) << c.file;
+        EXPECT_EQ(load.error, QLatin1String(c.reason)) << c.file;
+        EXPECT_EQ(load.layers, 0u) << c.file;
+        if (load.grewKb >= 0) {
+            EXPECT_LT(load.grewKb, 16 * 1024) << c.file << ": kB";
+        }
+    }
+
+    // The first file, checked apart from the writer that made it: 439
+    // bytes, its second layer record placed at 2147483600 (7F FF FF D0)
+    // both ways, after its type (0) and a reserved 0.
+    QFile first(regression("layers-2147483600-apart.mpw"));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray bytes = first.readAll();
+    EXPECT_EQ(bytes.size(), 439);
+    EXPECT_TRUE(bytes.contains(QByteArray::fromHex("39940001" "0000" "00000000" "7fffffd0" "7fffffd0" "0000000a"
+                                                    "0000000a")));
+}
+
+namespace {
+
+// A relief of w x h samples, each one above the floor.
+Pattern fullRelief(int w, int h)
+{
+    Pattern p = makePattern(w, h, [](int x, int y) { return 1 + (x + y) % 16000; });
+    p.name = QStringLiteral("full");
+    p.data->depth = 16384;
+    return p;
+}
+
+} // namespace
+
+// One limit for what the editor opens: the relief of an artwork (the
+// bounds of its layers' non-zero samples together) is held to the samples
+// a pattern file is held to and refused in the same words; the empty
+// margin the editor keeps around a relief does not count, so a pattern at
+// the limit, opened as the editor opens it and saved as an artwork, opens
+// again.
+TEST(ArtworkLimits, AReliefIsHeldToThePatternLimitAndTheEditorsMarginDoesNotCount)
+{
+    QTemporaryDir dir;
+    // One layer of 6000 x 4000: before, it opened (8 s, 350 MB).
+    const Pattern large = fullRelief(6000, 4000);
+    const QString artworkPath = writeTemp(dir, "large.mpw", artworktest::layersAt({QPoint(0, 0)}, large));
+    const MeasuredLoad load(artworkPath);
+    EXPECT_FALSE(load.ok);
+    EXPECT_EQ(load.layers, 0u);
+    // The same relief as a pattern file is refused in the same words.
+    const QString patternPath = dir.filePath(QStringLiteral("large.ptn"));
+    ASSERT_TRUE(Pattern(large, true).save(patternPath));
+    QString asPattern;
+    EXPECT_FALSE(Pattern().loadForEditing(patternPath, Pattern::MaxEditorSamples, &asPattern));
+    EXPECT_EQ(load.error.toStdString(),
+              "The pattern has 24,000,000 samples (6000 x 4000); the pattern editor takes at most 6,000,000.");
+    EXPECT_EQ(load.error, asPattern);
+    if (load.grewKb >= 0) {
+        EXPECT_LT(load.grewKb, 96 * 1024) << "kB"; // the layer's 48 MB, decoded once
+    }
+
+    // Two layers of 10 x 10 whose reliefs lie 3000 x 1990 apart: together
+    // one more column than the limit.
+    const QByteArray spread = artworktest::layersAt({QPoint(0, 0), QPoint(2991, 1990)}, fullRelief(10, 10));
+    const MeasuredLoad apart(writeTemp(dir, "apart.mpw", spread));
+    EXPECT_EQ(apart.error.toStdString(),
+              "The pattern has 6,002,000 samples (3001 x 2000); the pattern editor takes at most 6,000,000.");
+
+    // A relief of 3000 x 2000 opened as the editor opens a pattern (padded
+    // to 3399 x 2399) and saved: it opens again.
+    Host host;
+    CanvasEdit editor(&host);
+    editor.addPattern(0, 0, fullRelief(3000, 2000));
+    ASSERT_EQ(editor.canvasRect().size(), QSize(3399, 2399));
+    const QString saved = dir.filePath(QStringLiteral("at-limit.mpw"));
+    QString error;
+    ASSERT_TRUE(editor.save(saved, &error)) << error.toStdString();
+    const MeasuredLoad again(saved);
+    EXPECT_TRUE(again.ok) << again.error.toStdString();
+    EXPECT_EQ(again.canvasSize, QSize(3399, 2399));
+}

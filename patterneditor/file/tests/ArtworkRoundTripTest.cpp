@@ -192,10 +192,7 @@ struct Walk
             break;
         case 7: {
             // The Adjust Size bar's depth: the relief given a new depth.
-            Pattern p = canvas.render(false);
-            p.data->fix(false, 0);
-            p.setRise(float(pick(5, 212) / 100.0));
-            canvas.updatePattern(p);
+            canvas.setReliefDepth(pick(5, 212) / 100.0);
             done << QStringLiteral("depth");
             break;
         }

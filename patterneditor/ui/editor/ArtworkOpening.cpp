@@ -11,6 +11,12 @@ std::function<void(const ProgressReporter&)>& ArtworkOpening::beforeRead()
     return hook;
 }
 
+std::function<void()>& ArtworkOpening::beforeTake()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 ArtworkOpening::Outcome ArtworkOpening::read(QWidget* parent, const QString& path, artwork::Record& out,
                                              QString* error, QString* warning)
 {

@@ -23,4 +23,7 @@ public:
     // Run on the worker before it reads (tests hold the worker there until
     // the read is cancelled); unset, nothing.
     static std::function<void(const ProgressReporter& progress)>& beforeRead();
+    // Run on the window's thread once a file is read, before its tab takes
+    // it (tests make memory run out there); unset, nothing.
+    static std::function<void()>& beforeTake();
 };

@@ -259,6 +259,8 @@ void PatternEditor::buildTabs()
     m_tabs->setObjectName(QStringLiteral("tabWidget"));
     setCentralWidget(m_tabs);
     connect(m_tabs, &QTabWidget::currentChanged, this, &PatternEditor::updatePane);
+    // The pointer's place on the status line was over the tab left.
+    connect(m_tabs, &QTabWidget::currentChanged, this, &PatternEditor::clearStatus);
     connect(m_tabs->closeButton(), &QToolButton::clicked, this, &PatternEditor::fileClose);
 }
 
@@ -523,6 +525,12 @@ bool PatternEditor::closePane(EditPane* pane)
             return false;
         }
     }
+    dropPane(pane);
+    return true;
+}
+
+void PatternEditor::dropPane(EditPane* pane)
+{
     if (m_filterPane == pane)
         launchFilter(Filter::NoFilter, 0);
     m_tabs->removeTab(m_tabs->indexOf(pane));
@@ -534,7 +542,6 @@ bool PatternEditor::closePane(EditPane* pane)
         m_closing << pane;
         m_closeTimer = startTimer(500);
     }
-    return true;
 }
 
 void PatternEditor::timerEvent(QTimerEvent* e)

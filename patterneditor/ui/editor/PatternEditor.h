@@ -77,6 +77,8 @@ public:
     EditPane* newPane(const Pattern& pattern);
     void showPane(EditPane* pane);
     bool closePane(EditPane* pane);
+    // Takes the tab away without a question; it is deleted a moment later.
+    void dropPane(EditPane* pane);
     EditPane* currentPane() const;
     CanvasEdit* currentCanvas() const;
     QList<EditPane*> panes() const;
@@ -230,6 +232,8 @@ private:
     void saveToolSettings();
     void loadToolSettings();
     bool writePatternFile(CanvasEdit* canvas, const QString& path);
+    // fileOpen for a file not open yet.
+    bool openNew(const QString& path);
     bool openArtwork(const QString& path);
     // A pattern file or a picture in a new tab; false with *error (or
     // *refused: a box has said why already) when it does not open.

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -92,6 +93,25 @@ bool PatternEditor::fileOpen(const QString& path)
             showPane(p);
             return true;
         }
+    // A file is bounded before its samples are made, but memory may still
+    // run out on the way: the file is refused, the tab begun for it goes,
+    // and the other tabs with their unsaved work stay.
+    const QList<EditPane*> before = panes();
+    try {
+        return openNew(path);
+    } catch (const std::bad_alloc&) {
+        for (EditPane* p : panes())
+            if (!before.contains(p))
+                dropPane(p);
+        updatePane();
+        QelMessageBox::critical(boxParent(), tr("Read Error"),
+                                path + QStringLiteral(": ") + tr("Not enough memory to open the file."));
+        return false;
+    }
+}
+
+bool PatternEditor::openNew(const QString& path)
+{
     QString error;
     Fio f;
     if (!f.open(path, Fio::Read)) {
@@ -136,6 +156,8 @@ bool PatternEditor::openArtwork(const QString& path)
         break;
     }
     EditPane* pane = newPane(Pattern());
+    if (const auto& hook = ArtworkOpening::beforeTake())
+        hook();
     pane->canvas()->take(std::move(record));
     if (warning.isEmpty())
         pane->canvas()->fileName = path;
@@ -424,10 +446,8 @@ bool PatternEditor::validate()
         c->scale(sx, sy);
         currentPane()->view()->centerView(0, 0);
     } else if (rnd2(d, 3) != rnd2(m_depth, 3)) {
-        Pattern p = c->render(false);
-        p.data->fix(false, 0);
-        p.setRise(float(d));
-        c->updatePattern(p);
+        // The relief takes the depth typed, whatever its largest height.
+        c->setReliefDepth(d);
         updateToolHeightScalar();
     }
     return true;

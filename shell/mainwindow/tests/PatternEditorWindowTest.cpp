@@ -264,8 +264,9 @@ TEST(PatternEditorWindow, EveryRoadFromTheMainWindowReachesTheEditor)
 }
 
 // Files the editor refuses, opened from the main window (the command
-// line's road): an artwork of many large layers with a wrong checksum and
-// a relief 45 times larger than the editor takes. A box says why, and no
+// line's road): an artwork of many large layers with a wrong checksum, a
+// relief 45 times larger than the editor takes, an artwork whose layers
+// span a huge area and one whose relief is four times the limit. A box says why, and no
 // empty editor window is left behind it.
 TEST(PatternEditorWindow, ARefusedFileLeavesNoEditorBehindItsBox)
 {
@@ -280,6 +281,13 @@ TEST(PatternEditorWindow, ARefusedFileLeavesNoEditorBehindItsBox)
         {"artwork/old-layers-wrong-checksum.mpw", "Checksum failed on CanvasEdit::load"},
         {"projectopen/pattern-16384-square.ptn",
          "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000."},
+        // Two 10 x 10 layers 2147483600 samples apart: before, the program
+        // ended with std::bad_alloc.
+        {"artwork/layers-2147483600-apart.mpw",
+         "The artwork's layers span 2,147,483,610 x 2,147,483,610 samples; the pattern editor's canvas holds at most "
+         "24,000,000 samples, 65,536 on a side."},
+        {"artwork/relief-6000-by-4000.mpw",
+         "The pattern has 24,000,000 samples (6000 x 4000); the pattern editor takes at most 6,000,000."},
     };
     for (const auto& c : cases) {
         const QString path = QDir::cleanPath(QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/") + c.file);

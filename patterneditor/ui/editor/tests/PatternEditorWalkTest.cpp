@@ -11,6 +11,7 @@
 #include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
+#include "tests/common/PeakMemory.h"
 #include "tests/common/Screenshot.h"
 #include "views/pattern/PatternWin.h"
 
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <new>
 
 using namespace editortest;
 
@@ -89,6 +91,44 @@ void saveArtwork(const QString& path, const Pattern& pattern)
     ASSERT_TRUE(art.save(path, &error)) << error.toStdString();
 }
 
+// Edit > Pattern Settings, the depth curve's node dragged on the depth page
+// to `fraction` of its range, OK; the percent the dialog showed (0 when it
+// did not come).
+int depthCurveThroughMenu(Editor& e, double fraction)
+{
+    int percent = 0;
+    bool seen = false;
+    whenShown<PatternSettingsDialog>(&seen, [&percent, fraction](PatternSettingsDialog* d) {
+        QTabBar* tabs = d->settingTabs->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        ASSERT_TRUE(waitUntil([d] { return d->curveView()->isVisible(); }));
+        const QPointF node = d->bottomNode()->pos();
+        dragInCurve(d->curveView(), node, QPointF(node.x(), 40 + fraction * 255));
+        percent = d->depthPercent();
+        screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-depth-curve"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    chooseMenu(e.w, e.w->editMenu, e.w->editSettingsAction);
+    return seen ? percent : 0;
+}
+
+// Types text into a line edit as the user does: a click, all of it
+// selected, the text, Return.
+void typeInto(QLineEdit* field, const QString& text)
+{
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+}
+
+// The 3D view has shown a frame drawn after `frames` and has nothing left
+// to draw.
+bool drawnSince(const PatternWin* v, int frames)
+{
+    return v->presentedFrames() > frames && !v->refinePending() && !v->drawingNow();
+}
+
 int floorOf(const Pattern& p)
 {
     int low = Pattern::MaxHeight;
@@ -112,21 +152,7 @@ TEST(PatternEditorWalk, TheDepthCurveKeepsItsDepthThroughThreeSavesAndReopens)
     const QString rosette = copyOfSample(e, "Rosette.mpw");
     ASSERT_TRUE(openThroughMenu(e, rosette));
     const double before = e.w->depthLineEdit->text().toDouble();
-    int percent = 0;
-    bool seen = false;
-    whenShown<PatternSettingsDialog>(&seen, [&percent](PatternSettingsDialog* d) {
-        QTabBar* tabs = d->settingTabs->tabBar();
-        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-        ASSERT_TRUE(waitUntil([d] { return d->curveView()->isVisible(); }));
-        const QPointF node = d->bottomNode()->pos();
-        dragInCurve(d->curveView(), node, QPointF(node.x(), 40 + 0.74 * 255));
-        percent = d->depthPercent();
-        screenshot::save(d->grab().toImage(), QStringLiteral("pattern-editor-depth-curve"));
-        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
-    });
-    chooseMenu(e.w, e.w->editMenu, e.w->editSettingsAction);
-    ASSERT_TRUE(seen);
-    ASSERT_EQ(percent, 74);
+    ASSERT_EQ(depthCurveThroughMenu(e, 0.74), 74);
     const QString depth = e.w->depthLineEdit->text();
     // The curve's rule, worked out apart: the used heights span 74 % of
     // the range they spanned, at the same depth scale.
@@ -219,7 +245,8 @@ TEST(PatternEditorWalk, OversizedAndCorruptFilesEndAtOnceWithTheReason)
          "The pattern has 268,435,456 samples (16384 x 16384); the pattern editor takes at most 6,000,000."},
         {"artwork/old-layers-wrong-checksum.mpw", "Checksum failed on CanvasEdit::load"},
         {"artwork/layers-over-the-bound.mpw",
-         "The artwork's layers hold 33,554,432 samples; the pattern editor takes at most 24,000,000."},
+         "The artwork's layers hold 33,554,432 samples together; the layers of the pattern editor's canvas hold at "
+         "most 24,000,000."},
     };
     for (const auto& c : cases) {
         const QString path = QDir::cleanPath(regressions + QLatin1String(c.file));
@@ -388,6 +415,39 @@ TEST(PatternEditorWalk, ToolHeightAndToleranceTakeADecimalPoint)
     EXPECT_EQ(e.w->toolOptions().tolerance, int(0.05 / scale + 1e-6));
     QTest::keyClick(view, Qt::Key_P); // the paint tool kept its height
     EXPECT_EQ(e.w->toolOptions().toolHeight, int(0.1 / scale + 1e-6));
+
+    // A number far past a box's range is the end of the range (before, it
+    // overflowed on its way to height units and gave 0.000).
+    for (const auto& c : cases) {
+        QTest::keyClick(view, c.tool);
+        QLineEdit* field = c.box->findChild<QLineEdit*>();
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, QStringLiteral("99999"));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(c.box->value(), c.box->maximum()) << c.typed;
+        EXPECT_EQ(field->text(), QString::number(c.box->maximum() * scale, 'f', 3)) << c.typed;
+    }
+}
+
+// The pointer's place on the status line belongs to the tab it was over:
+// when another tab becomes current (a click on its tab), the line says
+// Ready until the pointer moves over that tab's canvas.
+TEST(PatternEditorWalk, TheStatusLineForgetsThePointerWhenAnotherTabBecomesCurrent)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.ptn")));
+    QTabBar* tabs = e.w->tabWidget()->tabBar();
+    for (const int other : {0, 1}) {
+        CanvasView* view = e.w->currentPane()->view();
+        QTest::mouseMove(view, view->rect().center());
+        QTest::mouseMove(view, view->rect().center() + QPoint(5, 5));
+        ASSERT_TRUE(e.w->statusText().contains(QLatin1String("in x"))) << e.w->statusText().toStdString();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(other).center());
+        ASSERT_EQ(e.w->tabWidget()->currentIndex(), other);
+        EXPECT_EQ(e.w->statusText(), QStringLiteral("Ready")) << other;
+    }
 }
 
 // At the first start every toolbar shows whole at the window's size (no
@@ -551,4 +611,189 @@ TEST(PatternEditorWalk, AFullCanvasBlurStrokeAndLevellingKeepTheWindowAnswering)
     EXPECT_TRUE(heights(c) == blurred);
     chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
     EXPECT_TRUE(heights(c) == before);
+}
+
+// Artworks whose layers span a huge area, opened through File > Open while
+// another tab holds painting not saved yet: each is refused with a box
+// naming the file and why, at a few megabytes, and the painted tab stays
+// as it was. Memory running out while a file opens, on the worker or on
+// the window's thread, is refused the same way. Before, the first file
+// ended the program with std::bad_alloc and the painting was lost.
+TEST(PatternEditorWalk, HugeSpanningArtworksAreRefusedAndTheOtherTabKeepsItsPainting)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* painted = e.w->currentCanvas();
+    QWidget* view = e.w->currentPane()->view();
+    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
+    ASSERT_EQ(e.w->tool(), EditorTool::Paint);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    ASSERT_TRUE(painted->undoStack().isModified());
+    const std::vector<uint16_t> work = heights(painted);
+
+    const QString regressions = QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/artwork/");
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"layers-2147483600-apart.mpw", "The artwork's layers span 2,147,483,610 x 2,147,483,610 samples"},
+        {"layers-at-both-ends-of-int.mpw", "The artwork's layers span 4,294,967,296 x 4,294,967,296 samples"},
+        {"layers-60000-apart.mpw", "The artwork's layers span 60,010 x 60,010 samples"},
+        {"layers-20000-apart.mpw", "The artwork's layers span 20,010 x 20,010 samples"},
+        {"layer-far-from-the-origin.mpw", "The artwork's layers lie at (2147483600, -2147483600)"},
+    };
+    for (const auto& c : cases) {
+        const QString path = QDir::cleanPath(regressions + QLatin1String(c.file));
+        testutil::MemoryGrowth memory;
+        EXPECT_FALSE(openThroughMenu(e, path)) << c.file;
+        if (memory.kb() >= 0) {
+            EXPECT_LT(memory.kb(), 64 * 1024) << c.file << ": kB";
+        }
+        ASSERT_EQ(e.boxes.seen.size(), 1) << c.file;
+        EXPECT_TRUE(e.boxes.seen[0].startsWith(QStringLiteral("Read Error: ") + path + QStringLiteral(": ") +
+                                               QLatin1String(c.reason)))
+            << e.boxes.seen[0].toStdString();
+        e.boxes.seen.clear();
+        ASSERT_EQ(e.w->panes().size(), 1) << c.file;
+    }
+
+    // Memory running out while a good file opens: on the worker that reads
+    // it, then on the window's thread as its tab takes it.
+    const QString other = e.path("Other.mpw");
+    ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), other));
+    ArtworkOpening::beforeRead() = [](const ProgressReporter&) { throw std::bad_alloc(); };
+    EXPECT_FALSE(openThroughMenu(e, other));
+    ArtworkOpening::beforeRead() = nullptr;
+    ArtworkOpening::beforeTake() = [] { throw std::bad_alloc(); };
+    EXPECT_FALSE(openThroughMenu(e, other));
+    ArtworkOpening::beforeTake() = nullptr;
+    EXPECT_EQ(e.boxes.seen, QStringList({QStringLiteral("Read Error: ") + other +
+                                             QStringLiteral(": Not enough memory to open the artwork."),
+                                         QStringLiteral("Read Error: ") + other +
+                                             QStringLiteral(": Not enough memory to open the file.")}));
+    ASSERT_EQ(e.w->panes().size(), 1);
+    EXPECT_EQ(e.w->currentCanvas(), painted);
+    EXPECT_TRUE(heights(painted) == work);
+    EXPECT_TRUE(painted->undoStack().isModified());
+    EXPECT_TRUE(e.w->fileSaveAction->isEnabled());
+    // The window goes on: the file opens once memory is there.
+    EXPECT_TRUE(openThroughMenu(e, other));
+}
+
+// Filter > Blur, its slider dragged, Cancel: the 3D view and the Adjust
+// Size bar show the relief as it was again, and a width typed next gives
+// that width. Before, both stayed on the cancelled preview (2.031 in for a
+// 1.875 in relief) and 1.000 typed gave 0.930 in.
+TEST(PatternEditorWalk, CancelOnAFilterShowsTheReliefAgainIn3DAndInTheSizeBar)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    PatternWin* view3d = e.w->currentPane()->preview();
+    FilterDlg* d = e.w->filterDlg();
+    ASSERT_TRUE(waitUntil([view3d] { return drawnSince(view3d, 0); }, 60000));
+    const QImage before = view3d->grab().toImage();
+    const QStringList bar = {e.w->widthLineEdit->text(), e.w->heightLineEdit->text(), e.w->depthLineEdit->text()};
+    const std::vector<uint16_t> original = heights(c);
+
+    chooseMenu(e.w, e.w->filterMenu, e.w->blurFilterAction);
+    ASSERT_TRUE(waitUntil([d] { return d->isVisible(); }));
+    int frames = view3d->presentedFrames();
+    dragSlider(d->filterSlider, 10);
+    ASSERT_TRUE(waitUntil([c] { return !c->filterRunning(); }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return drawnSince(view3d, frames) && e.w->widthLineEdit->text() != bar[0]; },
+                          60000));
+    EXPECT_TRUE(view3d->grab().toImage() != before);
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-blur-before-cancel"));
+
+    frames = view3d->presentedFrames();
+    QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !e.w->filterRunning() && !d->isVisible(); }));
+    EXPECT_TRUE(heights(c) == original);
+    EXPECT_TRUE(waitUntil([&] { return drawnSince(view3d, frames); }, 60000)) << "the 3D view drew nothing new";
+    EXPECT_TRUE(view3d->grab().toImage() == before) << "the 3D view shows the preview";
+    EXPECT_EQ(QStringList({e.w->widthLineEdit->text(), e.w->heightLineEdit->text(), e.w->depthLineEdit->text()}),
+              bar);
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-blur-cancelled"));
+
+    typeInto(e.w->widthLineEdit, QStringLiteral("1.000"));
+    EXPECT_EQ(e.w->widthLineEdit->text().toStdString(), "1.000");
+    const QRect relief = c->compositeBounds();
+    EXPECT_NEAR(double(relief.width()) / c->resolution, 1.0, 1.5 / c->resolution);
+}
+
+// After the depth curve (74 % and 50 %), a depth typed in the Adjust Size
+// bar is the relief's depth: in the bar, in the artwork saved and opened
+// again, and in the pattern file saved. Before, 0.200 typed gave 0.148
+// (at 74 %) and 0.100 (at 50 %), and was saved so.
+TEST(PatternEditorWalk, ADepthTypedInTheSizeBarIsTheDepthShownAndSaved)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const struct
+    {
+        double curve;
+        int percent;
+        const char* typed;
+    } cases[] = {{0.74, 74, "0.200"}, {0.74, 74, "0.100"}, {0.50, 50, "0.200"}};
+    for (const auto& t : cases) {
+        const QString what = QStringLiteral("%1 % then %2").arg(t.percent).arg(QLatin1String(t.typed));
+        ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw"))) << what.toStdString();
+        ASSERT_EQ(depthCurveThroughMenu(e, t.curve), t.percent) << what.toStdString();
+        typeInto(e.w->depthLineEdit, QLatin1String(t.typed));
+        const double typed = QString::fromLatin1(t.typed).toDouble();
+        EXPECT_EQ(e.w->depthLineEdit->text(), QLatin1String(t.typed)) << what.toStdString();
+        EXPECT_NEAR(e.w->currentCanvas()->reliefDepth(), typed, 1e-5) << what.toStdString();
+
+        ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("typed"))) << what.toStdString();
+        ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("typed")))
+            << what.toStdString();
+        // The artwork read apart from the editor: its largest height at
+        // the depth scale its last layer states.
+        artwork::Record record;
+        QString error;
+        ASSERT_TRUE(artwork::readFile(e.path("typed.mpw"), record, &error, nullptr)) << error.toStdString();
+        int largest = 0;
+        for (const artwork::Layer& l : record.layers)
+            for (size_t i = 0; i < l.pattern.data->sampleCount(); ++i)
+                largest = std::max(largest, int(l.pattern.data->heights[i]));
+        const Pattern::Data* last = record.layers.back().pattern.data;
+        EXPECT_NEAR(largest * (last->rise / last->depth), typed, 1e-5) << what.toStdString();
+        // The pattern file: its rise is the depth of its largest height.
+        const Pattern saved = readPattern(e.path("typed.ptn"));
+        ASSERT_TRUE(saved.data);
+        EXPECT_NEAR(saved.data->rise, typed, 1e-5) << what.toStdString();
+
+        e.boxes.seen.clear(); // the replace questions of the later rounds
+        e.w->currentCanvas()->undoStack().setState(false, false, false);
+        chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+        ASSERT_TRUE(openThroughMenu(e, e.path("typed.mpw"))) << what.toStdString();
+        EXPECT_EQ(e.w->depthLineEdit->text(), QLatin1String(t.typed)) << what.toStdString();
+        chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+        ASSERT_TRUE(e.w->panes().isEmpty());
+    }
+}
+
+// An artwork of one 6000 x 4000 layer (24,000,000 samples) through File >
+// Open: refused under the one limit of what the editor opens, in the words
+// a pattern file that large is refused in. Before, it opened (8 s, 350 MB).
+TEST(PatternEditorWalk, AnArtworkOfTwentyFourMillionSamplesIsRefusedUnderThePatternLimit)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString path = QDir::cleanPath(QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/artwork/") +
+                                         QStringLiteral("relief-6000-by-4000.mpw"));
+    testutil::MemoryGrowth memory;
+    EXPECT_FALSE(openThroughMenu(e, path));
+    if (memory.kb() >= 0) {
+        EXPECT_LT(memory.kb(), 192 * 1024) << "kB";
+    }
+    EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+              ("Read Error: " + path +
+               ": The pattern has 24,000,000 samples (6000 x 4000); the pattern editor takes at most 6,000,000.")
+                  .toStdString());
+    EXPECT_TRUE(e.w->panes().isEmpty());
 }
