@@ -145,7 +145,10 @@ void STLWin::arrowHead(double radius, double length)
 
 // The mesh from its buffers: the facets the bit reaches in the mesh's
 // colours, then those it does not in the highlight's. A big mesh is
-// uploaded and drawn in pieces, the window's events running between them.
+// uploaded and drawn a block at a time, the window's events running
+// between them. Each block's triangles are rasterised before the events
+// run: a software renderer would otherwise rasterise them all at once at
+// the next call that waits for the picture (the clear of the next frame).
 bool STLWin::drawFacets(const Frame&)
 {
     m_buffers.beginFrame(activeTest(m_shape), m_contextSerial);
@@ -159,19 +162,22 @@ bool STLWin::drawFacets(const Frame&)
     setMaterial(g, GL_BACK, GL_DIFFUSE, 0.8f, 0.4f, 0.4f, 1);
     setRgba(QColor::fromRgbF(0.6f, 0.4f, 0.2f));
     const qsizetype n = m_buffers.count(), pass = m_buffers.passing();
-    for (qsizetype first = 0; first < n; first += stl::MeshBuffers::Piece) {
-        if (first > 0 && !betweenRows(false, true))
-            return false;
-        const qsizetype end = std::min(n, first + stl::MeshBuffers::Piece);
-        if (first < pass)
-            m_buffers.draw(first, std::min(end, pass) - first);
-        if (end > pass) {
-            const qsizetype from = std::max(first, pass);
-            if (from == pass) {
-                setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
-                setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
+    qsizetype drawn = 0, sincePause = 0;
+    for (const bool passing : {true, false}) {
+        if (!passing && pass < n) {
+            setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
+            setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
+        }
+        for (qsizetype b = 0; b < m_buffers.blocks(); ++b) {
+            const qsizetype k = m_buffers.draw(b, passing);
+            drawn += k;
+            sincePause += k;
+            if (sincePause >= stl::MeshBuffers::Piece && drawn < n) {
+                g.finish();
+                sincePause = 0;
+                if (!betweenRows(false, true))
+                    return false;
             }
-            m_buffers.draw(from, end - from);
         }
     }
     return true;

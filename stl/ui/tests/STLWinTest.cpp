@@ -222,6 +222,62 @@ TEST(STLWin, AFrameDrawsTheMeshFromBuffersInTwoColourClasses)
     EXPECT_EQ(v.bufferBytes(), 12 * 3 * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
 }
 
+// A mesh of more than one block goes up a block at a time, each block in
+// buffers of its own sized for it alone (a software renderer takes the
+// better part of a second to size one buffer for a million facets), and is
+// drawn a block at a time: the facets drawn since the last wait for the
+// picture (Finish) never pass two blocks, so that the renderer never has
+// them all to rasterise at once at the next frame.
+TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
+{
+    struct Log : GlRecorder
+    {
+        std::vector<std::pair<char, qsizetype>> events; // 'a' bytes sized, 'd' indices drawn, 'f' finish
+        void bufferData(GLenum target, GLuint buffer, qsizetype bytes) override
+        {
+            events.emplace_back('a', bytes);
+            GlRecorder::bufferData(target, buffer, bytes);
+        }
+        void drawMesh(GLuint, GLuint, qsizetype, qsizetype count) override { events.emplace_back('d', count); }
+        void finish() override { events.emplace_back('f', 0); }
+    };
+    ViewArea area{nullptr, "area"};
+    auto* v = new STLWin(&area, "mesh", {}, std::make_unique<Log>());
+    v->resize(200, 100);
+    Log& log = static_cast<Log&>(v->gl());
+    constexpr qsizetype piece = stl::MeshBuffers::Piece, n = 2 * piece + 100;
+    std::vector<P> normals;
+    for (qsizetype i = 0; i < n; ++i)
+        normals.push_back(i % 3 ? P(0, 0, 1) : P(1, 0, 0)); // a third are walls the bit cannot reach
+    v->setShape(withNormals(normals));
+    v->setUndercutVisible(true);
+    v->updateGL();
+    GLWin::doingRender = false;
+
+    int sized = 0, draws = 0, finishes = 0;
+    qsizetype drawn = 0, sinceFinish = 0, mostBetweenFinishes = 0;
+    for (const auto& [kind, amount] : log.events) {
+        if (kind == 'a') {
+            ++sized;
+            EXPECT_LE(amount, 3 * piece * qsizetype(sizeof(GlApi::MeshVertex)));
+        } else if (kind == 'd') {
+            ++draws;
+            drawn += amount;
+            sinceFinish += amount;
+            mostBetweenFinishes = std::max(mostBetweenFinishes, sinceFinish);
+        } else {
+            ++finishes;
+            sinceFinish = 0;
+        }
+    }
+    EXPECT_EQ(sized, 6); // three blocks, corners and order
+    EXPECT_EQ(draws, 6); // each block's reachable facets, then each block's others
+    EXPECT_EQ(drawn, 3 * n);
+    EXPECT_GE(finishes, 2);
+    EXPECT_LT(mostBetweenFinishes, 3 * 2 * piece);
+    EXPECT_EQ(v->bufferBytes(), 3 * n * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
+}
+
 TEST(STLWin, LabelsOfTheDistancesAndTheMinimumDiameter)
 {
     Fixture f;

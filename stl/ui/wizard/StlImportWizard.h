@@ -239,7 +239,14 @@ public slots:
     void initCatName();
     QString prepCats();
     QList<Pattern> genPats();
-    QList<StlShape> regenerateSliceList();
+    // A checked piece on the last page, its facets shared with the tree's;
+    // back: its relief is made of its back (a double-sided piece's second).
+    struct ReliefPiece
+    {
+        StlShape mesh;
+        bool back = false;
+    };
+    QList<ReliefPiece> regenerateSliceList();
     bool savePatterns(const QString& folder);
     bool saveStlSlices(const QString& folder);
     bool saveToFavorites();
