@@ -14,11 +14,14 @@
 // once the software renderer's shaders are compiled (a small mesh goes
 // through first); "cold_block_ms" for that first small mesh, and block_ms
 // over the time of reading the same file alone ("x_read"); the goal is a
-// window that never waits 200 ms. "bytes_per_facet" is the peak memory of
-// the process through Finish per triangle, from two sizes (10^6 and
-// 2 x 10^5, so that what does not grow with the mesh drops out), and
-// "copies" that over the size of a triangle of the mesh: the reading admits
-// a file by a bound of FacetCopies (MeshMemory.h). "load" is the load
+// window that never waits 200 ms. "bytes_per_facet" is the most memory
+// alive at once through Finish (what the C library has handed out, at each
+// tick) per triangle, from two sizes (10^6 and 2 x 10^5, so that what does
+// not grow with the mesh drops out), and "copies" that over the size of a
+// triangle of the mesh: the reading admits a file by a bound of
+// FacetCopies (MeshMemory.h). "resident_bytes_per_facet" is the same from
+// the process's peak resident size, which memory kept for reuse after the
+// runs before blurs. "load" is the load
 // average over the last minute when the measurement ends. It needs an X
 // server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
@@ -201,7 +204,8 @@ void BM_WindowReadShowCutFinish(benchmark::State& state)
         const stl::StlShape read = stl::StlShape::readFile(big, nullptr, &error);
         const double readMs = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(f.readMs / 1e3);
-        const double perFacet = double(f.peakBytes - g.peakBytes) / double(n - small);
+        const double perFacet = double(f.peakLiveBytes - g.peakLiveBytes) / double(n - small);
+        const double residentPerFacet = double(f.peakBytes - g.peakBytes) / double(n - small);
         state.counters["block_ms"] = double(f.longestBlockMs);
         state.counters["read_block_ms"] = double(f.reading.longestBlockMs);
         state.counters["show_block_ms"] = double(f.showing.longestBlockMs);
@@ -212,6 +216,7 @@ void BM_WindowReadShowCutFinish(benchmark::State& state)
         state.counters["read_ms"] = readMs;
         state.counters["bytes_per_facet"] = perFacet;
         state.counters["copies"] = perFacet / double(sizeof(stl::StlFile::Facet));
+        state.counters["resident_bytes_per_facet"] = residentPerFacet;
         state.counters["facets"] = double(read.facets.size());
     }
 }

@@ -75,6 +75,22 @@ private:
     double m_z1, m_z2;
 };
 
+// Room for all a slab can hold, so that its list never grows by copying
+// itself (holding a big slab twice for a moment): a facet inside is kept
+// whole; one that reaches a plane gives up to three pieces, and the caps
+// at most a triangle for each edge a piece lays on a plane.
+qsizetype slabRoom(const QList<StlFile::Facet>& facets, const Snap& snap, double z1, double z2)
+{
+    qsizetype room = 0;
+    for (const StlFile::Facet& f : facets) {
+        const double a = snap(f.corner1.z), b = snap(f.corner2.z), c = snap(f.corner3.z);
+        if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
+            continue;
+        room += (a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) ? 1 : 6;
+    }
+    return room;
+}
+
 } // namespace
 
 QList<StlFile::Facet> StlShape::splitFacet(const StlFile::Facet& facet, double z1, double z2) const
@@ -192,6 +208,7 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, Progres
     out.matrix = matrix;
     QList<StlFile::Facet> atZ1, atZ2;
     const Snap snap(z1, z2);
+    out.facets.reserve(slabRoom(facets, snap, z1, z2));
     auto onPlanes = [](const StlFile::Facet& f, double z) {
         return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
     };

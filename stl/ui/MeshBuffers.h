@@ -21,7 +21,7 @@ class MeshBuffers
 {
 public:
     // Facets per block, and so per piece of work and per draw.
-    static constexpr qsizetype Piece = 65536;
+    static constexpr qsizetype Piece = 16384;
 
     explicit MeshBuffers(GlApi* gl) : m_gl(gl) {}
 

@@ -117,10 +117,10 @@ struct WizardUser : testing::Test, wizardtest::Scripted
 // runs again and again while the work goes on: a window blocked through a
 // step would let it run once or twice), the views show the mesh, the
 // load's progress window, when it shows, has a total, and a relief is
-// written of each piece. The process's peak memory through Finish grows
-// with the facets by less than the bound the reading assumes (FacetCopies
-// facets' worth a facet), measured between a mesh of 100,000 facets and
-// this one. How long the window waits at most is measured by bench_stl.
+// written of each piece. The most memory alive at once through Finish
+// grows with the facets by less than the bound the reading assumes
+// (FacetCopies facets' worth a facet), measured between a mesh of 100,000
+// facets and this one. How long the window waits at most is measured by bench_stl.
 TEST_F(WizardUser, ABigMeshIsReadShownCutAndFinishedWithoutBlockingTheWindow)
 {
     SKIP_WITHOUT_OPENGL();
@@ -155,7 +155,9 @@ TEST_F(WizardUser, ABigMeshIsReadShownCutAndFinishedWithoutBlockingTheWindow)
         EXPECT_GT(f.loadMaximum, 1);
     EXPECT_EQ(QDir(out).entryList({"*.ptn"}, QDir::Files),
               QStringList({"Slice1.ptn", "Working.ptn"}));
-    const double perFacet = double(f.peakBytes - mid.peakBytes) / (300000 - 100000);
+    // What was alive at most (not the resident size: the runs before this
+    // one leave memory the library keeps for reuse, which hides growth).
+    const double perFacet = double(f.peakLiveBytes - mid.peakLiveBytes) / (300000 - 100000);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (A sanitizer's shadow memory and quarantine of freed blocks are not
     // the mesh's.)

@@ -15,8 +15,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -24,6 +26,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 
 namespace wizardflow {
 
@@ -59,6 +62,16 @@ inline qint64 statusBytes(const char* key)
     return 0;
 }
 
+// The bytes the C library has handed out and not had back, from its heaps
+// and in mappings of their own: what is alive, whatever the library keeps
+// for reuse (which the process's resident size counts too, so that a step
+// after another that freed much reuses memory without its peak showing it).
+inline qint64 liveBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
 // The peak memory starts again from what the process holds now.
 inline void resetPeakMemory()
 {
@@ -87,7 +100,8 @@ struct Figures
     Phase reading, showing, cutting, finishing; // each step, from its click
     qint64 longestBlockMs = 0; // the longest wait of all
     qint64 readMs = 0;         // from the click on the link to the page with the mesh
-    qint64 peakBytes = 0;      // peak memory over the memory before the reading
+    qint64 peakBytes = 0;      // peak resident memory over the memory before the reading
+    qint64 peakLiveBytes = 0;  // the most alive at a tick over what was alive before the reading
     int loadMaximum = 0;       // the load's progress window, when it showed
     int loadValue = 0;
     QImage orientation, slicing, cut; // the views' frames after each step
@@ -104,11 +118,13 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     QTimer ticks;
     QElapsedTimer since;
     Phase* phase = &out.reading;
+    qint64 liveBefore = liveBytes();
     auto tick = [&] {
         const qint64 gap = since.restart();
         out.longestBlockMs = std::max(out.longestBlockMs, gap);
         phase->longestBlockMs = std::max(phase->longestBlockMs, gap);
         ++phase->ticks;
+        out.peakLiveBytes = std::max(out.peakLiveBytes, liveBytes() - liveBefore);
         if (auto* d = w.findChild<QProgressDialog*>(QStringLiteral("Stl Load")); d && d->isVisible()) {
             out.loadMaximum = std::max(out.loadMaximum, d->maximum());
             out.loadValue = std::max(out.loadValue, d->value());
@@ -117,6 +133,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     QObject::connect(&ticks, &QTimer::timeout, tick);
     QTest::qWait(50);
     const qint64 before = statusBytes("VmRSS:");
+    liveBefore = liveBytes();
     resetPeakMemory();
     since.start();
     ticks.start(5);
