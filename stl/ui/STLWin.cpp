@@ -147,10 +147,11 @@ void STLWin::arrowHead(double radius, double length)
 // The mesh from its buffers: the facets the bit reaches in the mesh's
 // colours, then those it does not in the highlight's. A big mesh is
 // uploaded and drawn a block at a time, and the window's events run
-// whenever the blocks since they last ran took PauseMs. The triangles
-// drawn are rasterised (finish) before the events run, and at the end:
-// a software renderer would otherwise rasterise them all at once at the
-// next call that waits for the picture (the clear of the next frame).
+// whenever the blocks since they last ran took PauseMs. The triangles are
+// rasterised (finish) every block's worth and at the end: a software
+// renderer would otherwise keep them all, sorted into its tiles, and
+// rasterise them at once at the next call that waits for the picture (the
+// clear of the next frame).
 bool STLWin::drawFacets(const Frame&)
 {
     constexpr qint64 PauseMs = 40;
@@ -174,17 +175,22 @@ bool STLWin::drawFacets(const Frame&)
     setMaterial(g, GL_BACK, GL_DIFFUSE, 0.8f, 0.4f, 0.4f, 1);
     setRgba(QColor::fromRgbF(0.6f, 0.4f, 0.2f));
     const qsizetype n = m_buffers.count(), pass = m_buffers.passing(), blocks = m_buffers.blocks();
-    qsizetype drawn = 0;
+    qsizetype drawn = 0, sinceFinish = 0;
     for (const bool passing : {true, false}) {
         if (!passing && pass < n) {
             setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
             setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
         }
         for (qsizetype b = 0; b < blocks; ++b) {
-            drawn += m_buffers.draw(b, passing);
-            if (blocks == 1 || drawn == n || sincePause.elapsed() < PauseMs)
+            const qsizetype k = m_buffers.draw(b, passing);
+            drawn += k;
+            sinceFinish += k;
+            if (blocks == 1 || drawn == n)
                 continue;
-            g.finish();
+            if (sinceFinish >= stl::MeshBuffers::Piece) {
+                g.finish();
+                sinceFinish = 0;
+            }
             if (!pause())
                 return false;
         }

@@ -225,7 +225,10 @@ TEST(STLWin, AFrameDrawsTheMeshFromBuffersInTwoColourClasses)
 // A mesh of more than one block goes up a block at a time, each block in
 // buffers of its own sized for it alone (a software renderer takes the
 // better part of a second to size one buffer for a million facets), and is
-// drawn a block at a time, rasterised (Finish) before the frame is shown.
+// drawn a block at a time: the facets drawn since the last wait for the
+// picture (Finish) never pass two blocks, so that the renderer never holds
+// them all to rasterise at once at the next frame, and the last are
+// rasterised before the frame is shown.
 TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
 {
     struct Log : GlRecorder
@@ -260,7 +263,7 @@ TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
     GLWin::doingRender = false;
 
     int sized = 0, draws = 0, finishes = 0;
-    qsizetype drawn = 0;
+    qsizetype drawn = 0, sinceFinish = 0, mostBetweenFinishes = 0;
     for (const auto& [kind, amount] : log.events) {
         if (kind == 'a') {
             ++sized;
@@ -268,15 +271,18 @@ TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
         } else if (kind == 'd') {
             ++draws;
             drawn += amount;
-            EXPECT_LE(amount, 3 * piece);
+            sinceFinish += amount;
+            mostBetweenFinishes = std::max(mostBetweenFinishes, sinceFinish);
         } else {
             ++finishes;
+            sinceFinish = 0;
         }
     }
     EXPECT_EQ(sized, 6); // three blocks, corners and order
     EXPECT_EQ(draws, 6); // each block's reachable facets, then each block's others
     EXPECT_EQ(drawn, 3 * n);
-    EXPECT_GE(finishes, 1);
+    EXPECT_GE(finishes, 2);
+    EXPECT_LT(mostBetweenFinishes, 3 * 2 * piece);
     EXPECT_EQ(log.events.back().first, 'f');
     EXPECT_EQ(v->bufferBytes(), 3 * n * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
 }
