@@ -31,14 +31,22 @@ void MeshBuffers::beginFrame(const UndercutTest& test, quint64 context)
 {
     if (context != m_context) {
         // The names of another context (or of none) mean nothing here.
+        m_names.clear();
         m_blocks.clear();
         m_uploaded = m_ordered = 0;
         m_context = context;
     }
     const bool same = m_next.constData() == m_facets.constData() && m_next.size() == m_facets.size();
     if (!same) {
-        deleteBlocks();
+        // The buffers stay and are sized again for the new mesh, as one
+        // buffer was before the mesh went into blocks: the software
+        // renderer was seen to crash drawing buffers made just after it
+        // deleted others in the same context.
+        m_blocks.clear();
+        m_uploaded = m_ordered = 0;
         m_facets = m_next;
+        if (m_facets.isEmpty())
+            freeSpare();
     }
     if (test != m_test) {
         m_test = test;
@@ -63,24 +71,16 @@ bool MeshBuffers::work()
     return ready();
 }
 
-void MeshBuffers::deleteBlocks()
-{
-    for (const Block& b : m_blocks) {
-        m_gl->deleteBuffer(b.vertices);
-        m_gl->deleteBuffer(b.indices);
-    }
-    m_blocks.clear();
-    m_uploaded = m_ordered = 0;
-}
-
 // The next block's buffers, sized for it alone, and its corners.
 void MeshBuffers::uploadBlock()
 {
     Block b;
     b.first = m_uploaded;
     b.size = std::min(m_facets.size() - b.first, Piece);
-    b.vertices = m_gl->genBuffer();
-    b.indices = m_gl->genBuffer();
+    if (m_blocks.size() == m_names.size())
+        m_names.push_back({m_gl->genBuffer(), m_gl->genBuffer()});
+    b.vertices = m_names[m_blocks.size()].vertices;
+    b.indices = m_names[m_blocks.size()].indices;
     const qsizetype size = qsizetype(sizeof(GlApi::MeshVertex));
     m_gl->bufferData(GL_ARRAY_BUFFER, b.vertices, 3 * b.size * size);
     m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, b.indices, 3 * b.size * qsizetype(sizeof(quint32)));
@@ -94,8 +94,20 @@ void MeshBuffers::uploadBlock()
     m_gl->bufferSubData(GL_ARRAY_BUFFER, b.vertices, 0, qsizetype(m_staging.size()) * size, m_staging.data());
     m_blocks.push_back(b);
     m_uploaded += b.size;
-    if (m_uploaded == m_facets.size())
+    if (m_uploaded == m_facets.size()) {
         std::vector<GlApi::MeshVertex>().swap(m_staging);
+        freeSpare();
+    }
+}
+
+// Buffers a bigger mesh needed and this one does not give their memory
+// back; their names are kept for the next.
+void MeshBuffers::freeSpare()
+{
+    for (size_t i = m_blocks.size(); i < m_names.size(); ++i) {
+        m_gl->bufferData(GL_ARRAY_BUFFER, m_names[i].vertices, 0);
+        m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, m_names[i].indices, 0);
+    }
 }
 
 // Facets of the block that pass go to the front of its order, in their own
@@ -146,7 +158,13 @@ qsizetype MeshBuffers::passing() const
 
 void MeshBuffers::release()
 {
-    deleteBlocks();
+    for (const Names& n : m_names) {
+        m_gl->deleteBuffer(n.vertices);
+        m_gl->deleteBuffer(n.indices);
+    }
+    m_names.clear();
+    m_blocks.clear();
+    m_uploaded = m_ordered = 0;
     // The view's mesh stays with the view; the buffers' hold on it goes.
     m_facets = QList<StlFile::Facet>();
 }

@@ -49,13 +49,17 @@ public:
     qsizetype bytes() const;
 
 private:
+    struct Names
+    {
+        GLuint vertices = 0, indices = 0;
+    };
     struct Block
     {
         GLuint vertices = 0, indices = 0;
         qsizetype first = 0, size = 0; // the facets it holds
         qsizetype passing = 0;         // of them, those drawn first
     };
-    void deleteBlocks();
+    void freeSpare();
     void uploadBlock();
     void orderBlock();
 
@@ -64,6 +68,7 @@ private:
     QList<StlFile::Facet> m_facets; // shown now
     UndercutTest m_test;
     quint64 m_context = 0;
+    std::vector<Names> m_names;  // buffers made in this context, block by block
     std::vector<Block> m_blocks; // those sized and filled so far
     qsizetype m_uploaded = 0;    // facets whose corners are in a buffer
     qsizetype m_ordered = 0;     // blocks whose drawing order is in place

@@ -287,6 +287,51 @@ TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
     EXPECT_EQ(v->bufferBytes(), 3 * n * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
 }
 
+// A view shown with a mesh of three blocks, then one of a single block,
+// then none: the buffers are made once and sized again for each mesh,
+// never deleted while the view keeps them (only when it lets them go); the
+// spare ones give their memory back, and what is drawn is the new mesh.
+TEST(STLWin, AnotherMeshSizesTheSameBuffersAgain)
+{
+    struct Shown : STLWin
+    {
+        using STLWin::STLWin;
+        bool isShown() const override { return true; }
+    };
+    ViewArea area{nullptr, "area"};
+    auto* v = new Shown(&area, "mesh", {}, std::make_unique<GlRecorder>());
+    v->resize(200, 100);
+    GlRecorder& log = static_cast<GlRecorder&>(v->gl());
+    constexpr qsizetype piece = stl::MeshBuffers::Piece;
+    const qsizetype corner = qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32));
+    struct Step
+    {
+        qsizetype facets;
+        int made; // buffers made for it
+        qsizetype bytes;
+    } steps[] = {
+        {2 * piece + 100, 6, 3 * (2 * piece + 100) * corner},
+        {50, 0, 3 * 50 * corner},
+        {0, 0, 0},
+        {piece + 1, 0, 3 * (piece + 1) * corner},
+    };
+    for (const Step& s : steps) {
+        log.clear();
+        v->setShape(withNormals(std::vector<P>(size_t(s.facets), P(0, 0, 1))));
+        v->updateGL();
+        GLWin::doingRender = false;
+        EXPECT_EQ(log.count(GlRecorder::GenBuffer), s.made) << s.facets << " facets";
+        EXPECT_EQ(log.count(GlRecorder::DeleteBuffer), 0) << s.facets << " facets";
+        EXPECT_EQ(v->bufferBytes(), s.bytes) << s.facets << " facets";
+        EXPECT_EQ(log.bufferBytes(), s.bytes) << s.facets << " facets: the spare buffers keep their memory";
+        qsizetype drawn = 0;
+        for (const GlRecorder::Call& c : log.calls())
+            if (c.op == GlRecorder::DrawMesh)
+                drawn += c.b;
+        EXPECT_EQ(drawn, 3 * s.facets);
+    }
+}
+
 TEST(STLWin, LabelsOfTheDistancesAndTheMinimumDiameter)
 {
     Fixture f;

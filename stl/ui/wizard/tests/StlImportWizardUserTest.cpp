@@ -151,8 +151,9 @@ TEST_F(WizardUser, ABigMeshIsReadShownCutAndFinishedWithoutBlockingTheWindow)
         EXPECT_GE(phase.ticks, 3) << step << ": the window handled its events " << phase.ticks << " times";
         RecordProperty(std::string(step) + "LongestBlockMs", int(phase.longestBlockMs));
     }
-    if (f.loadValue > 0)
+    if (f.loadValue > 0) {
         EXPECT_GT(f.loadMaximum, 1);
+    }
     EXPECT_EQ(QDir(out).entryList({"*.ptn"}, QDir::Files),
               QStringList({"Slice1.ptn", "Working.ptn"}));
     // What was alive at most (not the resident size: the runs before this
