@@ -180,7 +180,9 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
             [&] { return w.currentPage() == w.ConfirmImport && drawnSince(w.confirmView, frames); }, ms);
         if (last) {
             QTest::mouseClick(w.patternRadioButton, Qt::LeftButton);
-            w.catLineEdit->setText(patternFolder + QLatin1Char('/'));
+            QTest::mouseClick(w.catLineEdit, Qt::LeftButton);
+            QTest::keyClick(w.catLineEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w.catLineEdit, patternFolder + QLatin1Char('/'));
             QTest::mouseClick(w.finishButton, Qt::LeftButton);
             out.finished = testutil::waitFor([&] { return w.result() == QDialog::Accepted && !w.isVisible(); }, ms);
         }
