@@ -5,16 +5,25 @@
 // of the file's bytes is the baseline. Each benchmark reports its complexity
 // over the sizes, so the growth from one size to the next shows directly.
 //
-// BM_WindowReadShowCut opens a file of 10^6 triangles in the import wizard
-// as a user does (the start page's link, Next, the slicing button) and
-// reports the longest the window's thread went without handling its events
-// (a 5 ms timer on it): "block_ms" once the software renderer's shaders are
-// compiled (a small mesh goes through first), "cold_block_ms" for that
-// first small mesh, and block_ms over the time of reading the same file
-// alone ("x_read"). "bytes_per_facet" is the peak memory of the process per
-// triangle, from two sizes (10^6 and 2 x 10^5, so that what does not grow
-// with the mesh drops out), and "copies" that over the size of a triangle
-// of the mesh. It needs an X server with OpenGL:
+// BM_WindowReadShowCutFinish opens a file of 10^6 triangles in the import
+// wizard as a user does (the start page's link, Next, the slicing button,
+// Next and Finish, saving the pieces' reliefs as pattern files) and reports
+// the longest the window's thread went without handling its events (a 5 ms
+// timer on it) in each step: "read_block_ms", "show_block_ms",
+// "cut_block_ms" and "finish_block_ms", and "block_ms" the longest of them,
+// once the software renderer's shaders are compiled (a small mesh goes
+// through first); "cold_block_ms" for that first small mesh, and block_ms
+// over the time of reading the same file alone ("x_read"); the goal is a
+// window that never waits 200 ms. "bytes_per_facet" is the most memory
+// alive at once through Finish (what the C library has handed out, at each
+// tick) per triangle, from two sizes (10^6 and 2 x 10^5, so that what does
+// not grow with the mesh drops out), and "copies" that over the size of a
+// triangle of the mesh: the reading admits a file by a bound of
+// FacetCopies (MeshMemory.h). "resident_bytes_per_facet" is the same from
+// the process's peak resident size, which memory kept for reuse after the
+// runs before blurs. "load" is the load
+// average over the last minute when the measurement ends. It needs an X
+// server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
 #include "foundation/runtime/FreeMemory.h"
 #include "bench/OpenGlBenchMain.h"
@@ -93,8 +102,7 @@ void BM_Relief(benchmark::State& state)
 {
     const stl::StlShape& mesh = sphere(state.range(0));
     for (auto _ : state) {
-        stl::StlShape copy = mesh;
-        const Pattern p = copy.makePattern(stl::StlShape::Front, 128, 1, true, nullptr, true, false);
+        const Pattern p = mesh.turnedPattern(nullptr, stl::StlShape::Front, 128, 1, true, nullptr, true, false);
         benchmark::DoNotOptimize(p.data);
     }
     state.SetComplexityN(state.range(0));
@@ -151,17 +159,24 @@ QString windowMesh(const QTemporaryDir& dir, int64_t n)
     return path;
 }
 
-// One wizard, shown, taken through read, show and cut.
-wizardflow::Figures throughWindow(wizardtest::Scripted& scripted, const QString& path)
+// One wizard, shown, taken through read, show, cut and Finish.
+wizardflow::Figures throughWindow(wizardtest::Scripted& scripted, const QString& path, const QString& patterns)
 {
     stl::StlImportWizard w(stl::StlImportWizard::StlMode);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return {};
-    return wizardflow::readShowAndCut(w, scripted, path, 600000);
+    return wizardflow::readShowAndCut(w, scripted, path, 600000, patterns);
 }
 
-void BM_WindowReadShowCut(benchmark::State& state)
+// The load average over the last minute.
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
+}
+
+void BM_WindowReadShowCutFinish(benchmark::State& state)
 {
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL()) {
         state.SkipWithError("needs an X server with OpenGL (run under xvfb-run -a)");
@@ -171,28 +186,37 @@ void BM_WindowReadShowCut(benchmark::State& state)
     QTemporaryDir dir;
     const QString big = windowMesh(dir, n), smaller = windowMesh(dir, small),
                   warm = windowMesh(dir, 80000);
+    int run = 0;
+    auto patterns = [&] { return dir.filePath(QStringLiteral("patterns%1").arg(run++)); };
     for (auto _ : state) {
         wizardtest::Scripted scripted;
-        const wizardflow::Figures cold = throughWindow(scripted, warm);
-        const wizardflow::Figures g = throughWindow(scripted, smaller);
-        const wizardflow::Figures f = throughWindow(scripted, big);
-        if (!cold.sliced || !f.sliced || !g.sliced) {
-            state.SkipWithError("the wizard did not read, show and cut the mesh");
+        const wizardflow::Figures cold = throughWindow(scripted, warm, patterns());
+        const wizardflow::Figures g = throughWindow(scripted, smaller, patterns());
+        const wizardflow::Figures f = throughWindow(scripted, big, patterns());
+        if (!cold.finished || !f.finished || !g.finished) {
+            state.SkipWithError("the wizard did not read, show, cut and finish the mesh");
             return;
         }
+        state.counters["load"] = loadAverage();
         QElapsedTimer t;
         t.start();
         QString error;
         const stl::StlShape read = stl::StlShape::readFile(big, nullptr, &error);
         const double readMs = t.nsecsElapsed() / 1e6;
         state.SetIterationTime(f.readMs / 1e3);
-        const double perFacet = double(f.peakBytes - g.peakBytes) / double(n - small);
+        const double perFacet = double(f.peakLiveBytes - g.peakLiveBytes) / double(n - small);
+        const double residentPerFacet = double(f.peakBytes - g.peakBytes) / double(n - small);
         state.counters["block_ms"] = double(f.longestBlockMs);
+        state.counters["read_block_ms"] = double(f.reading.longestBlockMs);
+        state.counters["show_block_ms"] = double(f.showing.longestBlockMs);
+        state.counters["cut_block_ms"] = double(f.cutting.longestBlockMs);
+        state.counters["finish_block_ms"] = double(f.finishing.longestBlockMs);
         state.counters["cold_block_ms"] = double(cold.longestBlockMs);
         state.counters["x_read"] = double(f.longestBlockMs) / readMs;
         state.counters["read_ms"] = readMs;
         state.counters["bytes_per_facet"] = perFacet;
         state.counters["copies"] = perFacet / double(sizeof(stl::StlFile::Facet));
+        state.counters["resident_bytes_per_facet"] = residentPerFacet;
         state.counters["facets"] = double(read.facets.size());
     }
 }
@@ -200,7 +224,7 @@ void BM_WindowReadShowCut(benchmark::State& state)
 } // namespace
 
 // First, before the other benchmarks hold meshes of their own.
-BENCHMARK(BM_WindowReadShowCut)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WindowReadShowCutFinish)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemoryCopy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(BM_Read, binary, false)
     ->Arg(100000)

@@ -32,7 +32,7 @@ void useMesh(const stl::StlShape& shape)
     const meshcheck::Edges before = meshcheck::countEdges(shape);
     if (before.notTwo == 0 && before.unpaired == 0 && shape.maxCorner.z > shape.minCorner.z) {
         const double z = shape.minCorner.z + 0.37 * (shape.maxCorner.z - shape.minCorner.z);
-        for (const stl::StlShape& s : {slab, shape.slice(z, shape.maxCorner.z + 1, true, 1)}) {
+        for (const stl::StlShape& s : {slab, shape.slice(z, stl::StlShape::Above, true, 1)}) {
             const meshcheck::Edges after = meshcheck::countEdges(s);
             fuzz::require(after.notTwo == 0 && after.unpaired == 0, "the slabs of a closed mesh are closed");
         }

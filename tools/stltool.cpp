@@ -8,8 +8,9 @@
 //   stltool FILE.stl slice Z1 [Z2 ...] OUTPREFIX
 //   stltool FILE.stl repair OUT.stl
 //
-// Exit code 0; 1 when the mesh cannot be read or an output cannot be
-// written (the file and the reason go to standard error); 2 on bad usage.
+// Exit code 0; 1 when the mesh cannot be read, a height leaves a slab with
+// nothing in it, or an output cannot be written (the file and the reason go
+// to standard error); 2 on bad usage.
 #include "foundation/io/SafeFile.h"
 #include "foundation/runtime/FreeMemory.h"
 #include "foundation/runtime/Util.h"
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -47,11 +49,13 @@ const char* const helpText
       "  slice Z1 [Z2 ...] OUTPREFIX\n"
       "                        cuts it at the heights given (in its own units) into\n"
       "                        slabs closed by flat caps, written as binary STL files\n"
-      "                        OUTPREFIX1.stl, OUTPREFIX2.stl ... from the bottom up\n"
+      "                        OUTPREFIX1.stl, OUTPREFIX2.stl ... from the bottom up;\n"
+      "                        a height that leaves a slab empty is refused and no\n"
+      "                        slab is written\n"
       "  repair OUT.stl        runs the repair toolkit and writes the repaired mesh\n"
       "                        as binary STL\n"
-      "Exit code 0; 1 when the mesh cannot be read or an output cannot be written;\n"
-      "2 on bad usage.\n";
+      "Exit code 0; 1 when the mesh cannot be read, a height leaves a slab empty\n"
+      "or an output cannot be written; 2 on bad usage.\n";
 
 bool number(const char* text, double* out)
 {
@@ -152,6 +156,30 @@ int relief(tool::Tool& tool, const QString& path, stl::StlShape mesh, const QStr
     return 0;
 }
 
+QString shortest(double v)
+{
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
+}
+
+// Why slab i of the slabs between the planes holds nothing, naming the
+// plane or planes that bound it.
+QString emptySlab(const std::vector<double>& planes, size_t i, const stl::StlShape& mesh)
+{
+    if (i == 0)
+        return QStringLiteral("the height %1 leaves nothing of the mesh below it (its bottom is at z %2)")
+            .arg(shortest(planes.front()), shortest(mesh.minCorner.z));
+    if (i == planes.size())
+        return QStringLiteral("the height %1 leaves nothing of the mesh above it (its top is at z %2)")
+            .arg(shortest(planes.back()), shortest(mesh.maxCorner.z));
+    return QStringLiteral("the heights %1 and %2 leave nothing of the mesh between them")
+        .arg(shortest(planes[i - 1]), shortest(planes[i]));
+}
+
+// Every slab is made before any is written: a plane that leaves one of
+// them with nothing of the mesh in single precision (a plane within it of
+// the mesh's top or bottom takes those corners onto itself; two planes
+// within it of each other leave no wall between them) is refused by name,
+// and nothing is written.
 int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std::vector<double> planes,
     const QString& prefix)
 {
@@ -164,11 +192,24 @@ int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std:
             return tool.fail(path, QStringLiteral("the height %1 does not cut the mesh, which reaches from z %2 to %3")
                                        .arg(QString::fromLatin1(num(z)), QString::fromLatin1(num(mesh.minCorner.z)),
                                             QString::fromLatin1(num(mesh.maxCorner.z))));
-    std::vector<double> bounds = {mesh.minCorner.z - 1};
+    // The bottom and top slabs are open below and above: the mesh's own
+    // ends stay where they are.
+    std::vector<double> bounds = {stl::StlShape::Below};
     bounds.insert(bounds.end(), planes.begin(), planes.end());
-    bounds.push_back(mesh.maxCorner.z + 1);
+    bounds.push_back(stl::StlShape::Above);
+    std::vector<stl::StlShape> slabs;
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-        const stl::StlShape slab = mesh.slice(bounds[i], bounds[i + 1], true, 1);
+        slabs.push_back(mesh.slice(bounds[i], bounds[i + 1], true, 1));
+        // Caps alone hold nothing of the mesh: two planes one height in
+        // single precision make them and no wall.
+        const QList<stl::StlFile::Facet>& facets = slabs.back().facets;
+        if (std::none_of(facets.begin(), facets.end(), [](const stl::StlFile::Facet& f) {
+                return f.tag != 1 && !stl::StlShape::vanishesInFile(f);
+            }))
+            return tool.fail(path, emptySlab(planes, i, mesh) + QStringLiteral("; no slab was written"));
+    }
+    for (size_t i = 0; i < slabs.size(); ++i) {
+        const stl::StlShape& slab = slabs[i];
         const QString target = prefix + QString::number(i + 1) + QStringLiteral(".stl");
         const QString refused = SafeFile::refusal(target, {path});
         if (!refused.isNull())

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
 namespace stl {
 
@@ -35,6 +36,49 @@ bool isBlank(int c)
 // rather than read as something else, or written back as infinity.
 enum class Numbers { Ok, Missing, OutOfRange };
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Old compilers' runtimes wrote a value that is no number as "1.#IND",
+// "-1.#IND00e+000", "1.#QNAN0" or "1.#INF00": such a writer's normals of
+// facets without area read as a NaN (an infinity for INF), as "nan" does.
+// Where the text is one, *d is set and the end of it returned; else null.
+const char* oldNonNumber(const char* s, const char* end, double* d)
+{
+    const bool negative = s < end && *s == '-';
+    const char* p = s + int(negative);
+    if (p >= end || !isDigit(*p))
+        return nullptr;
+    while (p < end && isDigit(*p))
+        ++p;
+    if (end - p < 2 || p[0] != '.' || p[1] != '#')
+        return nullptr;
+    p += 2;
+    const char* word = p;
+    while (p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')))
+        ++p;
+    const QByteArray kind = QByteArray(word, p - word).toUpper();
+    if (kind != "IND" && kind != "QNAN" && kind != "SNAN" && kind != "INF")
+        return nullptr;
+    while (p < end && isDigit(*p))
+        ++p;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        const char* exponent = p + 1;
+        if (exponent < end && (*exponent == '+' || *exponent == '-'))
+            ++exponent;
+        if (exponent < end && isDigit(*exponent)) {
+            p = exponent;
+            while (p < end && isDigit(*p))
+                ++p;
+        }
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    *d = kind == "INF" ? (negative ? -inf : inf) : std::numeric_limits<double>::quiet_NaN();
+    return p;
+}
+
 Numbers parse3(const char* text, const char* end, Point3d<double>* p)
 {
     double v[3] = {0, 0, 0};
@@ -44,6 +88,10 @@ Numbers parse3(const char* text, const char* end, Point3d<double>* p)
             ++s;
         if (s < end && *s == '+')
             ++s;
+        if (const char* after = oldNonNumber(s, end, &d)) {
+            s = after;
+            continue;
+        }
         const auto r = std::from_chars(s, end, d);
         if (r.ec == std::errc::result_out_of_range || (std::isfinite(d) && std::abs(d) > FLT_MAX))
             return Numbers::OutOfRange;
@@ -333,11 +381,22 @@ bool StlFile::binarySizeMatches(qint64* count)
     return true;
 }
 
+// Text saved by some editors opens with the byte order mark of UTF-8; the
+// text proper follows it.
+bool StlFile::rewindText()
+{
+    if (!rewindSource())
+        return false;
+    if (fill() && m_chunk.startsWith("\xEF\xBB\xBF"))
+        m_chunkPos = 3;
+    return true;
+}
+
 // Text opens with a "solid" line (named or not) followed by a facet, or by
 // the end of an empty solid; keywords in any case, any blanks between words.
 bool StlFile::looksLikeText()
 {
-    if (!rewindSource())
+    if (!rewindText())
         return false;
     QByteArray first, second;
     if (readLine(&first, DetectLineSize) != Line::Ok || !startsWithWords(first, {"solid"})
@@ -346,7 +405,7 @@ bool StlFile::looksLikeText()
     if (!startsWithWords(second, {"facet", "normal"}) && !startsWithKeyword(second, "endsolid"))
         return false;
     m_name = QString::fromLatin1(first.mid(6));
-    return rewindSource() && readLine(&first, DetectLineSize) == Line::Ok;
+    return rewindText() && readLine(&first, DetectLineSize) == Line::Ok;
 }
 
 bool StlFile::rewind()
@@ -409,10 +468,32 @@ bool StlFile::lineError(const QString& text, int line)
     return false;
 }
 
-// After "endsolid" only another solid may follow; anything else would be
-// data the reading leaves behind, so it is refused by its line.
+// Whether nothing but white space and NUL bytes is left: some writers pad
+// a file after its last solid with NULs. When anything else follows, the
+// reading goes on from where it was.
+bool StlFile::onlyPaddingLeft()
+{
+    const qint64 at = bytesRead();
+    while (fill()) {
+        for (; m_chunkPos < m_chunk.size(); ++m_chunkPos) {
+            const char c = m_chunk.at(m_chunkPos);
+            if (c != 0 && !isBlank(static_cast<unsigned char>(c))) {
+                if (!seek(at))
+                    setError();
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// After "endsolid" only another solid may follow (or padding); anything
+// else would be data the reading leaves behind, so it is refused by its
+// line.
 bool StlFile::nextSolid()
 {
+    if (onlyPaddingLeft())
+        return false;
     QByteArray line;
     switch (readLine(&line, MaxLineSize)) {
     case Line::End:

@@ -5,9 +5,13 @@
 //
 // A source of exactly the 84 + 50 x count bytes its facet count announces
 // is binary, whatever its header says; otherwise a text source must open
-// with a "solid" line (named or not) followed by a "facet normal" line or
-// the end of the solid. Text keywords are read in any case, with any blanks
-// between words, and lines may end in line feeds, carriage returns or both. Every facet is read or the reading stops with an
+// with a "solid" line (named or not; a UTF-8 byte order mark before it is
+// passed over) followed by a "facet normal" line or the end of the solid.
+// Text keywords are read in any case, with any blanks between words, and
+// lines may end in line feeds, carriage returns or both; normals that old
+// runtimes wrote as "-1.#IND00e+000" read as not-a-number (normals are
+// worked out from the corners anyway); NUL bytes padding the file after the
+// last solid end it. Every facet is read or the reading stops with an
 // error naming the line or facet: numbers out of range, corners that are
 // not finite numbers, lines past a megabyte and text after the last solid
 // are refused. Callers tell a complete read from an interrupted one by
@@ -95,7 +99,9 @@ private:
     // (its count and name read), or text that opens like STL (its name
     // read; positioned at the second line).
     bool binarySizeMatches(qint64* count);
+    bool rewindText();
     bool looksLikeText();
+    bool onlyPaddingLeft();
     bool nextSolid();
     bool readAsciiFacet(Facet* facet);
     bool readBinaryFacet(Facet* facet);

@@ -65,14 +65,19 @@ QString inches(double v)
 
 } // namespace
 
-bool StlShape::reliefSize(double resolution, double unit, int* width, int* height, ReliefRefusal* why) const
+namespace {
+
+// The grid of the relief of a mesh spanning lo to hi; false with *why when
+// it makes none for its size.
+bool reliefGrid(const Point3d<double>& lo, const Point3d<double>& hi, double resolution, double unit, int* width,
+                int* height, ReliefRefusal* why)
 {
     auto refuse = [&](ReliefRefusal::Kind kind, const QString& text) {
         if (why)
             *why = ReliefRefusal{kind, text};
         return false;
     };
-    const double X = maxCorner.x - minCorner.x, Y = maxCorner.y - minCorner.y, Z = maxCorner.z - minCorner.z;
+    const double X = hi.x - lo.x, Y = hi.y - lo.y, Z = hi.z - lo.z;
     const double s = resolution / unit;
     // Sizes in inches; one a double cannot hold counts as too large.
     const double size[3] = {X / unit, Y / unit, Z / unit};
@@ -102,30 +107,71 @@ bool StlShape::reliefSize(double resolution, double unit, int* width, int* heigh
     return true;
 }
 
-Pattern StlShape::makePattern(int face, double resolution, double unit, bool withHeights,
-                              ProgressReporter* progress, bool padRim, bool fullDepth, ReliefRefusal* why)
+// The matrix that shows a face of the mesh from above; false for a face
+// that makes no relief.
+bool faceMatrix(int face, TransformMatrix* m)
 {
-    if (why)
-        *why = ReliefRefusal();
-    if (face == Front)
-        transform(TransformMatrix::factory(TransformMatrix::MatrixType::MirrorY));
-    else if (face == Back)
-        transform(TransformMatrix::factory(TransformMatrix::MatrixType::MirrorZ));
+    if (face == StlShape::Front)
+        *m = TransformMatrix::factory(TransformMatrix::MatrixType::MirrorY);
+    else if (face == StlShape::Back)
+        *m = TransformMatrix::factory(TransformMatrix::MatrixType::MirrorZ);
     else
-        return Pattern(QString());
+        return false;
+    return true;
+}
 
+// A border of empty cells round the grid, and a rim of the lowest height
+// round the surface: each cell of it next to an empty one.
+void padWithRim(std::vector<uint16_t>* grid, int* width, int* height)
+{
+    const int w2 = *width + 2, h2 = *height + 2;
+    std::vector<uint16_t> padded(size_t(w2) * size_t(h2), 0);
+    for (int j = 0; j < *height; ++j)
+        std::copy_n(grid->begin() + ptrdiff_t(j) * *width, *width, padded.begin() + ptrdiff_t(j + 1) * w2 + 1);
+    auto zero = [&](int i, int j) { return padded[size_t(j) * size_t(w2) + size_t(i)] == 0; };
+    std::vector<size_t> rim;
+    for (int j = 1; j < h2 - 1; ++j)
+        for (int i = 1; i < w2 - 1; ++i)
+            if (!zero(i, j) && (zero(i - 1, j) || zero(i + 1, j) || zero(i, j - 1) || zero(i, j + 1)))
+                rim.push_back(size_t(j) * size_t(w2) + size_t(i));
+    for (size_t at : rim)
+        padded[at] = 1;
+    grid->swap(padded);
+    *width = w2;
+    *height = h2;
+}
+
+struct ReliefRequest
+{
+    int face;
+    double resolution, unit;
+    bool withHeights;
+    ProgressReporter* progress;
+    bool padRim, fullDepth;
+    ReliefRefusal* why;
+};
+
+// The relief of the facets as `turned` gives them (in the orientation the
+// relief is seen from above), spanning lo to hi.
+template <class Turned>
+Pattern rasterise(const QList<StlFile::Facet>& facets, Turned turned, const Point3d<double>& minCorner,
+                  const Point3d<double>& maxCorner, const ReliefRequest& r)
+{
+    const double resolution = r.resolution, unit = r.unit;
+    ReliefRefusal* why = r.why;
     if (!(resolution > 0) || !(unit > 0) || !std::isfinite(resolution / unit))
         return Pattern(QString());
     int width = 0, height = 0;
-    if (!reliefSize(resolution, unit, &width, &height, why))
+    if (!reliefGrid(minCorner, maxCorner, resolution, unit, &width, &height, why))
         return Pattern(QString());
     const double X = maxCorner.x - minCorner.x, Y = maxCorner.y - minCorner.y, Z = maxCorner.z - minCorner.z;
     const double fx = (width - 1) / X, fy = (height - 1) / Y, fz = 16383 / Z;
 
     std::vector<uint16_t> grid(size_t(width) * size_t(height), 0);
     uint16_t highest = 0;
-    ProgressSteps steps(progress);
-    for (const StlFile::Facet& f : std::as_const(facets)) {
+    ProgressSteps steps(r.progress);
+    for (const StlFile::Facet& source : facets) {
+        const StlFile::Facet& f = turned(source);
         Point3d<double> c[3];
         const Point3d<double>* corners[3] = {&f.corner1, &f.corner2, &f.corner3};
         for (int k = 0; k < 3; ++k)
@@ -178,30 +224,68 @@ Pattern StlShape::makePattern(int face, double resolution, double unit, bool wit
         return Pattern(QString());
     }
 
-    if (padRim) {
-        const int w2 = width + 2, h2 = height + 2;
-        std::vector<uint16_t> padded(size_t(w2) * size_t(h2), 0);
-        for (int j = 0; j < height; ++j)
-            std::copy_n(grid.begin() + ptrdiff_t(j) * width, width, padded.begin() + ptrdiff_t(j + 1) * w2 + 1);
-        auto zero = [&](int i, int j) { return padded[size_t(j) * size_t(w2) + size_t(i)] == 0; };
-        std::vector<size_t> rim;
-        for (int j = 1; j < h2 - 1; ++j)
-            for (int i = 1; i < w2 - 1; ++i)
-                if (!zero(i, j) && (zero(i - 1, j) || zero(i + 1, j) || zero(i, j - 1) || zero(i, j + 1)))
-                    rim.push_back(size_t(j) * size_t(w2) + size_t(i));
-        for (size_t at : rim)
-            padded[at] = 1;
-        grid.swap(padded);
-        width = w2;
-        height = h2;
-    }
+    if (r.padRim)
+        padWithRim(&grid, &width, &height);
 
-    Pattern pattern(QStringLiteral("Face%1").arg(face), width, height, withHeights ? grid.data() : nullptr, 0, 0,
-                    0, 0, 0);
+    Pattern pattern(QStringLiteral("Face%1").arg(r.face), width, height, r.withHeights ? grid.data() : nullptr, 0,
+                    0, 0, 0, 0);
     pattern.setRise(float((Z / unit) * 16384 / highest));
     if (pattern.data)
-        pattern.data->fullDepth = fullDepth;
+        pattern.data->fullDepth = r.fullDepth;
     return pattern;
+}
+
+} // namespace
+
+bool StlShape::reliefSize(double resolution, double unit, int* width, int* height, ReliefRefusal* why) const
+{
+    return reliefGrid(minCorner, maxCorner, resolution, unit, width, height, why);
+}
+
+Pattern StlShape::makePattern(int face, double resolution, double unit, bool withHeights,
+                              ProgressReporter* progress, bool padRim, bool fullDepth, ReliefRefusal* why)
+{
+    if (why)
+        *why = ReliefRefusal();
+    TransformMatrix m;
+    if (!faceMatrix(face, &m))
+        return Pattern(QString());
+    transform(m);
+    return rasterise(
+        facets, [](const StlFile::Facet& f) -> const StlFile::Facet& { return f; }, minCorner, maxCorner,
+        ReliefRequest{face, resolution, unit, withHeights, progress, padRim, fullDepth, why});
+}
+
+Pattern StlShape::turnedPattern(const TransformMatrix* turn, int face, double resolution, double unit,
+                                bool withHeights, ProgressReporter* progress, bool padRim, bool fullDepth,
+                                ReliefRefusal* why) const
+{
+    if (why)
+        *why = ReliefRefusal();
+    TransformMatrix m;
+    if (!faceMatrix(face, &m))
+        return Pattern(QString());
+    // Each corner goes through the turn and the face's matrix in turn, as
+    // the two turns of the mesh in place would take it.
+    auto at = [&](const Point3d<double>& c) { return m.transform(turn ? turn->transform(c) : c); };
+    StlFile::Facet f;
+    auto turned = [&](const StlFile::Facet& source) -> const StlFile::Facet& {
+        f.corner1 = at(source.corner1);
+        f.corner2 = at(source.corner2);
+        f.corner3 = at(source.corner3);
+        return f;
+    };
+    Point3d<double> lo = minCorner, hi = maxCorner;
+    bool first = true;
+    for (const StlFile::Facet& source : facets) {
+        for (const Point3d<double>& c : {at(source.corner1), at(source.corner2), at(source.corner3)}) {
+            lo = first ? c : Point3d<double>(std::min(lo.x, c.x), std::min(lo.y, c.y), std::min(lo.z, c.z));
+            hi = first ? c : Point3d<double>(std::max(hi.x, c.x), std::max(hi.y, c.y), std::max(hi.z, c.z));
+            first = false;
+        }
+    }
+    return rasterise(facets, turned, lo, hi,
+                     ReliefRequest{face, resolution, unit, withHeights, progress, padRim, fullDepth, why});
 }
 
 } // namespace stl

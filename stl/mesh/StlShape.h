@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <limits>
 #include <memory>
 
 class Board;
@@ -99,6 +100,12 @@ public:
     // says which.
     Pattern makePattern(int face, double resolution, double unit, bool withHeights,
                         ProgressReporter* progress, bool padRim, bool fullDepth, ReliefRefusal* why = nullptr);
+    // The same relief of the mesh turned by *turn first (when given), the
+    // mesh left as it is: the corners are turned as they are rasterised, so
+    // that no turned copy of the facets is held while the relief is made.
+    Pattern turnedPattern(const TransformMatrix* turn, int face, double resolution, double unit, bool withHeights,
+                          ProgressReporter* progress, bool padRim, bool fullDepth,
+                          ReliefRefusal* why = nullptr) const;
     // The grid of the relief of the mesh as it is oriented now; false with
     // *why when it makes none for its size.
     bool reliefSize(double resolution, double unit, int* width, int* height, ReliefRefusal* why) const;
@@ -113,9 +120,16 @@ public:
     std::unique_ptr<Board> makeRotaryProject(double unit, double zOffset, double tilt, double rotation,
                                              ProgressReporter* progress, RotaryQuestions* questions);
 
+    // The bounds of slabs open below and above.
+    static constexpr double Below = -std::numeric_limits<double>::infinity();
+    static constexpr double Above = std::numeric_limits<double>::infinity();
     // The part of the mesh between the heights z1 < z2 (both included),
     // with this mesh's matrix and no name. With patch, each open cut is
-    // closed by flat triangles carrying tag.
+    // closed by flat triangles carrying tag. A height within single
+    // precision of a corner's (relative to the two) takes that corner onto
+    // the plane; an infinite z1 or z2 (Below, Above) cuts nothing on its
+    // side and moves no corner: the bottom and top slabs keep the mesh's
+    // own ends.
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
     // The same with progress, one step a facet and as many again while the
     // cuts are closed; a cancel in either gives an empty mesh. *openCuts

@@ -1,6 +1,6 @@
-// Cutting a mesh into horizontal slabs and closing the cuts. A corner
-// within single precision of a cutting plane (at the mesh's size) is moved
-// onto it first: slabs are written in single precision, where a cut point
+// Cutting a mesh into horizontal slabs and closing the cuts. A corner whose
+// height is within single precision of a cutting plane's is moved onto it
+// first: slabs are written in single precision, where a cut point
 // beside such a corner would fall onto it or leave a sliver a few units of
 // the last place wide. After that heights are compared exactly: cut points
 // get exactly the plane's height, which is what lets the cap find the cut
@@ -35,29 +35,29 @@ bool cut(P3 p, P3 q, double z, P3* out)
     return true;
 }
 
-// Heights this close to a plane, relative to the largest coordinate of the
-// mesh (or the plane's own height, when larger), are one height in single
-// precision, the precision of STL files: four to eight units of its last
-// place.
+// A height this close to a plane, relative to the larger of the two, is
+// one height with it in single precision, the precision of STL files: four
+// to eight units of its last place. Only the height's own precision counts:
+// a mesh far from the origin in x or y keeps its heights as exact as one at
+// the origin.
 constexpr double SingleTolerance = 1.0 / (1 << 21);
 
-// Moves corners near the cutting planes onto them.
+bool sameInSingle(double z, double plane)
+{
+    return std::abs(z - plane) <= SingleTolerance * std::max(std::abs(z), std::abs(plane));
+}
+
+// Moves corners near the cutting planes onto them. An infinite plane bounds
+// nothing and moves nothing.
 class Snap
 {
 public:
-    Snap(const StlShape& mesh, double z1, double z2) : m_z1(z1), m_z2(z2)
-    {
-        double m = 0;
-        for (const Point3d<double>& c : {mesh.minCorner, mesh.maxCorner})
-            m = std::max({m, std::abs(c.x), std::abs(c.y), std::abs(c.z)});
-        m_tol1 = SingleTolerance * std::max(m, std::abs(z1));
-        m_tol2 = SingleTolerance * std::max(m, std::abs(z2));
-    }
+    Snap(double z1, double z2) : m_z1(z1), m_z2(z2) {}
     double operator()(double z) const
     {
-        if (std::abs(z - m_z1) <= m_tol1)
+        if (std::isfinite(m_z1) && sameInSingle(z, m_z1))
             return m_z1;
-        if (std::abs(z - m_z2) <= m_tol2)
+        if (std::isfinite(m_z2) && sameInSingle(z, m_z2))
             return m_z2;
         return z;
     }
@@ -72,8 +72,24 @@ public:
     }
 
 private:
-    double m_z1, m_z2, m_tol1 = 0, m_tol2 = 0;
+    double m_z1, m_z2;
 };
+
+// Room for all a slab can hold, so that its list never grows by copying
+// itself (holding a big slab twice for a moment): a facet inside is kept
+// whole; one that reaches a plane gives up to three pieces, and the caps
+// at most a triangle for each edge a piece lays on a plane.
+qsizetype slabRoom(const QList<StlFile::Facet>& facets, const Snap& snap, double z1, double z2)
+{
+    qsizetype room = 0;
+    for (const StlFile::Facet& f : facets) {
+        const double a = snap(f.corner1.z), b = snap(f.corner2.z), c = snap(f.corner3.z);
+        if ((a < z1 && b < z1 && c < z1) || (a > z2 && b > z2 && c > z2))
+            continue;
+        room += (a > z1 && a < z2 && b > z1 && b < z2 && c > z1 && c < z2) ? 1 : 6;
+    }
+    return room;
+}
 
 } // namespace
 
@@ -191,7 +207,8 @@ StlShape StlShape::slice(double z1, double z2, bool patch, unsigned tag, Progres
     StlShape out;
     out.matrix = matrix;
     QList<StlFile::Facet> atZ1, atZ2;
-    const Snap snap(*this, z1, z2);
+    const Snap snap(z1, z2);
+    out.facets.reserve(slabRoom(facets, snap, z1, z2));
     auto onPlanes = [](const StlFile::Facet& f, double z) {
         return int(f.corner1.z == z) + int(f.corner2.z == z) + int(f.corner3.z == z);
     };

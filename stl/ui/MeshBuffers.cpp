@@ -31,125 +31,150 @@ void MeshBuffers::beginFrame(const UndercutTest& test, quint64 context)
 {
     if (context != m_context) {
         // The names of another context (or of none) mean nothing here.
-        m_vertices = m_indices = 0;
-        m_allocated = false;
+        m_names.clear();
+        m_blocks.clear();
         m_uploaded = m_ordered = 0;
         m_context = context;
     }
     const bool same = m_next.constData() == m_facets.constData() && m_next.size() == m_facets.size();
     if (!same) {
-        m_facets = m_next;
-        m_allocated = false;
+        // The buffers stay and are sized again for the new mesh, as one
+        // buffer was before the mesh went into blocks: the software
+        // renderer was seen to crash drawing buffers made just after it
+        // deleted others in the same context.
+        m_blocks.clear();
         m_uploaded = m_ordered = 0;
+        m_facets = m_next;
+        if (m_facets.isEmpty())
+            freeSpare();
     }
     if (test != m_test) {
         m_test = test;
         m_ordered = 0;
     }
-    if (m_ordered == 0)
-        m_passing = m_failing = 0;
 }
 
 bool MeshBuffers::ready() const
 {
-    return m_allocated && m_uploaded == m_facets.size() && m_ordered == m_facets.size();
+    return m_uploaded == m_facets.size() && m_ordered == blocks();
 }
 
 bool MeshBuffers::work()
 {
-    if (!m_allocated)
-        allocate();
-    // A piece of corners or of order at a time; a small mesh all at once.
+    // A block of corners or of order at a time; a small mesh all at once.
     if (m_uploaded < m_facets.size())
-        uploadPiece();
-    else if (m_ordered < m_facets.size())
-        orderPiece();
-    if (m_facets.size() <= Piece && m_ordered < m_facets.size())
-        orderPiece();
+        uploadBlock();
+    else if (m_ordered < blocks())
+        orderBlock();
+    if (m_facets.size() <= Piece && m_uploaded == m_facets.size() && m_ordered < blocks())
+        orderBlock();
     return ready();
 }
 
-void MeshBuffers::allocate()
+// The next block's buffers, sized for it alone, and its corners.
+void MeshBuffers::uploadBlock()
 {
-    if (!m_vertices)
-        m_vertices = m_gl->genBuffer();
-    if (!m_indices)
-        m_indices = m_gl->genBuffer();
-    const qsizetype n = m_facets.size();
-    m_gl->bufferData(GL_ARRAY_BUFFER, m_vertices, 3 * n * qsizetype(sizeof(GlApi::MeshVertex)));
-    m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, m_indices, 3 * n * qsizetype(sizeof(quint32)));
-    m_allocated = true;
-    m_uploaded = m_ordered = m_passing = m_failing = 0;
-}
-
-void MeshBuffers::uploadPiece()
-{
-    const qsizetype end = std::min(m_facets.size(), m_uploaded + Piece);
+    Block b;
+    b.first = m_uploaded;
+    b.size = std::min(m_facets.size() - b.first, Piece);
+    if (m_blocks.size() == m_names.size())
+        m_names.push_back({m_gl->genBuffer(), m_gl->genBuffer()});
+    b.vertices = m_names[m_blocks.size()].vertices;
+    b.indices = m_names[m_blocks.size()].indices;
+    const qsizetype size = qsizetype(sizeof(GlApi::MeshVertex));
+    m_gl->bufferData(GL_ARRAY_BUFFER, b.vertices, 3 * b.size * size);
+    m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, b.indices, 3 * b.size * qsizetype(sizeof(quint32)));
     m_staging.clear();
-    for (qsizetype i = m_uploaded; i < end; ++i) {
+    for (qsizetype i = b.first; i < b.first + b.size; ++i) {
         const StlFile::Facet& f = m_facets.at(i);
         m_staging.push_back(corner(f.corner1, f.normal));
         m_staging.push_back(corner(f.corner2, f.normal));
         m_staging.push_back(corner(f.corner3, f.normal));
     }
-    const qsizetype size = qsizetype(sizeof(GlApi::MeshVertex));
-    m_gl->bufferSubData(GL_ARRAY_BUFFER, m_vertices, 3 * m_uploaded * size, qsizetype(m_staging.size()) * size,
-                        m_staging.data());
-    m_uploaded = end;
-    if (m_uploaded == m_facets.size())
+    m_gl->bufferSubData(GL_ARRAY_BUFFER, b.vertices, 0, qsizetype(m_staging.size()) * size, m_staging.data());
+    m_blocks.push_back(b);
+    m_uploaded += b.size;
+    if (m_uploaded == m_facets.size()) {
         std::vector<GlApi::MeshVertex>().swap(m_staging);
+        freeSpare();
+    }
 }
 
-// Facets that pass go to the front of the order, in their own order; those
-// that fail fill it from the back.
-void MeshBuffers::orderPiece()
+// Buffers a bigger mesh needed and this one does not give their memory
+// back; their names are kept for the next.
+void MeshBuffers::freeSpare()
 {
-    const qsizetype end = std::min(m_facets.size(), m_ordered + Piece);
+    for (size_t i = m_blocks.size(); i < m_names.size(); ++i) {
+        m_gl->bufferData(GL_ARRAY_BUFFER, m_names[i].vertices, 0);
+        m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, m_names[i].indices, 0);
+    }
+}
+
+// Facets of the block that pass go to the front of its order, in their own
+// order; those that fail fill it from the back.
+void MeshBuffers::orderBlock()
+{
+    Block& b = m_blocks[size_t(m_ordered)];
     m_front.clear();
     m_back.clear();
-    for (qsizetype i = m_ordered; i < end; ++i) {
-        std::vector<quint32>& into = m_test.fails(m_facets.at(i)) ? m_back : m_front;
+    for (qsizetype i = 0; i < b.size; ++i) {
+        std::vector<quint32>& into = m_test.fails(m_facets.at(b.first + i)) ? m_back : m_front;
         for (quint32 k = 0; k < 3; ++k)
             into.push_back(quint32(3 * i) + k);
     }
     const qsizetype word = qsizetype(sizeof(quint32));
     if (!m_front.empty())
-        m_gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, m_indices, 3 * m_passing * word,
-                            qsizetype(m_front.size()) * word, m_front.data());
-    m_passing += qsizetype(m_front.size()) / 3;
-    m_failing += qsizetype(m_back.size()) / 3;
+        m_gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, b.indices, 0, qsizetype(m_front.size()) * word,
+                            m_front.data());
     if (!m_back.empty())
-        m_gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, m_indices, 3 * (m_facets.size() - m_failing) * word,
+        m_gl->bufferSubData(GL_ELEMENT_ARRAY_BUFFER, b.indices, qsizetype(m_front.size()) * word,
                             qsizetype(m_back.size()) * word, m_back.data());
-    m_ordered = end;
-    if (m_ordered == m_facets.size()) {
+    b.passing = qsizetype(m_front.size()) / 3;
+    ++m_ordered;
+    if (m_ordered == blocks()) {
         std::vector<quint32>().swap(m_front);
         std::vector<quint32>().swap(m_back);
     }
 }
 
-void MeshBuffers::draw(qsizetype first, qsizetype n) const
+qsizetype MeshBuffers::draw(qsizetype block, bool passing) const
 {
-    if (ready() && n > 0)
-        m_gl->drawMesh(m_vertices, m_indices, 3 * first, 3 * n);
+    if (!ready() || block < 0 || block >= blocks())
+        return 0;
+    const Block& b = m_blocks[size_t(block)];
+    const qsizetype first = passing ? 0 : b.passing, n = passing ? b.passing : b.size - b.passing;
+    if (n > 0)
+        m_gl->drawMesh(b.vertices, b.indices, 3 * first, 3 * n);
+    return n;
+}
+
+qsizetype MeshBuffers::passing() const
+{
+    qsizetype n = 0;
+    for (const Block& b : m_blocks)
+        n += b.passing;
+    return n;
 }
 
 void MeshBuffers::release()
 {
-    if (m_vertices)
-        m_gl->deleteBuffer(m_vertices);
-    if (m_indices)
-        m_gl->deleteBuffer(m_indices);
-    m_vertices = m_indices = 0;
-    m_allocated = false;
-    m_uploaded = m_ordered = m_passing = m_failing = 0;
+    for (const Names& n : m_names) {
+        m_gl->deleteBuffer(n.vertices);
+        m_gl->deleteBuffer(n.indices);
+    }
+    m_names.clear();
+    m_blocks.clear();
+    m_uploaded = m_ordered = 0;
     // The view's mesh stays with the view; the buffers' hold on it goes.
     m_facets = QList<StlFile::Facet>();
 }
 
 qsizetype MeshBuffers::bytes() const
 {
-    return m_allocated ? 3 * m_facets.size() * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)) : 0;
+    qsizetype facets = 0;
+    for (const Block& b : m_blocks)
+        facets += b.size;
+    return 3 * facets * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32));
 }
 
 } // namespace stl

@@ -2,9 +2,13 @@
 // The facets a mesh view shows, kept in OpenGL buffers: the corners go up
 // once per mesh, and the order they are drawn in (the facets that pass the
 // view's test first, those that fail it after) is built again only when the
-// test changes. The work is done in pieces of a bounded size, so that the
-// view can let the window's events run between them; the facets are only
-// read (shared with the mesh, never copied).
+// test changes. The facets are kept in blocks of a bounded size, each with a
+// vertex and an index buffer of its own, and the work is done a block at a
+// time, so that the view can let the window's events run between them: no
+// step sizes, fills or orders more than one block (a software renderer
+// takes the better part of a second to size a buffer for a million facets
+// in one go). The facets are only read (shared with the mesh, never
+// copied).
 #include "stl/mesh/UndercutTest.h"
 #include "views/gl/GlApi.h"
 
@@ -16,8 +20,8 @@ namespace stl {
 class MeshBuffers
 {
 public:
-    // Facets per piece of work.
-    static constexpr qsizetype Piece = 65536;
+    // Facets per block, and so per piece of work and per draw.
+    static constexpr qsizetype Piece = 16384;
 
     explicit MeshBuffers(GlApi* gl) : m_gl(gl) {}
 
@@ -30,12 +34,14 @@ public:
     // One piece of the work still to do; true when everything is in place.
     bool work();
     bool ready() const;
-    // The facets that pass the test, and those that fail it, in the order
-    // they are drawn: [0, passing) then [passing, count).
     qsizetype count() const { return m_facets.size(); }
-    qsizetype passing() const { return m_passing; }
-    // Draws the facets [first, first + n) of that order.
-    void draw(qsizetype first, qsizetype n) const;
+    // The blocks the facets are kept in.
+    qsizetype blocks() const { return qsizetype(m_blocks.size()); }
+    // Draws the facets of a block that pass the test, or those that fail
+    // it; how many it drew.
+    qsizetype draw(qsizetype block, bool passing) const;
+    // How many facets pass the test in all.
+    qsizetype passing() const;
     // Lets the buffers go (with their context current); the next frame
     // uploads again.
     void release();
@@ -43,22 +49,29 @@ public:
     qsizetype bytes() const;
 
 private:
-    void allocate();
-    void uploadPiece();
-    void orderPiece();
+    struct Names
+    {
+        GLuint vertices = 0, indices = 0;
+    };
+    struct Block
+    {
+        GLuint vertices = 0, indices = 0;
+        qsizetype first = 0, size = 0; // the facets it holds
+        qsizetype passing = 0;         // of them, those drawn first
+    };
+    void freeSpare();
+    void uploadBlock();
+    void orderBlock();
 
     GlApi* m_gl;
     QList<StlFile::Facet> m_next;   // shown from the next frame on
     QList<StlFile::Facet> m_facets; // shown now
     UndercutTest m_test;
     quint64 m_context = 0;
-    GLuint m_vertices = 0;
-    GLuint m_indices = 0;
-    bool m_allocated = false;
-    qsizetype m_uploaded = 0; // facets whose corners are in the buffer
-    qsizetype m_ordered = 0;  // facets placed in the drawing order
-    qsizetype m_passing = 0;  // of them, placed at the front
-    qsizetype m_failing = 0;  // placed at the back
+    std::vector<Names> m_names;  // buffers made in this context, block by block
+    std::vector<Block> m_blocks; // those sized and filled so far
+    qsizetype m_uploaded = 0;    // facets whose corners are in a buffer
+    qsizetype m_ordered = 0;     // blocks whose drawing order is in place
     std::vector<GlApi::MeshVertex> m_staging;
     std::vector<quint32> m_front, m_back;
 };

@@ -8,6 +8,7 @@
 #include "views/area/ViewArea.h"
 #include "views/area/ViewCursors.h"
 
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <cmath>
 
@@ -145,12 +146,27 @@ void STLWin::arrowHead(double radius, double length)
 
 // The mesh from its buffers: the facets the bit reaches in the mesh's
 // colours, then those it does not in the highlight's. A big mesh is
-// uploaded and drawn in pieces, the window's events running between them.
+// uploaded and drawn a block at a time, and the window's events run
+// whenever the blocks since they last ran took PauseMs. The triangles are
+// rasterised (finish) every block's worth and at the end: a software
+// renderer would otherwise keep them all, sorted into its tiles, and
+// rasterise them at once at the next call that waits for the picture (the
+// clear of the next frame).
 bool STLWin::drawFacets(const Frame&)
 {
+    constexpr qint64 PauseMs = 40;
+    QElapsedTimer sincePause;
+    sincePause.start();
+    auto pause = [&] {
+        if (sincePause.elapsed() < PauseMs)
+            return true;
+        const bool goOn = betweenRows(false, true);
+        sincePause.restart();
+        return goOn;
+    };
     m_buffers.beginFrame(activeTest(m_shape), m_contextSerial);
     while (!m_buffers.work())
-        if (!betweenRows(false, true))
+        if (!pause())
             return false;
     GlApi& g = gl();
     setMaterial(g, GL_FRONT, GL_AMBIENT, 0.15f, 0.1f, 0.05f, 1);
@@ -158,22 +174,29 @@ bool STLWin::drawFacets(const Frame&)
     setMaterial(g, GL_BACK, GL_AMBIENT, 0.15f, 0.1f, 0.05f, 1);
     setMaterial(g, GL_BACK, GL_DIFFUSE, 0.8f, 0.4f, 0.4f, 1);
     setRgba(QColor::fromRgbF(0.6f, 0.4f, 0.2f));
-    const qsizetype n = m_buffers.count(), pass = m_buffers.passing();
-    for (qsizetype first = 0; first < n; first += stl::MeshBuffers::Piece) {
-        if (first > 0 && !betweenRows(false, true))
-            return false;
-        const qsizetype end = std::min(n, first + stl::MeshBuffers::Piece);
-        if (first < pass)
-            m_buffers.draw(first, std::min(end, pass) - first);
-        if (end > pass) {
-            const qsizetype from = std::max(first, pass);
-            if (from == pass) {
-                setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
-                setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
+    const qsizetype n = m_buffers.count(), pass = m_buffers.passing(), blocks = m_buffers.blocks();
+    qsizetype drawn = 0, sinceFinish = 0;
+    for (const bool passing : {true, false}) {
+        if (!passing && pass < n) {
+            setMaterial(g, GL_FRONT, GL_AMBIENT, 0.05f, 0.1f, 0.15f, 1);
+            setMaterial(g, GL_FRONT, GL_DIFFUSE, 0.2f, 0.4f, 0.6f, 1);
+        }
+        for (qsizetype b = 0; b < blocks; ++b) {
+            const qsizetype k = m_buffers.draw(b, passing);
+            drawn += k;
+            sinceFinish += k;
+            if (blocks == 1 || drawn == n)
+                continue;
+            if (sinceFinish >= stl::MeshBuffers::Piece) {
+                g.finish();
+                sinceFinish = 0;
             }
-            m_buffers.draw(from, end - from);
+            if (!pause())
+                return false;
         }
     }
+    if (blocks > 1)
+        g.finish();
     return true;
 }
 

@@ -7,8 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <utility>
 
 using stl::StlFile;
 
@@ -331,6 +333,63 @@ TEST(StlFile, FilesAsOtherWritersWriteThem)
         EXPECT_EQ(r.facets.size(), c.facets) << c.what;
         EXPECT_EQ(r.error, c.error) << c.what;
     }
+}
+
+// Bytes real files hold that the text form does not name: the byte order
+// mark some editors put before "solid", normals old runtimes printed for
+// facets without area ("-1.#IND00e+000", "1.#QNAN0", "1.#INF00"), and NUL
+// bytes padding the file after its last solid. Such files read; a corner
+// written so is refused as not a number, and anything but padding after
+// the solid is still refused by its line.
+TEST(StlFile, QuirksOfRealFilesRead)
+{
+    const QByteArray facet = "outer loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n";
+    const QByteArray solid = "solid m\nfacet normal 0 0 1\n" + facet + "endsolid m\n";
+    const QByteArray bom = "\xEF\xBB\xBF";
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        int facets;
+        QString error;
+        P normal;
+    } cases[] = {
+        {"a byte order mark", bom + solid, 1, QString(), P(0, 0, 1)},
+        {"a byte order mark, lines ending in CR LF", bom + QByteArray(solid).replace("\n", "\r\n"), 1, QString(),
+         P(0, 0, 1)},
+        {"normals of old runtimes", "solid m\nfacet normal -1.#IND00e+000 -1.#IND00e+000 -1.#IND00e+000\n" + facet
+         + "facet normal 1.#QNAN0 -1.#INF00 1.#INF\n" + facet + "endsolid m\n", 2, QString(), P(NAN, NAN, NAN)},
+        {"a corner of an old runtime", "solid m\nfacet normal 0 0 1\nouter loop\nvertex 0 -1.#IND00e+000 0\n", 0,
+         "A corner that is not a finite number at line 4", P()},
+        {"a sign on its own is no number", "solid m\nfacet normal 0 0 -.#IND\n", 0, "Syntax error at line 2", P()},
+        {"NUL padding after the solid", solid + QByteArray(3000, '\0'), 1, QString(), P(0, 0, 1)},
+        {"NUL padding after the solid's line end and blanks", solid + "\r\n  " + QByteArray(70000, '\0') + "\n",
+         1, QString(), P(0, 0, 1)},
+        {"NUL padding on the line of endsolid", solid.chopped(1) + QByteArray(16, '\0'), 1, QString(), P(0, 0, 1)},
+        {"all three at once", bom + QByteArray(solid).replace("normal 0 0 1", "normal -1.#IND00e+000 0 0")
+         + QByteArray(512, '\0'), 1, QString(), P(NAN, 0, 0)},
+        {"text after the padding", solid + QByteArray(8, '\0') + "\nsolid n\n", 1, "Syntax error at line 10", P()},
+        {"a byte order mark after the solid", solid + bom + "solid n\n", 1, "Syntax error at line 10", P()},
+    };
+    for (const Case& c : cases) {
+        const Read r = readBytes(c.bytes);
+        EXPECT_TRUE(r.opened) << c.what;
+        EXPECT_TRUE(r.ascii) << c.what;
+        EXPECT_EQ(r.facets.size(), c.facets) << c.what;
+        EXPECT_EQ(r.error, c.error) << c.what;
+        if (r.facets.isEmpty() || !c.error.isEmpty())
+            continue;
+        EXPECT_EQ(r.name, "m") << c.what;
+        EXPECT_EQ(r.facets[0].corner2, P(1, 0, 0)) << c.what;
+        const P n = r.facets[0].normal;
+        for (auto [got, want] : {std::pair(n.x, c.normal.x), std::pair(n.y, c.normal.y), std::pair(n.z, c.normal.z)})
+            EXPECT_TRUE(std::isnan(want) ? std::isnan(got) : got == want) << c.what;
+    }
+    // The INF forms keep their sign.
+    const Read inf = readBytes("solid m\nfacet normal 1.#QNAN0 -1.#INF00 1.#INF\n" + facet + "endsolid m\n");
+    ASSERT_EQ(inf.facets.size(), 1);
+    EXPECT_EQ(inf.facets[0].normal.y, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(inf.facets[0].normal.z, std::numeric_limits<double>::infinity());
 }
 
 // A refused line names its number once, without a second substitution

@@ -159,6 +159,55 @@ inline int degenerateFacets(const stl::StlShape& s)
     return n;
 }
 
+// The volume a closed mesh encloses, by the divergence theorem, its corners
+// taken relative to o (a point near the mesh: one far from the origin keeps
+// its precision).
+inline double volume(const stl::StlShape& s, const Point3d<double>& o)
+{
+    double six = 0;
+    for (const stl::StlFile::Facet& f : s.facets)
+        six += dot(f.corner1 - o, crossProduct(f.corner2 - o, f.corner3 - o));
+    return six / 6;
+}
+
+// The volume of the part of a closed mesh between the heights z1 and z2
+// (either infinite: no bound on that side), worked out without cutting the
+// mesh into a closed slab: each facet is clipped to the slab on its own,
+// and the volume is the flux of the field (x - o.x, 0, 0), whose divergence
+// is 1, through the clipped facets; the flat caps the slab would need lie
+// along x and carry none of it.
+inline double clippedVolume(const stl::StlShape& s, double z1, double z2, const Point3d<double>& o)
+{
+    using P = Point3d<double>;
+    auto clip = [](const std::vector<P>& in, double z, bool keepAbove) {
+        std::vector<P> out;
+        if (!std::isfinite(z))
+            return in;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const P& a = in[i];
+            const P& b = in[(i + 1) % in.size()];
+            const bool aIn = keepAbove ? a.z >= z : a.z <= z, bIn = keepAbove ? b.z >= z : b.z <= z;
+            if (aIn)
+                out.push_back(a);
+            if (aIn != bIn)
+                out.push_back(a + (b - a) * ((z - a.z) / (b.z - a.z)));
+        }
+        return out;
+    };
+    double flux = 0;
+    for (const stl::StlFile::Facet& f : s.facets) {
+        const std::vector<P> polygon
+            = clip(clip({f.corner1 - o, f.corner2 - o, f.corner3 - o}, z1 - o.z, true), z2 - o.z, false);
+        for (size_t i = 1; i + 1 < polygon.size(); ++i) {
+            const P& a = polygon[0];
+            const P& b = polygon[i];
+            const P& c = polygon[i + 1];
+            flux += (a.x + b.x + c.x) / 3 * crossProduct(b - a, c - a).x / 2;
+        }
+    }
+    return flux;
+}
+
 // A mesh of revolution about z: the profile's points (radius, height) from
 // the bottom of the axis to its top, turned in `around` steps, facing
 // outwards; the profile's ends on the axis close it.

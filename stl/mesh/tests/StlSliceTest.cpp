@@ -204,6 +204,51 @@ TEST(StlSlice, BoxCutGetsTaggedCapsFacingOutwards)
     EXPECT_TRUE(tagged(joined, 5, true).isEmpty());
 }
 
+// Which corners move onto a plane depends on their heights alone: a unit
+// box from z 1 to 2 at the origin and the same box 10^7 units out in x and
+// y are cut alike. A plane within single precision of a corner's height
+// (four to eight units of its last place at that height: under 1e-6 here)
+// takes that corner onto itself, and the slab beyond holds nothing; one a
+// little further does not; the open bounds move nothing.
+TEST(StlSlice, CornersMoveByThePrecisionOfTheirHeightAlone)
+{
+    struct Case
+    {
+        const char* what;
+        double z;
+        double below, above; // the volumes of the slabs either side
+    } cases[] = {
+        {"half way", 1.5, 0.5, 0.5},
+        {"two millionths under the top", 2 - 2e-6, 1 - 2e-6, 2e-6},
+        {"two millionths over the bottom", 1 + 2e-6, 2e-6, 1 - 2e-6},
+        {"within single precision of the top", 2 - 4e-7, 1 - 4e-7, 0},
+        {"within single precision of the bottom", 1 + 2e-7, 0, 1 - 2e-7},
+    };
+    for (const P& at : {P(0, 0, 1), P(1e7, 1e7, 1)}) {
+        StlShape box;
+        std::vector<P> loop;
+        for (const P& c : square)
+            loop.push_back(c + at);
+        walls(box, loop, 1, 2);
+        const P up(0, 0, 1);
+        box.append(tri(loop[0], loop[2], loop[1]));
+        box.append(tri(loop[0], loop[3], loop[2]));
+        box.append(tri(loop[0] + up, loop[1] + up, loop[2] + up));
+        box.append(tri(loop[0] + up, loop[2] + up, loop[3] + up));
+        for (const Case& c : cases) {
+            const StlShape low = box.slice(StlShape::Below, c.z, true, 1);
+            const StlShape high = box.slice(c.z, StlShape::Above, true, 1);
+            EXPECT_NEAR(meshcheck::volume(low, at), c.below, 1e-12) << c.what << " at x " << at.x;
+            EXPECT_NEAR(meshcheck::volume(high, at), c.above, 1e-12) << c.what << " at x " << at.x;
+            // The open sides keep the box's own bottom and top.
+            if (c.below > 0)
+                EXPECT_EQ(low.minCorner.z, 1) << c.what;
+            if (c.above > 0)
+                EXPECT_EQ(high.maxCorner.z, 2) << c.what;
+        }
+    }
+}
+
 TEST(StlSlice, TubeCapsKeepTheirHole)
 {
     StlShape tube;

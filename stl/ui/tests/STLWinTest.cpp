@@ -222,6 +222,116 @@ TEST(STLWin, AFrameDrawsTheMeshFromBuffersInTwoColourClasses)
     EXPECT_EQ(v.bufferBytes(), 12 * 3 * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
 }
 
+// A mesh of more than one block goes up a block at a time, each block in
+// buffers of its own sized for it alone (a software renderer takes the
+// better part of a second to size one buffer for a million facets), and is
+// drawn a block at a time: the facets drawn since the last wait for the
+// picture (Finish) never pass two blocks, so that the renderer never holds
+// them all to rasterise at once at the next frame, and the last are
+// rasterised before the frame is shown.
+TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
+{
+    struct Log : GlRecorder
+    {
+        std::vector<std::pair<char, qsizetype>> events; // 'a' bytes sized, 'd' indices drawn, 'f' finish
+        void bufferData(GLenum target, GLuint buffer, qsizetype bytes) override
+        {
+            events.emplace_back('a', bytes);
+            GlRecorder::bufferData(target, buffer, bytes);
+        }
+        void drawMesh(GLuint, GLuint, qsizetype, qsizetype count) override { events.emplace_back('d', count); }
+        void finish() override { events.emplace_back('f', 0); }
+    };
+    // Between blocks a view out of sight stops its frame; this one counts
+    // as shown.
+    struct Shown : STLWin
+    {
+        using STLWin::STLWin;
+        bool isShown() const override { return true; }
+    };
+    ViewArea area{nullptr, "area"};
+    auto* v = new Shown(&area, "mesh", {}, std::make_unique<Log>());
+    v->resize(200, 100);
+    Log& log = static_cast<Log&>(v->gl());
+    constexpr qsizetype piece = stl::MeshBuffers::Piece, n = 2 * piece + 100;
+    std::vector<P> normals;
+    for (qsizetype i = 0; i < n; ++i)
+        normals.push_back(i % 3 ? P(0, 0, 1) : P(1, 0, 0)); // a third are walls the bit cannot reach
+    v->setShape(withNormals(normals));
+    v->setUndercutVisible(true);
+    v->updateGL();
+    GLWin::doingRender = false;
+
+    int sized = 0, draws = 0, finishes = 0;
+    qsizetype drawn = 0, sinceFinish = 0, mostBetweenFinishes = 0;
+    for (const auto& [kind, amount] : log.events) {
+        if (kind == 'a') {
+            ++sized;
+            EXPECT_LE(amount, 3 * piece * qsizetype(sizeof(GlApi::MeshVertex)));
+        } else if (kind == 'd') {
+            ++draws;
+            drawn += amount;
+            sinceFinish += amount;
+            mostBetweenFinishes = std::max(mostBetweenFinishes, sinceFinish);
+        } else {
+            ++finishes;
+            sinceFinish = 0;
+        }
+    }
+    EXPECT_EQ(sized, 6); // three blocks, corners and order
+    EXPECT_EQ(draws, 6); // each block's reachable facets, then each block's others
+    EXPECT_EQ(drawn, 3 * n);
+    EXPECT_GE(finishes, 2);
+    EXPECT_LT(mostBetweenFinishes, 3 * 2 * piece);
+    EXPECT_EQ(log.events.back().first, 'f');
+    EXPECT_EQ(v->bufferBytes(), 3 * n * qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32)));
+}
+
+// A view shown with a mesh of three blocks, then one of a single block,
+// then none: the buffers are made once and sized again for each mesh,
+// never deleted while the view keeps them (only when it lets them go); the
+// spare ones give their memory back, and what is drawn is the new mesh.
+TEST(STLWin, AnotherMeshSizesTheSameBuffersAgain)
+{
+    struct Shown : STLWin
+    {
+        using STLWin::STLWin;
+        bool isShown() const override { return true; }
+    };
+    ViewArea area{nullptr, "area"};
+    auto* v = new Shown(&area, "mesh", {}, std::make_unique<GlRecorder>());
+    v->resize(200, 100);
+    GlRecorder& log = static_cast<GlRecorder&>(v->gl());
+    constexpr qsizetype piece = stl::MeshBuffers::Piece;
+    const qsizetype corner = qsizetype(sizeof(GlApi::MeshVertex) + sizeof(quint32));
+    struct Step
+    {
+        qsizetype facets;
+        int made; // buffers made for it
+        qsizetype bytes;
+    } steps[] = {
+        {2 * piece + 100, 6, 3 * (2 * piece + 100) * corner},
+        {50, 0, 3 * 50 * corner},
+        {0, 0, 0},
+        {piece + 1, 0, 3 * (piece + 1) * corner},
+    };
+    for (const Step& s : steps) {
+        log.clear();
+        v->setShape(withNormals(std::vector<P>(size_t(s.facets), P(0, 0, 1))));
+        v->updateGL();
+        GLWin::doingRender = false;
+        EXPECT_EQ(log.count(GlRecorder::GenBuffer), s.made) << s.facets << " facets";
+        EXPECT_EQ(log.count(GlRecorder::DeleteBuffer), 0) << s.facets << " facets";
+        EXPECT_EQ(v->bufferBytes(), s.bytes) << s.facets << " facets";
+        EXPECT_EQ(log.bufferBytes(), s.bytes) << s.facets << " facets: the spare buffers keep their memory";
+        qsizetype drawn = 0;
+        for (const GlRecorder::Call& c : log.calls())
+            if (c.op == GlRecorder::DrawMesh)
+                drawn += c.b;
+        EXPECT_EQ(drawn, 3 * s.facets);
+    }
+}
+
 TEST(STLWin, LabelsOfTheDistancesAndTheMinimumDiameter)
 {
     Fixture f;

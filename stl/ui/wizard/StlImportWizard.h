@@ -168,6 +168,14 @@ public:
     double getConversion() const;
     QWidget* currentPage() const;
 
+    // A checked piece on the last page, its facets shared with the tree's;
+    // back: its relief is made of its back (a double-sided piece's second).
+    struct ReliefPiece
+    {
+        StlShape mesh;
+        bool back = false;
+    };
+
 public slots:
     void showPage(QWidget* page, bool next, bool back, bool finish);
     void next();
@@ -239,7 +247,7 @@ public slots:
     void initCatName();
     QString prepCats();
     QList<Pattern> genPats();
-    QList<StlShape> regenerateSliceList();
+    QList<ReliefPiece> regenerateSliceList();
     bool savePatterns(const QString& folder);
     bool saveStlSlices(const QString& folder);
     bool saveToFavorites();

@@ -412,9 +412,9 @@ void StlImportWizard::takeSlice()
     const bool finished = runWithProgress(this, tr("Slicing STL Model"), "Stl Slice", [&](ProgressReporter* p) {
         // Each cut counts its facets twice: once cutting, once capping.
         p->setTotal(int(std::min<qsizetype>(4 * work.facets.size(), std::numeric_limits<int>::max())));
-        front = work.slice(z, work.maxCorner.z + 1, true, 1, p, &openCuts);
+        front = work.slice(z, StlShape::Above, true, 1, p, &openCuts);
         if (!p->wasCancelled())
-            back = work.slice(work.minCorner.z - 1, z, true, 1, p);
+            back = work.slice(StlShape::Below, z, true, 1, p);
     });
     if (!finished)
         return;

@@ -197,45 +197,51 @@ QString StlImportWizard::prepCats()
     return parts.isEmpty() ? QString() : parts.last();
 }
 
-QList<StlShape> StlImportWizard::regenerateSliceList()
+// The pieces share their facets with the tree's: nothing is copied, and a
+// double-sided piece's back is turned only as its relief is made.
+QList<StlImportWizard::ReliefPiece> StlImportWizard::regenerateSliceList()
 {
     finishTimer();
-    QList<StlShape> out;
+    QList<ReliefPiece> out;
     for (int i = 0; i < exportListView->topLevelItemCount(); ++i) {
         auto* check = static_cast<StlCheckListItem*>(exportListView->topLevelItem(i));
         if (check->checkState(0) == Qt::Unchecked || !check->getShape())
             continue;
-        StlShape mesh = *check->getShape();
+        ReliefPiece piece{*check->getShape(), false};
         if (check->isDoubleSided()) {
-            StlShape back = mesh;
-            mesh.name += QStringLiteral("_Front");
-            back.name += QStringLiteral("_Back");
-            back.transform(TransformMatrix::factory(TransformMatrix::MatrixType::RotY180));
-            out << mesh << back;
+            ReliefPiece back{piece.mesh, true};
+            piece.mesh.name += QStringLiteral("_Front");
+            back.mesh.name += QStringLiteral("_Back");
+            out << piece << back;
         } else {
-            out << mesh;
+            out << piece;
         }
     }
     return out;
 }
 
+// The reliefs are made of the pieces as they are held (the back of a
+// double-sided one turned about y corner by corner): Finish holds no copy
+// of any piece's facets, and stays within the memory the reading allowed.
 QList<Pattern> StlImportWizard::genPats()
 {
     m_reliefRefused = false;
-    const QList<StlShape> meshes = regenerateSliceList();
+    const QList<ReliefPiece> pieces = regenerateSliceList();
     int total = 0;
-    for (const StlShape& m : meshes)
-        total += int(m.facets.size());
+    for (const ReliefPiece& piece : pieces)
+        total += int(piece.mesh.facets.size());
     const double unit = getConversionFactor(QStringLiteral("inches"), inUnits);
     const bool fullDepth = fullDepthToolButton->isChecked();
+    const TransformMatrix backTurn = TransformMatrix::factory(TransformMatrix::MatrixType::RotY180);
     QList<Pattern> patterns;
     QString refusal;
     const bool finished = runWithProgress(this, tr("Creating Patterns"), "Stl Import", [&](ProgressReporter* p) {
         p->setTotal(total);
-        for (const StlShape& m : meshes) {
-            StlShape copy = m;
+        for (const ReliefPiece& piece : pieces) {
+            const StlShape& m = piece.mesh;
             ReliefRefusal why;
-            Pattern pattern = copy.makePattern(StlShape::Front, resolution, unit, true, p, true, fullDepth, &why);
+            Pattern pattern = m.turnedPattern(piece.back ? &backTurn : nullptr, StlShape::Front, resolution, unit,
+                                              true, p, true, fullDepth, &why);
             if (p->wasCancelled())
                 return;
             if (!pattern.data) {

@@ -7,12 +7,15 @@
 #include "stl/mesh/tests/MeshCheck.h"
 
 #include <QDir>
+#include <QLocale>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cmath>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/resource.h>
 #include <tuple>
 
@@ -286,7 +289,8 @@ void expectClosedAsWritten(const QString& path, qsizetype written, const std::st
 // The meshes openscad wrote, rewritten at test time as other exporters
 // write: a binary file whose header begins with "solid", and text with an
 // unnamed solid, keywords in capitals, tabs and lines ending in carriage
-// returns. Each reads to the same facets as the original, as many as admesh
+// returns, a byte order mark, normals written as "-1.#IND00e+000" and NUL
+// padding after the solid. Each reads to the same facets as the original, as many as admesh
 // counts in the original.
 TEST(IndependentMeshes, CopiesAsOtherWritersWriteThemReadAlike)
 {
@@ -303,6 +307,16 @@ TEST(IndependentMeshes, CopiesAsOtherWritersWriteThemReadAlike)
     unnamed.replace(0, text.indexOf('\n'), "solid");
     QByteArray shouting = text.toUpper();
     shouting.replace("FACET NORMAL ", "FACET\tNORMAL\t").replace("VERTEX ", "VERTEX\t").replace('\n', '\r');
+    // A text editor's byte order mark; an old runtime's normals (every
+    // third facet's); NUL bytes padding the file after its solid.
+    const QByteArray bom = "\xEF\xBB\xBF" + text;
+    QList<QByteArray> lines = text.split('\n');
+    int facetLine = 0;
+    for (QByteArray& line : lines)
+        if (line.trimmed().startsWith("facet normal") && facetLine++ % 3 == 0)
+            line = "  facet normal -1.#IND00e+000 -1.#IND00e+000 -1.#IND00e+000";
+    const QByteArray oldNormals = lines.join('\n');
+    const QByteArray padded = text + QByteArray(4096 - text.size() % 4096, '\0');
 
     const StlShape binOriginal = readMesh(QStringLiteral("sphere-bin.stl"));
     const StlShape textOriginal = readMesh(QStringLiteral("sphere.stl"));
@@ -315,7 +329,11 @@ TEST(IndependentMeshes, CopiesAsOtherWritersWriteThemReadAlike)
         {"solid-header.stl", bin, binOriginal},
         {"unnamed.stl", unnamed, textOriginal},
         {"capitals-tabs-cr.stl", shouting, textOriginal},
+        {"byte-order-mark.stl", bom, textOriginal},
+        {"old-runtime-normals.stl", oldNormals, textOriginal},
+        {"nul-padded.stl", padded, textOriginal},
     };
+    ASSERT_TRUE(oldNormals.contains("-1.#IND00e+000"));
     for (const Case& c : cases) {
         QString error;
         const StlShape s = StlShape::readFile(writeBytes(dir, c.name, c.bytes), nullptr, &error);
@@ -418,4 +436,217 @@ TEST(IndependentMeshes, ToolReliefKeepsOneCopyOfTheMesh)
     RecordProperty("bytesPerFacet", int(perFacet));
     EXPECT_LT(perFacet, 1.5 * sizeof(StlFile::Facet)) << perFacet << " bytes per facet";
     EXPECT_GT(perFacet, 0.8 * sizeof(StlFile::Facet)) << perFacet << " bytes per facet";
+}
+
+namespace {
+
+using Corner = std::tuple<double, double, double>;
+
+std::set<Corner> cornersOf(const StlShape& s)
+{
+    std::set<Corner> out;
+    for (const StlFile::Facet& f : s.facets)
+        for (const P* c : {&f.corner1, &f.corner2, &f.corner3})
+            out.emplace(c->x, c->y, c->z);
+    return out;
+}
+
+// The slabs of a mesh cut at the planes (in order), open below and above.
+std::vector<StlShape> slabsOf(const StlShape& mesh, const std::vector<double>& planes)
+{
+    std::vector<double> bounds = {StlShape::Below};
+    bounds.insert(bounds.end(), planes.begin(), planes.end());
+    bounds.push_back(StlShape::Above);
+    std::vector<StlShape> out;
+    for (size_t i = 0; i + 1 < bounds.size(); ++i)
+        out.push_back(mesh.slice(bounds[i], bounds[i + 1], true, 1));
+    return out;
+}
+
+// Slabs that hold the mesh as it is: every corner of a slab lies on a
+// plane or is a corner of the mesh, every corner of the mesh is in a slab,
+// the bottom and top slabs reach the mesh's own bottom and top, and each
+// slab's volume is that of an independent clip of the mesh, within
+// `relative` of it. The planes lie away from every corner.
+void expectSlabsHoldTheMesh(const StlShape& mesh, const std::vector<double>& planes,
+                            const std::vector<StlShape>& slabs, const std::string& what, double relative = 1e-6)
+{
+    const std::set<Corner> original = cornersOf(mesh);
+    std::set<Corner> kept;
+    int moved = 0;
+    for (const StlShape& slab : slabs)
+        for (const Corner& c : cornersOf(slab)) {
+            if (std::find(planes.begin(), planes.end(), std::get<2>(c)) != planes.end())
+                continue;
+            if (original.count(c))
+                kept.insert(c);
+            else
+                ++moved;
+        }
+    EXPECT_EQ(moved, 0) << what << ": corners of the slabs that are no corner of the mesh";
+    EXPECT_EQ(kept.size(), original.size()) << what << ": corners of the mesh in no slab";
+    EXPECT_EQ(slabs.front().minCorner.z, mesh.minCorner.z) << what;
+    EXPECT_EQ(slabs.back().maxCorner.z, mesh.maxCorner.z) << what;
+    const P o = (mesh.minCorner + mesh.maxCorner) * 0.5;
+    double total = 0;
+    for (size_t i = 0; i < slabs.size(); ++i) {
+        const double z1 = i == 0 ? StlShape::Below : planes[i - 1];
+        const double z2 = i + 1 == slabs.size() ? StlShape::Above : planes[i];
+        const double clipped = meshcheck::clippedVolume(mesh, z1, z2, o);
+        const double v = meshcheck::volume(slabs[i], o);
+        EXPECT_GT(clipped, 0) << what << " slab " << i + 1;
+        EXPECT_NEAR(v / clipped, 1, relative) << what << " slab " << i + 1 << ": " << v << " against " << clipped;
+        total += v;
+    }
+    EXPECT_NEAR(total / meshcheck::volume(mesh, o), 1, relative) << what;
+}
+
+} // namespace
+
+// Meshes far from the origin, as georeferenced terrain and models placed in
+// a big scene are: a terrain block openscad made, moved by admesh 500 km
+// east and 5,400 km north, and a sphere openscad made at x = 10^6, cut
+// between corners (through the terrain's relief, and between the sphere's
+// top two rings). Each is cut exactly as the same mesh moved back to the
+// origin: no corner moves onto a plane, the slabs keep the mesh's own
+// bottom and top, their volumes are those of an independent clip, and they
+// hold the same facets as the slabs at the origin, moved.
+TEST(IndependentMeshes, MeshesFarFromTheOriginAreCutAsAtTheOrigin)
+{
+    NEED_MESH("terrain-utm.stl");
+    NEED_MESH("sphere-far.stl");
+    struct Case
+    {
+        const char* file;
+        P offset;
+        std::vector<double> planes;
+    } cases[] = {
+        {"terrain-utm.stl", P(500000, 5400000, 0), {120.005, 251.305, 380.005}},
+        {"sphere-far.stl", P(1000000, 0, 0), {-19.86, 0.005, 19.86}},
+    };
+    for (const Case& c : cases) {
+        const StlShape far = readMesh(QLatin1String(c.file));
+        ASSERT_GT(far.facets.size(), 1000) << c.file;
+        ASSERT_GT(far.minCorner.x, c.offset.x - 1000) << c.file << " lies where it was put";
+        for (const Corner& corner : cornersOf(far))
+            for (double z : c.planes)
+                ASSERT_GT(std::abs(std::get<2>(corner) - z), 1e-3) << c.file << ": a corner beside a plane";
+        StlShape origin = far;
+        origin.translate(-c.offset.x, -c.offset.y, -c.offset.z); // exact: the corners are floats
+        const std::vector<StlShape> farSlabs = slabsOf(far, c.planes), originSlabs = slabsOf(origin, c.planes);
+        expectSlabsHoldTheMesh(far, c.planes, farSlabs, c.file);
+        expectSlabsHoldTheMesh(origin, c.planes, originSlabs, std::string(c.file) + " at the origin");
+        for (size_t i = 0; i < farSlabs.size(); ++i) {
+            const StlShape& a = farSlabs[i];
+            const StlShape& b = originSlabs[i];
+            ASSERT_EQ(a.facets.size(), b.facets.size()) << c.file << " slab " << i + 1;
+            double worst = 0;
+            for (qsizetype k = 0; k < a.facets.size(); ++k) {
+                if (a.facets[k].tag != 0 || b.facets[k].tag != 0)
+                    continue; // the caps' triangles may be laid otherwise
+                for (auto [p, q] : {std::pair(a.facets[k].corner1, b.facets[k].corner1),
+                                    std::pair(a.facets[k].corner2, b.facets[k].corner2),
+                                    std::pair(a.facets[k].corner3, b.facets[k].corner3)})
+                    worst = std::max(worst, distance(p - c.offset, q));
+            }
+            EXPECT_LT(worst, 1e-6) << c.file << " slab " << i + 1;
+            for (double z : c.planes)
+                EXPECT_NEAR(meshcheck::capArea(a, 1, z), meshcheck::capArea(b, 1, z),
+                            1e-9 * (1 + meshcheck::capArea(b, 1, z)))
+                    << c.file << " slab " << i + 1 << " at " << z;
+        }
+    }
+}
+
+// stltool cuts the terrain at UTM coordinates into slabs that reach from
+// its own bottom to its own top, with every corner of the terrain where it
+// was. The slabs as written hold the points where the planes cut its
+// facets in single precision, half a unit a step 5,400 km north: their
+// volumes keep to an independent clip within 2e-4 (the slabs as cut, in
+// double, keep within 1e-6: see the test above).
+TEST(IndependentMeshes, ToolSlabsOfTerrainAtUtmCoordinatesKeepItsCorners)
+{
+    NEED_MESH("terrain-utm.stl");
+    const QString tool = qEnvironmentVariable("QEL_STLTOOL");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no stltool given (QEL_STLTOOL)";
+    QTemporaryDir dir;
+    const QString path = QDir(meshDir()).filePath("terrain-utm.stl");
+    const StlShape terrain = readMesh(QStringLiteral("terrain-utm.stl"));
+    const std::vector<double> planes = {120.005, 251.305, 380.005};
+    QProcess p;
+    p.start(tool, {path, QStringLiteral("slice"), QStringLiteral("120.005"), QStringLiteral("251.305"),
+                   QStringLiteral("380.005"), dir.filePath(QStringLiteral("t"))});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::vector<StlShape> slabs;
+    for (int k = 1; k <= 4; ++k) {
+        QString error;
+        slabs.push_back(StlShape::readFile(dir.filePath(QStringLiteral("t%1.stl").arg(k)), nullptr, &error));
+        ASSERT_TRUE(error.isEmpty()) << k << ": " << qPrintable(error);
+    }
+    // The planes as a single-precision file holds them.
+    std::vector<double> written;
+    for (double z : planes)
+        written.push_back(double(float(z)));
+    expectSlabsHoldTheMesh(terrain, written, slabs, "stltool's slabs of terrain-utm.stl", 2e-4);
+}
+
+// Planes inside a mesh but within single precision of its top or bottom,
+// or beside one of its corners, as a user types them (the rounded box and
+// the text from openscad, the sphere of 48 segments): stltool either
+// writes every slab with facets in it, or writes none and says which
+// height left a slab empty.
+TEST(IndependentMeshes, ToolNeverWritesAnEmptySlab)
+{
+    NEED_MESH("roundbox.stl");
+    const QString tool = qEnvironmentVariable("QEL_STLTOOL");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no stltool given (QEL_STLTOOL)";
+    const StlShape roundbox = readMesh(QStringLiteral("roundbox.stl"));
+    const StlShape sphere = readMesh(QStringLiteral("sphere.stl"));
+    const double top = roundbox.maxCorner.z, bottom = sphere.minCorner.z;
+    struct Case
+    {
+        const char* file;
+        double z;
+        const char* refusal; // how the message begins; null: every slab written
+    } cases[] = {
+        {"roundbox.stl", top * (1 - 1e-8), "the height %1 leaves nothing of the mesh above it"},
+        {"roundbox.stl", top - 1e-3, nullptr},
+        {"sphere.stl", bottom * (1 - 1e-8), "the height %1 leaves nothing of the mesh below it"},
+        {"sphere.stl", 0.5 * sphere.maxCorner.z, nullptr},
+        {"text.stl", 1e-7, nullptr},
+        {"text.stl", 4.9999999, "the height %1 leaves nothing of the mesh above it"},
+    };
+    for (const Case& c : cases) {
+        const QString path = QDir(meshDir()).filePath(QLatin1String(c.file));
+        if (!QFile::exists(path))
+            continue; // no font for the text
+        const QString z = QString::number(c.z, 'g', 17);
+        const std::string what = std::string(c.file) + " at " + z.toStdString();
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(tool, {path, QStringLiteral("slice"), z, dir.filePath(QStringLiteral("s"))});
+        ASSERT_TRUE(p.waitForFinished(60000)) << what;
+        const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+        const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+        if (c.refusal) {
+            EXPECT_EQ(p.exitCode(), 1) << what;
+            const QString expected = QStringLiteral("stltool: %1: ").arg(path)
+                + QString::fromLatin1(c.refusal).arg(QString::number(c.z, 'g', QLocale::FloatingPointShortest));
+            EXPECT_TRUE(err.startsWith(expected)) << what << ": " << err.toStdString();
+            EXPECT_TRUE(err.trimmed().endsWith("no slab was written")) << what << ": " << err.toStdString();
+            EXPECT_TRUE(files.isEmpty()) << what << ": " << files.join(' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(p.exitCode(), 0) << what << ": " << err.toStdString();
+        EXPECT_EQ(files, QStringList({"s1.stl", "s2.stl"})) << what;
+        for (const QString& name : files) {
+            QString error;
+            const StlShape slab = StlShape::readFile(dir.filePath(name), nullptr, &error);
+            EXPECT_TRUE(error.isEmpty()) << what << " " << name.toStdString() << ": " << error.toStdString();
+            EXPECT_GT(slab.facets.size(), 0) << what << " " << name.toStdString();
+        }
+    }
 }

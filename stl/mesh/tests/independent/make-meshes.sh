@@ -35,6 +35,18 @@ SCAD
 cat > text.scad <<'SCAD'
 linear_extrude(height = 5) text("A8", size = 20, font = "DejaVu Sans:style=Bold");
 SCAD
+# Far from the origin: a sphere at x = 10^6, and (below) a terrain block of
+# a kilometre square with its bottom at 50 m, moved by admesh to coordinates
+# of the kind georeferenced terrain has (500 km east, 5,400 km north).
+cat > sphere-far.scad <<'SCAD'
+translate([1000000, 0, 0]) sphere(r = 20, $fn = 60);
+SCAD
+awk 'BEGIN { for (j = 0; j < 41; j++) { s = ""; for (i = 0; i < 41; i++)
+  s = s sprintf("%.2f ", 200 + 150 * sin(i * 0.21) * cos(j * 0.17) + 48 * sin(i * 0.53 + j * 0.31)); print s } }' \
+  > terrain.dat
+cat > terrain.scad <<'SCAD'
+scale([25, 25, 1]) surface(file = "terrain.dat");
+SCAD
 
 make() { # name format
   openscad --export-format "$2" -o "$1.stl" "$1.scad" >/dev/null 2>&1
@@ -47,7 +59,10 @@ make torus asciistl
 make roundbox binstl
 make rings binstl
 make text asciistl || rm -f text.stl # no font: the text mesh is left out
+make sphere-far binstl
+make terrain binstl
 admesh --write-binary-stl=sphere-admesh.stl sphere.stl >/dev/null
+admesh --translate=500000,5400000,50 --write-binary-stl=terrain-utm.stl terrain.stl >/dev/null
 for f in ./*.stl; do
   admesh "$f" > "${f%.stl}.report"
 done

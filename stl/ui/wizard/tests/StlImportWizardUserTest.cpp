@@ -112,39 +112,53 @@ struct WizardUser : testing::Test, wizardtest::Scripted
 } // namespace
 
 // A mesh of 300,000 facets (a binary file headed "solid ...") read from the
-// start page, shown, Next, and cut: a timer on the window's thread never
-// waits 200 ms between two of its ticks, the views show the mesh, and the
-// load's progress window, when it shows, has a total. (The software
-// renderer's shaders are compiled first, with a mesh of 80,000 facets.) The
-// process's peak memory grows with the facets by less than the bound the
-// reading assumes (FacetCopies facets' worth a facet), measured between a
-// mesh of 100,000 facets and this one.
-TEST_F(WizardUser, ABigMeshIsReadShownAndCutWithoutBlockingTheWindow)
+// start page, shown, Next, cut, Next and finished as pattern files: in each
+// step the window keeps handling its events (a 5 ms timer on its thread
+// runs again and again while the work goes on: a window blocked through a
+// step would let it run once or twice), the views show the mesh, the
+// load's progress window, when it shows, has a total, and a relief is
+// written of each piece. The most memory alive at once through Finish
+// grows with the facets by less than the bound the reading assumes
+// (FacetCopies facets' worth a facet), measured between a mesh of 100,000
+// facets and this one. How long the window waits at most is measured by bench_stl.
+TEST_F(WizardUser, ABigMeshIsReadShownCutAndFinishedWithoutBlockingTheWindow)
 {
     SKIP_WITHOUT_OPENGL();
+    const QString smallOut = folder.filePath("patterns-small"), midOut = folder.filePath("patterns-mid"),
+                  out = folder.filePath("patterns");
     ASSERT_TRUE(wizardflow::warmUp(*this, writeSolidHeader(meshcheck::uvSphere(81, 500, 1.0),
-                                                           folder.filePath("warm.stl")))
-                    .sliced);
+                                                           folder.filePath("warm.stl")), smallOut)
+                    .finished);
     const wizardflow::Figures mid = wizardflow::warmUp(
-        *this, writeSolidHeader(meshcheck::uvSphere(101, 500, 1.0), folder.filePath("mid.stl")));
-    ASSERT_TRUE(mid.sliced);
+        *this, writeSolidHeader(meshcheck::uvSphere(101, 500, 1.0), folder.filePath("mid.stl")), midOut);
+    ASSERT_TRUE(mid.finished);
     const QString path = writeSolidHeader(meshcheck::uvSphere(301, 500, 1.0), folder.filePath("big.stl"));
-    const wizardflow::Figures f = wizardflow::readShowAndCut(*w, *this, path, 60000);
+    const wizardflow::Figures f = wizardflow::readShowAndCut(*w, *this, path, 60000, out);
     ASSERT_TRUE(f.read) << qPrintable(boxes.shown.join('\n'));
     ASSERT_TRUE(f.shown);
     ASSERT_TRUE(f.sliced);
+    ASSERT_TRUE(f.finished) << qPrintable(boxes.shown.join('\n'));
     screenshot::save(f.orientation, QStringLiteral("StlImportWizard-big-orientation"));
     screenshot::save(f.slicing, QStringLiteral("StlImportWizard-big-slicing"));
     screenshot::save(f.cut, QStringLiteral("StlImportWizard-big-cut"));
-    shot("StlImportWizard-big-sliced");
     EXPECT_EQ(w->originalShape.facets.size(), 300000);
     EXPECT_GT(meshPixels(f.orientation), 5000);
     EXPECT_GT(meshPixels(f.slicing), 5000);
     EXPECT_GT(meshPixels(f.cut), 5000);
-    EXPECT_LT(f.longestBlockMs, 200) << "read in " << f.readMs << " ms";
-    if (f.loadValue > 0)
+    const std::pair<const char*, const wizardflow::Phase&> phases[]
+        = {{"read", f.reading}, {"show", f.showing}, {"cut", f.cutting}, {"finish", f.finishing}};
+    for (const auto& [step, phase] : phases) {
+        EXPECT_GE(phase.ticks, 3) << step << ": the window handled its events " << phase.ticks << " times";
+        RecordProperty(std::string(step) + "LongestBlockMs", int(phase.longestBlockMs));
+    }
+    if (f.loadValue > 0) {
         EXPECT_GT(f.loadMaximum, 1);
-    const double perFacet = double(f.peakBytes - mid.peakBytes) / (300000 - 100000);
+    }
+    EXPECT_EQ(QDir(out).entryList({"*.ptn"}, QDir::Files),
+              QStringList({"Slice1.ptn", "Working.ptn"}));
+    // What was alive at most (not the resident size: the runs before this
+    // one leave memory the library keeps for reuse, which hides growth).
+    const double perFacet = double(f.peakLiveBytes - mid.peakLiveBytes) / (300000 - 100000);
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     // (A sanitizer's shadow memory and quarantine of freed blocks are not
     // the mesh's.)

@@ -1,10 +1,12 @@
 #pragma once
 // The import wizard driven the way a user drives it, for the tests and the
 // benchmark: a mesh file opened through the start page's import link, shown
-// on the orientation page, Next clicked, and a slice taken with the slicing
-// button; all the while a timer on the window's thread measures the longest
-// the window went without handling its events, and the process's peak
-// memory is watched. Needs the wizard shown (an X server with OpenGL).
+// on the orientation page, Next clicked, a slice taken with the slicing
+// button, and (when asked) Next and Finish, saving the pieces' reliefs as
+// pattern files; all the while a timer on the window's thread counts how
+// often the window handled its events in each step and the longest it went
+// without, and the process's peak memory is watched. Needs the wizard shown
+// (an X server with OpenGL).
 #include "stl/ui/STLWin.h"
 #include "stl/ui/start/StlStart.h"
 #include "stl/ui/wizard/StlImportWizard.h"
@@ -13,8 +15,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
@@ -22,6 +26,7 @@
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
+#include <malloc.h>
 
 namespace wizardflow {
 
@@ -57,6 +62,16 @@ inline qint64 statusBytes(const char* key)
     return 0;
 }
 
+// The bytes the C library has handed out and not had back, from its heaps
+// and in mappings of their own: what is alive, whatever the library keeps
+// for reuse (which the process's resident size counts too, so that a step
+// after another that freed much reuses memory without its peak showing it).
+inline qint64 liveBytes()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return qint64(m.uordblks + m.hblkhd);
+}
+
 // The peak memory starts again from what the process holds now.
 inline void resetPeakMemory()
 {
@@ -71,27 +86,45 @@ inline bool drawnSince(const STLWin* v, int frames)
     return v->presentedFrames() > frames && !v->refinePending() && !v->drawingNow();
 }
 
+// What a 5 ms timer on the window's thread saw during one step: how often
+// it ran, and the longest wait between two of its runs.
+struct Phase
+{
+    int ticks = 0;
+    qint64 longestBlockMs = 0;
+};
+
 struct Figures
 {
-    bool read = false, shown = false, sliced = false;
-    qint64 longestBlockMs = 0; // the longest wait between two ticks of a 5 ms timer
+    bool read = false, shown = false, sliced = false, finished = false;
+    Phase reading, showing, cutting, finishing; // each step, from its click
+    qint64 longestBlockMs = 0; // the longest wait of all
     qint64 readMs = 0;         // from the click on the link to the page with the mesh
-    qint64 peakBytes = 0;      // peak memory over the memory before the reading
+    qint64 peakBytes = 0;      // peak resident memory over the memory before the reading
+    qint64 peakLiveBytes = 0;  // the most alive at a tick over what was alive before the reading
     int loadMaximum = 0;       // the load's progress window, when it showed
     int loadValue = 0;
     QImage orientation, slicing, cut; // the views' frames after each step
 };
 
 // Opens `path` in the shown wizard `w` (on its start page) and takes one
-// slice, waiting at most `ms` for each step.
+// slice, waiting at most `ms` for each step. With a folder, it then goes on
+// to the last page and finishes, saving the pieces' reliefs as pattern
+// files there.
 inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scripted, const QString& path,
-                              int ms)
+                              int ms, const QString& patternFolder = QString())
 {
     Figures out;
     QTimer ticks;
     QElapsedTimer since;
+    Phase* phase = &out.reading;
+    qint64 liveBefore = liveBytes();
     auto tick = [&] {
-        out.longestBlockMs = std::max(out.longestBlockMs, since.restart());
+        const qint64 gap = since.restart();
+        out.longestBlockMs = std::max(out.longestBlockMs, gap);
+        phase->longestBlockMs = std::max(phase->longestBlockMs, gap);
+        ++phase->ticks;
+        out.peakLiveBytes = std::max(out.peakLiveBytes, liveBytes() - liveBefore);
         if (auto* d = w.findChild<QProgressDialog*>(QStringLiteral("Stl Load")); d && d->isVisible()) {
             out.loadMaximum = std::max(out.loadMaximum, d->maximum());
             out.loadValue = std::max(out.loadValue, d->value());
@@ -100,6 +133,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     QObject::connect(&ticks, &QTimer::timeout, tick);
     QTest::qWait(50);
     const qint64 before = statusBytes("VmRSS:");
+    liveBefore = liveBytes();
     resetPeakMemory();
     since.start();
     ticks.start(5);
@@ -118,6 +152,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
 
     const int adjustFrames = w.adjustView->presentedFrames();
     if (out.shown) {
+        phase = &out.showing;
         QTest::mouseClick(w.nextButton, Qt::LeftButton);
         out.shown = testutil::waitFor([&] { return w.currentPage() == w.Adjust && drawnSince(w.adjustView, adjustFrames); },
                               ms);
@@ -125,6 +160,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
             out.slicing = w.adjustView->grabFramebuffer();
     }
     if (out.shown) {
+        phase = &out.cutting;
         const int frames = w.adjustView->presentedFrames();
         QTest::mouseClick(w.sliceToolButton, Qt::LeftButton);
         out.sliced = testutil::waitFor(
@@ -135,6 +171,21 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
             ms);
         if (out.sliced)
             out.cut = w.adjustView->grabFramebuffer();
+    }
+    if (out.sliced && !patternFolder.isEmpty()) {
+        phase = &out.finishing;
+        const int frames = w.confirmView->presentedFrames();
+        QTest::mouseClick(w.nextButton, Qt::LeftButton);
+        const bool last = testutil::waitFor(
+            [&] { return w.currentPage() == w.ConfirmImport && drawnSince(w.confirmView, frames); }, ms);
+        if (last) {
+            QTest::mouseClick(w.patternRadioButton, Qt::LeftButton);
+            QTest::mouseClick(w.catLineEdit, Qt::LeftButton);
+            QTest::keyClick(w.catLineEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(w.catLineEdit, patternFolder + QLatin1Char('/'));
+            QTest::mouseClick(w.finishButton, Qt::LeftButton);
+            out.finished = testutil::waitFor([&] { return w.result() == QDialog::Accepted && !w.isVisible(); }, ms);
+        }
     }
     ticks.stop();
     tick();
@@ -148,13 +199,14 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
 // of its own compiles them, so that a measurement after it sees what the
 // size of the mesh costs. (The same serves to measure a mesh in a wizard of
 // its own.)
-inline Figures warmUp(wizardtest::Scripted& scripted, const QString& smallMesh)
+inline Figures warmUp(wizardtest::Scripted& scripted, const QString& smallMesh,
+                      const QString& patternFolder = QString())
 {
     stl::StlImportWizard w(stl::StlImportWizard::StlMode);
     w.show();
     if (!QTest::qWaitForWindowExposed(&w))
         return {};
-    return readShowAndCut(w, scripted, smallMesh, 60000);
+    return readShowAndCut(w, scripted, smallMesh, 60000, patternFolder);
 }
 
 } // namespace wizardflow
