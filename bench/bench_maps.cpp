@@ -10,9 +10,13 @@
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
 // the growth of their time in the cells; rotation also on two maps of about
-// 6.5 and 6.8 million cells, as time per cell of the one over the other.
+// 6.5 and 6.8 million cells, as time per cell of the one over the other, and
+// over a sweep of map sizes whose rotation store holds 2^23 to 2^26.5 cells.
+// The program runs with the allocator setting of its start
+// (giveLargeBlocksBackWhenFreed), and so does this benchmark.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
+#include "foundation/runtime/FreeMemory.h"
 #include "foundation/threads/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"
@@ -387,6 +391,49 @@ void BM_RotateNearTheStoreLimit(benchmark::State& state)
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
+// Rotation time per cell over a sweep of sizes: maps of two to one whose
+// rotation store (the square the turned map is made in, the framed map's
+// diagonal a side) holds about 2^23, 2^23.5, ... 2^26.5 cells. "ns_<k>" is
+// the time per store cell at 2^k cells, "x_step" the largest ratio of two
+// neighbouring sizes' times per cell (the larger over the smaller: 1 for
+// time that grows with the cells), "x_spread" the slowest per cell over
+// the fastest, "x_copy_<k>" the time over a copy of that map. Args: threads
+// as above; the face's sparse relief scaled to each size (0) or a map
+// without empty cells (1).
+void BM_RotationSweep(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const bool dense = state.range(1) != 0;
+    constexpr int steps = 8;
+    double perCell[steps] = {};
+    for (auto _ : state) {
+        for (int i = 0; i < steps; ++i) {
+            const double k = 23 + 0.5 * i;
+            // The store's side is about sqrt(5) times the map's height.
+            const int h = int(std::lround(std::sqrt(std::exp2(k) / 5))), w = 2 * h;
+            Pattern p = dense ? denseRelief(w, h) : relief().scale2(w, h, false);
+            p.setRise(0.5f);
+            const double side = std::floor(std::hypot(w + 2.0, h + 2.0)) + 1;
+            const double seconds =
+                transformSeconds(threads, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
+            perCell[i] = seconds / (side * side);
+            const std::string at = std::to_string(int(std::lround(10 * k)));
+            state.counters["ns_" + at] = 1e9 * perCell[i];
+            state.counters["x_copy_" + at] = seconds / mapCopySeconds(p);
+        }
+    }
+    double step = 1, slowest = 0, fastest = 1e30;
+    for (int i = 0; i < steps; ++i) {
+        if (i > 0)
+            step = std::max(step, std::max(perCell[i], perCell[i - 1]) / std::min(perCell[i], perCell[i - 1]));
+        slowest = std::max(slowest, perCell[i]);
+        fastest = std::min(fastest, perCell[i]);
+    }
+    state.counters["x_step"] = step;
+    state.counters["x_spread"] = slowest / fastest;
+    state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
+}
+
 void BM_Trim(benchmark::State& state)
 {
     measure(state, [&] { benchmark::DoNotOptimize(relief().trim().data); });
@@ -480,6 +527,7 @@ BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformGrowth)->ArgsProduct({{0, 1, 2}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateNearTheStoreLimit)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotationSweep)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
@@ -489,4 +537,14 @@ BENCHMARK(BM_ZlibCompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The maps' large blocks are allocated as the program allocates them.
+int main(int argc, char** argv)
+{
+    giveLargeBlocksBackWhenFreed();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
