@@ -14,9 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
-#include <sys/mman.h>
 
 using namespace patterntransform;
 
@@ -26,56 +24,6 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 {
     const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
     return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
-}
-
-// The rotation's working store, kept by each thread between rotations so that
-// rotating large maps again does not fault in fresh pages every time (a
-// fresh store costs a page fault and a zeroed page for every page the
-// rotation touches, and faults of several threads wait on each other).
-// Up to keepLimit samples it is kept as it is; a larger one stays mapped
-// too, but its pages are handed back lazily after use: the system takes
-// them only when it needs the memory, and until then the next rotation
-// finds them in place.
-class RotationScratch
-{
-public:
-    uint16_t* take(size_t n)
-    {
-        if (n > m_size) {
-            unmap();
-            void* p = ::mmap(nullptr, n * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            m_data = static_cast<uint16_t*>(p);
-            m_size = n;
-        }
-        return m_data;
-    }
-    void release()
-    {
-        if (m_size > keepLimit)
-            ::madvise(m_data, m_size * sizeof(uint16_t), MADV_FREE);
-    }
-    ~RotationScratch() { unmap(); }
-
-private:
-    void unmap()
-    {
-        if (m_data)
-            ::munmap(m_data, m_size * sizeof(uint16_t));
-        m_data = nullptr;
-        m_size = 0;
-    }
-
-    static constexpr size_t keepLimit = size_t(1) << 26; // 128 MiB
-    uint16_t* m_data = nullptr;
-    size_t m_size = 0;
-};
-
-RotationScratch& rotationScratch()
-{
-    thread_local RotationScratch scratch;
-    return scratch;
 }
 
 // A float that starts at `start` and has `step` added to it again and again,
@@ -821,10 +769,14 @@ Pattern Pattern::rotate(int degrees, bool strict)
         rotations[0]->rowStarts(us, vs);
         // Each row has the store's row of its own, written only over the
         // columns that may be non-zero; the pages of the rest are never
-        // touched.
+        // touched. The store comes from the maps' pool, so that rotating
+        // large maps again does not fault in fresh pages every time (a
+        // fresh store costs a page fault and a zeroed page for every page
+        // the rotation touches, and faults of several threads wait on each
+        // other).
         const size_t stride = size_t(g);
-        RotationScratch& scratch = rotationScratch();
-        uint16_t* store = scratch.take(stride * size_t(g));
+        const Samples kept = takeSamples(stride * size_t(g), false);
+        uint16_t* store = kept.get();
         std::vector<int> lives(size_t(2) * g, 0);
         const size_t words = rotations[0]->maskWords();
         std::vector<uint64_t> masks(words * size_t(g));
@@ -896,7 +848,6 @@ Pattern Pattern::rotate(int degrees, bool strict)
                 }
             },
             workers);
-        scratch.release();
         if (rw == 0 || rh == 0)
             r.data->heights[0] = 0;
         return r;
