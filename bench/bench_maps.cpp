@@ -308,15 +308,15 @@ double mapCopySeconds(const Pattern& p)
     });
 }
 
-// Best of five runs of a transform on `threads` threads (0: one per core)
+// Best of `runs` runs of a transform on `threads` threads (0: one per core)
 // after one unmeasured run, in seconds; several threads by the wall clock.
 template <class F>
-double transformSeconds(int threads, F run)
+double transformSeconds(int threads, F run, int runs = 5)
 {
     QelParallel::setThreads(threads);
     wallClock = threads != 1;
     run();
-    const double s = bestOf(5, run);
+    const double s = bestOf(runs, run);
     wallClock = false;
     QelParallel::setThreads(0);
     return s;
@@ -393,41 +393,54 @@ void BM_RotateNearTheStoreLimit(benchmark::State& state)
 
 // Rotation time per cell over a sweep of sizes: maps of two to one whose
 // rotation store (the square the turned map is made in, the framed map's
-// diagonal a side) holds about 2^23, 2^23.5, ... 2^26.5 cells. "ns_<k>" is
-// the time per store cell at 2^k cells, "x_step" the largest ratio of two
-// neighbouring sizes' times per cell (the larger over the smaller: 1 for
-// time that grows with the cells), "x_spread" the slowest per cell over
-// the fastest, "x_copy_<k>" the time over a copy of that map. Args: threads
-// as above; the face's sparse relief scaled to each size (0) or a map
-// without empty cells (1).
+// diagonal a side) holds about 2^23, 2^23.5, ... 2^26.5 cells. The sweep is
+// made three times and each size keeps its fastest time (so that a passing
+// load on the machine does not read as a step). "ns_<10 k>" is the time per
+// store cell at 2^k cells, "x_step" the largest ratio of two neighbouring
+// sizes' times per cell (the larger over the smaller: 1 for time that grows
+// with the cells), "x_spread" the slowest per cell over the fastest,
+// "x_copy_<10 k>" the time over a copy of that map. Args: threads as above;
+// the face's sparse relief scaled to each size (0) or a map without empty
+// cells (1).
 void BM_RotationSweep(benchmark::State& state)
 {
     const int threads = int(state.range(0));
     const bool dense = state.range(1) != 0;
-    constexpr int steps = 8;
-    double perCell[steps] = {};
+    constexpr int steps = 8, rounds = 3;
+    double seconds[steps], cells[steps];
     for (auto _ : state) {
+        std::vector<Pattern> maps;
         for (int i = 0; i < steps; ++i) {
-            const double k = 23 + 0.5 * i;
             // The store's side is about sqrt(5) times the map's height.
-            const int h = int(std::lround(std::sqrt(std::exp2(k) / 5))), w = 2 * h;
-            Pattern p = dense ? denseRelief(w, h) : relief().scale2(w, h, false);
-            p.setRise(0.5f);
+            const int h = int(std::lround(std::sqrt(std::exp2(23 + 0.5 * i) / 5))), w = 2 * h;
+            maps.push_back(dense ? denseRelief(w, h) : relief().scale2(w, h, false));
+            maps.back().setRise(0.5f);
             const double side = std::floor(std::hypot(w + 2.0, h + 2.0)) + 1;
-            const double seconds =
-                transformSeconds(threads, [&] { benchmark::DoNotOptimize(p.rotate(30, false).data); });
-            perCell[i] = seconds / (side * side);
-            const std::string at = std::to_string(int(std::lround(10 * k)));
-            state.counters["ns_" + at] = 1e9 * perCell[i];
-            state.counters["x_copy_" + at] = seconds / mapCopySeconds(p);
+            cells[i] = side * side;
+            seconds[i] = 1e30;
+        }
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < steps; ++i) {
+                Pattern& p = maps[size_t(i)];
+                seconds[i] = std::min(seconds[i], transformSeconds(threads, [&] {
+                    benchmark::DoNotOptimize(p.rotate(30, false).data);
+                }, 3));
+            }
+        for (int i = 0; i < steps; ++i) {
+            const std::string at = std::to_string(230 + 5 * i);
+            state.counters["ns_" + at] = 1e9 * seconds[i] / cells[i];
+            state.counters["x_copy_" + at] = seconds[i] / mapCopySeconds(maps[size_t(i)]);
         }
     }
     double step = 1, slowest = 0, fastest = 1e30;
     for (int i = 0; i < steps; ++i) {
-        if (i > 0)
-            step = std::max(step, std::max(perCell[i], perCell[i - 1]) / std::min(perCell[i], perCell[i - 1]));
-        slowest = std::max(slowest, perCell[i]);
-        fastest = std::min(fastest, perCell[i]);
+        const double perCell = seconds[i] / cells[i];
+        if (i > 0) {
+            const double before = seconds[i - 1] / cells[i - 1];
+            step = std::max(step, std::max(perCell, before) / std::min(perCell, before));
+        }
+        slowest = std::max(slowest, perCell);
+        fastest = std::min(fastest, perCell);
     }
     state.counters["x_step"] = step;
     state.counters["x_spread"] = slowest / fastest;
