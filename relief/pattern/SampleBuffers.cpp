@@ -159,6 +159,8 @@ void* SamplePool::take(size_t bytes, bool zero)
             used = kept.bytes;
         } else {
             ::munmap(kept.at, kept.bytes);
+            std::lock_guard<std::mutex> lock(m_mutex);
+            --m_figures.reused;
         }
     }
     if (!at) {
