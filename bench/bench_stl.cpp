@@ -14,11 +14,15 @@
 // alone ("x_read"). "bytes_per_facet" is the peak memory of the process per
 // triangle, from two sizes (10^6 and 2 x 10^5, so that what does not grow
 // with the mesh drops out), and "copies" that over the size of a triangle
-// of the mesh. It needs an X server with OpenGL:
+// of the mesh; "kept_per_facet" is what the process still holds a triangle
+// once the wizard of the large mesh is closed, and "pool_kept_mib" what the
+// pool of large height maps keeps for reuse ("pool_takes" the maps it
+// gave out in the run). It needs an X server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
 #include "foundation/runtime/FreeMemory.h"
 #include "bench/OpenGlBenchMain.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/pattern/SampleBuffers.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
 #include "stl/ui/wizard/tests/WizardFlow.h"
@@ -175,7 +179,13 @@ void BM_WindowReadShowCut(benchmark::State& state)
         wizardtest::Scripted scripted;
         const wizardflow::Figures cold = throughWindow(scripted, warm);
         const wizardflow::Figures g = throughWindow(scripted, smaller);
+        QTest::qWait(50);
+        const qint64 heldBefore = wizardflow::statusBytes("VmRSS:");
         const wizardflow::Figures f = throughWindow(scripted, big);
+        // The wizard and its meshes are gone: what the process still holds
+        // of them (the pool of large height maps included).
+        QTest::qWait(50);
+        const qint64 heldAfter = wizardflow::statusBytes("VmRSS:");
         if (!cold.sliced || !f.sliced || !g.sliced) {
             state.SkipWithError("the wizard did not read, show and cut the mesh");
             return;
@@ -194,6 +204,10 @@ void BM_WindowReadShowCut(benchmark::State& state)
         state.counters["bytes_per_facet"] = perFacet;
         state.counters["copies"] = perFacet / double(sizeof(stl::StlFile::Facet));
         state.counters["facets"] = double(read.facets.size());
+        state.counters["kept_per_facet"] = double(heldAfter - heldBefore) / double(n);
+        const SamplePool::Figures pool = samplePool().figures();
+        state.counters["pool_kept_mib"] = double(pool.freeBytes) / (1 << 20);
+        state.counters["pool_takes"] = double(pool.taken);
     }
 }
 
