@@ -8,17 +8,9 @@
 
 namespace {
 
-// Under a sanitizer every map comes from the heap, where it watches reads
-// and writes past a map's end and after its release.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool poolUsed = false;
-#else
-constexpr bool poolUsed = true;
-#endif
-
 bool pooled(size_t bytes)
 {
-    return poolUsed && bytes >= SamplePool::MinBytes;
+    return mapsFromPool && bytes >= SamplePool::MinBytes;
 }
 
 } // namespace

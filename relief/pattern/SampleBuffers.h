@@ -15,6 +15,22 @@
 #include <mutex>
 #include <vector>
 
+// Whether maps of a megabyte or more come from the pool at all: under a
+// sanitizer every map comes from the heap, where it watches reads and writes
+// past a map's end and after its release.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_SAMPLES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_SAMPLES_ON_HEAP 1
+#endif
+#endif
+#ifdef QEL_SAMPLES_ON_HEAP
+inline constexpr bool mapsFromPool = false;
+#else
+inline constexpr bool mapsFromPool = true;
+#endif
+
 // Gives a map's samples back: to the process's pool when they came from it,
 // which their count tells, else to the heap.
 struct SampleRelease

@@ -486,8 +486,10 @@ TEST(PatternTransformReference, TransformsOverReusedBlocksMatchTheReference)
                 const Pattern got = c.got();
                 QelParallel::setThreads(0);
                 const SamplePool::Figures after = samplePool().figures();
-                EXPECT_EQ(after.reused - before.reused, c.rotation ? 2 : 1) << c.name << " " << f;
-                EXPECT_EQ(after.taken - before.taken, c.rotation ? 2 : 1) << c.name << " " << f;
+                if (mapsFromPool) {
+                    EXPECT_EQ(after.reused - before.reused, c.rotation ? 2 : 1) << c.name << " " << f;
+                    EXPECT_EQ(after.taken - before.taken, c.rotation ? 2 : 1) << c.name << " " << f;
+                }
                 ASSERT_EQ(got.data->w, want.w) << c.name;
                 ASSERT_EQ(got.data->h, want.h) << c.name;
                 ASSERT_EQ(samples(got), want.m) << c.name << " over blocks " << f << " of its size on " << threads;
@@ -501,6 +503,8 @@ TEST(PatternTransformReference, TransformsOverReusedBlocksMatchTheReference)
 // and a zeroed page for every page it writes.
 TEST(PatternTransformReference, TransformsMadeAgainMapNoFreshMemory)
 {
+    if (!mapsFromPool)
+        GTEST_SKIP() << "maps come from the heap in this build";
     std::mt19937 rng(91);
     const int w = 1100, h = 700;
     const Map m = randomMap(rng, w, h);
