@@ -10,9 +10,13 @@
 // ("x_rotate"). The three are also measured on maps of a quarter, half,
 // once and twice the face's cells, each over a copy of its own map, with
 // the growth of their time in the cells; rotation also on two maps of about
-// 6.5 and 6.8 million cells, as time per cell of the one over the other.
+// 6.5 and 6.8 million cells, as time per cell of the one over the other, and
+// over a sweep of map sizes whose rotation store holds 2^23 to 2^26.5 cells.
+// The program runs with the allocator setting of its start
+// (giveLargeBlocksBackWhenFreed), and so does this benchmark.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
+#include "foundation/runtime/FreeMemory.h"
 #include "foundation/threads/ParallelFor.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/paths/Path.h"
@@ -304,15 +308,15 @@ double mapCopySeconds(const Pattern& p)
     });
 }
 
-// Best of five runs of a transform on `threads` threads (0: one per core)
+// Best of `runs` runs of a transform on `threads` threads (0: one per core)
 // after one unmeasured run, in seconds; several threads by the wall clock.
 template <class F>
-double transformSeconds(int threads, F run)
+double transformSeconds(int threads, F run, int runs = 5)
 {
     QelParallel::setThreads(threads);
     wallClock = threads != 1;
     run();
-    const double s = bestOf(5, run);
+    const double s = bestOf(runs, run);
     wallClock = false;
     QelParallel::setThreads(0);
     return s;
@@ -384,6 +388,62 @@ void BM_RotateNearTheStoreLimit(benchmark::State& state)
     state.counters["x_copy_3600"] = seconds[0] / copies[0];
     state.counters["x_copy_3700"] = seconds[1] / copies[1];
     state.counters["x_per_cell"] = (seconds[1] / cells[1]) / (seconds[0] / cells[0]);
+    state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
+}
+
+// Rotation time per cell over a sweep of sizes: maps of two to one whose
+// rotation store (the square the turned map is made in, the framed map's
+// diagonal a side) holds about 2^23, 2^23.5, ... 2^26.5 cells. The sweep is
+// made three times and each size keeps its fastest time (so that a passing
+// load on the machine does not read as a step). "ns_<10 k>" is the time per
+// store cell at 2^k cells, "x_step" the largest ratio of two neighbouring
+// sizes' times per cell (the larger over the smaller: 1 for time that grows
+// with the cells), "x_spread" the slowest per cell over the fastest,
+// "x_copy_<10 k>" the time over a copy of that map. Args: threads as above;
+// the face's sparse relief scaled to each size (0) or a map without empty
+// cells (1).
+void BM_RotationSweep(benchmark::State& state)
+{
+    const int threads = int(state.range(0));
+    const bool dense = state.range(1) != 0;
+    constexpr int steps = 8, rounds = 3;
+    double seconds[steps], cells[steps];
+    for (auto _ : state) {
+        std::vector<Pattern> maps;
+        for (int i = 0; i < steps; ++i) {
+            // The store's side is about sqrt(5) times the map's height.
+            const int h = int(std::lround(std::sqrt(std::exp2(23 + 0.5 * i) / 5))), w = 2 * h;
+            maps.push_back(dense ? denseRelief(w, h) : relief().scale2(w, h, false));
+            maps.back().setRise(0.5f);
+            const double side = std::floor(std::hypot(w + 2.0, h + 2.0)) + 1;
+            cells[i] = side * side;
+            seconds[i] = 1e30;
+        }
+        for (int round = 0; round < rounds; ++round)
+            for (int i = 0; i < steps; ++i) {
+                Pattern& p = maps[size_t(i)];
+                seconds[i] = std::min(seconds[i], transformSeconds(threads, [&] {
+                    benchmark::DoNotOptimize(p.rotate(30, false).data);
+                }, 3));
+            }
+        for (int i = 0; i < steps; ++i) {
+            const std::string at = std::to_string(230 + 5 * i);
+            state.counters["ns_" + at] = 1e9 * seconds[i] / cells[i];
+            state.counters["x_copy_" + at] = seconds[i] / mapCopySeconds(maps[size_t(i)]);
+        }
+    }
+    double step = 1, slowest = 0, fastest = 1e30;
+    for (int i = 0; i < steps; ++i) {
+        const double perCell = seconds[i] / cells[i];
+        if (i > 0) {
+            const double before = seconds[i - 1] / cells[i - 1];
+            step = std::max(step, std::max(perCell, before) / std::min(perCell, before));
+        }
+        slowest = std::max(slowest, perCell);
+        fastest = std::min(fastest, perCell);
+    }
+    state.counters["x_step"] = step;
+    state.counters["x_spread"] = slowest / fastest;
     state.counters["threads"] = threads == 0 ? QelParallel::threads() : threads;
 }
 
@@ -480,6 +540,7 @@ BENCHMARK(BM_Scale)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransformGrowth)->ArgsProduct({{0, 1, 2}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RotateNearTheStoreLimit)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotationSweep)->ArgsProduct({{1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Trim)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoundsRect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Invert)->Unit(benchmark::kMillisecond);
@@ -489,4 +550,14 @@ BENCHMARK(BM_ZlibCompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibUncompress)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternSave)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PatternLoad)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+// The maps' large blocks are allocated as the program allocates them.
+int main(int argc, char** argv)
+{
+    giveLargeBlocksBackWhenFreed();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

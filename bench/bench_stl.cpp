@@ -21,13 +21,16 @@
 // triangle of the mesh: the reading admits a file by a bound of
 // FacetCopies (MeshMemory.h). "resident_bytes_per_facet" is the same from
 // the process's peak resident size, which memory kept for reuse after the
-// runs before blurs. "load" is the load
-// average over the last minute when the measurement ends. It needs an X
-// server with OpenGL:
+// runs before blurs. "kept_per_facet" is what the process still holds a
+// triangle once the wizard of the large mesh is closed, and "pool_kept_mib"
+// what the pool of large height maps keeps for reuse ("pool_takes" the maps
+// it gave out in the run). "load" is the load average over the last minute
+// when the measurement ends. It needs an X server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
 #include "foundation/runtime/FreeMemory.h"
 #include "bench/OpenGlBenchMain.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/pattern/SampleBuffers.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
 #include "stl/ui/wizard/tests/WizardFlow.h"
@@ -192,7 +195,13 @@ void BM_WindowReadShowCutFinish(benchmark::State& state)
         wizardtest::Scripted scripted;
         const wizardflow::Figures cold = throughWindow(scripted, warm, patterns());
         const wizardflow::Figures g = throughWindow(scripted, smaller, patterns());
+        QTest::qWait(50);
+        const qint64 heldBefore = wizardflow::statusBytes("VmRSS:");
         const wizardflow::Figures f = throughWindow(scripted, big, patterns());
+        // The wizard and its meshes are gone: what the process still holds
+        // of them (the pool of large height maps included).
+        QTest::qWait(50);
+        const qint64 heldAfter = wizardflow::statusBytes("VmRSS:");
         if (!cold.finished || !f.finished || !g.finished) {
             state.SkipWithError("the wizard did not read, show, cut and finish the mesh");
             return;
@@ -218,6 +227,10 @@ void BM_WindowReadShowCutFinish(benchmark::State& state)
         state.counters["copies"] = perFacet / double(sizeof(stl::StlFile::Facet));
         state.counters["resident_bytes_per_facet"] = residentPerFacet;
         state.counters["facets"] = double(read.facets.size());
+        state.counters["kept_per_facet"] = double(heldAfter - heldBefore) / double(n);
+        const SamplePool::Figures pool = samplePool().figures();
+        state.counters["pool_kept_mib"] = double(pool.freeBytes) / (1 << 20);
+        state.counters["pool_takes"] = double(pool.taken);
     }
 }
 

@@ -107,8 +107,7 @@ Pattern::Data::Data(int w, int h, const Data* from, bool allocate)
 
 void Pattern::Data::allocate(bool zero)
 {
-    const size_t n = std::max<size_t>(sampleCount(), 1);
-    heights.reset(zero ? new uint16_t[n]() : new uint16_t[n]);
+    heights = takeSamples(sampleCount(), zero);
 }
 
 int Pattern::Data::width() const

@@ -10,6 +10,7 @@
 #include "foundation/math/QelMath.h"
 #include "relief/pattern/Blender.h"
 #include "relief/pattern/CollectionItem.h"
+#include "relief/pattern/SampleBuffers.h"
 
 #include <QFont>
 #include <QImage>
@@ -119,7 +120,7 @@ public:
         int depth = 1;
         float rise = 0.25f;
         int resolution = 128;
-        std::unique_ptr<uint16_t[]> heights;
+        Samples heights; // large maps from the process's pool (SampleBuffers.h)
         SplineData* splines = nullptr; // owned
         QList<QPoint> spacing;
         int charSpacing = 0;
@@ -157,8 +158,8 @@ public:
         bool readOutlines(Fio* f);
         // Decodes the compressed samples of the detail into out, leaving the
         // data alone; commitSamples stores them once the section checked.
-        bool readSamples(Fio* f, unsigned short version, std::unique_ptr<uint16_t[]>& out) const;
-        void commitSamples(std::unique_ptr<uint16_t[]> samples);
+        bool readSamples(Fio* f, unsigned short version, Samples& out) const;
+        void commitSamples(Samples samples);
         bool makeGlyphs(Fio* f);
         static int takeUniqueId();
     };

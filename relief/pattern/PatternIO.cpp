@@ -264,8 +264,7 @@ bool Pattern::save(const QString& fileName, int version) const
 
 // ---- reading ----
 
-bool Pattern::Data::readSamples(Fio* f, unsigned short version,
-                                std::unique_ptr<uint16_t[]>& out) const
+bool Pattern::Data::readSamples(Fio* f, unsigned short version, Samples& out) const
 {
     const bool wide = version >= 6;
     const qint64 bytes = qint64(sampleCount()) * (wide ? 2 : 1);
@@ -286,7 +285,7 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version,
     // and are turned round in place; narrow ones are widened. The caller
     // commits the scratch map only once the section's check sum holds.
     const size_t count = sampleCount();
-    out.reset(new uint16_t[std::max<size_t>(count, 1)]);
+    out = takeSamples(count, false);
     const bool direct = wide && count > 0;
     std::unique_ptr<unsigned char[]> narrow(direct ? nullptr : new unsigned char[size_t(bytes) + 1]);
     unsigned char* raw = direct ? reinterpret_cast<unsigned char*>(out.get()) : narrow.get();
@@ -323,7 +322,7 @@ bool Pattern::Data::readSamples(Fio* f, unsigned short version,
     return true;
 }
 
-void Pattern::Data::commitSamples(std::unique_ptr<uint16_t[]> samples)
+void Pattern::Data::commitSamples(Samples samples)
 {
     // A data without samples takes the decoded map as it is; one whose map
     // others may be reading keeps its buffer.
@@ -523,7 +522,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         filters.scramblerOn(seed);
         // Samples are decoded aside and reach the (possibly shared) data only
         // once the checksum has vouched for them.
-        std::unique_ptr<uint16_t[]> samples;
+        Samples samples;
         bool ok = true;
         if (!d->isText())
             ok = d->readSamples(f, version, samples);

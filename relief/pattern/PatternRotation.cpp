@@ -14,9 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <vector>
-#include <sys/mman.h>
 
 using namespace patterntransform;
 
@@ -26,56 +24,6 @@ std::pair<int, int> meet(std::pair<int, int> a, std::pair<int, int> b)
 {
     const int lo = std::max(a.first, b.first), hi = std::min(a.second, b.second);
     return lo < hi ? std::make_pair(lo, hi) : std::make_pair(0, 0);
-}
-
-// The rotation's working store, kept by each thread between rotations so that
-// rotating large maps again does not fault in fresh pages every time (a
-// fresh store costs a page fault and a zeroed page for every page the
-// rotation touches, and faults of several threads wait on each other).
-// Up to keepLimit samples it is kept as it is; a larger one stays mapped
-// too, but its pages are handed back lazily after use: the system takes
-// them only when it needs the memory, and until then the next rotation
-// finds them in place.
-class RotationScratch
-{
-public:
-    uint16_t* take(size_t n)
-    {
-        if (n > m_size) {
-            unmap();
-            void* p = ::mmap(nullptr, n * sizeof(uint16_t), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            if (p == MAP_FAILED)
-                throw std::bad_alloc();
-            m_data = static_cast<uint16_t*>(p);
-            m_size = n;
-        }
-        return m_data;
-    }
-    void release()
-    {
-        if (m_size > keepLimit)
-            ::madvise(m_data, m_size * sizeof(uint16_t), MADV_FREE);
-    }
-    ~RotationScratch() { unmap(); }
-
-private:
-    void unmap()
-    {
-        if (m_data)
-            ::munmap(m_data, m_size * sizeof(uint16_t));
-        m_data = nullptr;
-        m_size = 0;
-    }
-
-    static constexpr size_t keepLimit = size_t(1) << 26; // 128 MiB
-    uint16_t* m_data = nullptr;
-    size_t m_size = 0;
-};
-
-RotationScratch& rotationScratch()
-{
-    thread_local RotationScratch scratch;
-    return scratch;
 }
 
 // A float that starts at `start` and has `step` added to it again and again,
@@ -406,6 +354,12 @@ QEL_VECTOR_CLONES void blendStrict(const uint32_t* tops, const uint32_t* bottoms
 // first (rows of a wide map that lie a power of two apart would otherwise
 // fight over the same few cache sets), then positions, source reads and the
 // blend each take a pass over a tile row, the first and last on vector lanes.
+// The rows are made into a working store a band at a time, and a band's rows
+// a tile at a time: the B rows' T columns of a tile lie together (B * T
+// cells, 4 KiB), tile after tile along the band, so that a band is written
+// as one stream. (Rows a whole row apart made B streams of writes
+// that missed the caches, and their stores held up the work behind them by
+// an amount that changed with the map's width.)
 class Rotation
 {
     static constexpr int B = 32; // rows of a band
@@ -420,13 +374,15 @@ class Rotation
         // them the row is zero (tiles that read only zeros, zero frame cells).
         int live[2] = {0, 0};
         size_t nextU = 0, nextV = 0; // runs of the next tile
-        uint16_t* out = nullptr;     // indexed by column
+        uint16_t* out = nullptr;     // the row's cells of its band's first tile
         // One bit per T columns, set where a column of those may be
         // non-zero: then all of the row's columns there that lie in its
         // frame are written. Columns of a clear one are zero and may not
         // have been written at all.
         uint64_t* mask = nullptr;
 
+        // Column i's cell; the row's cells from i to its tile's end follow it.
+        uint16_t* at(int i) const { return out + inBand(i); }
         void mark(int column) { mask[column / T / 64] |= uint64_t(1) << (column / T % 64); }
         bool marked(int column) const
         {
@@ -478,6 +434,15 @@ public:
     static constexpr int tileColumns() { return T; }
     // The words of a row's mask.
     size_t maskWords() const { return size_t((m_side + T - 1) / T + 63) / 64; }
+    // The cells of a band in the working store, and of the store.
+    size_t bandCells() const { return size_t((m_side + T - 1) / T) * (B * T); }
+    size_t storeCells() const { return size_t(bands()) * bandCells(); }
+    // Where row y's column i lies in the store; the row's cells from i to
+    // its tile's end follow it.
+    const uint16_t* cell(const uint16_t* store, int y, int i) const
+    {
+        return store + size_t(y / B) * bandCells() + size_t(y % B) * T + inBand(i);
+    }
 
     // Where each row starts: the row before's start plus (s, c), summed in
     // float one row at a time as the filter sums them. Told once, so that
@@ -494,8 +459,8 @@ public:
     }
 
     // Makes the rows of band `index` from their starts: row r's values go
-    // to store + r * stride, indexed by column, over the columns that may
-    // be non-zero (the rest are not written and are zero); lives[2 r],
+    // to the store (of storeCells(), where cell() tells), over the columns
+    // that may be non-zero (the rest are not written and are zero); lives[2 r],
     // lives[2 r + 1] get the row's first non-zero column and one past its
     // last (an empty pair when all of it is zero); masks + r * maskWords()
     // gets the row's mask of T-column tiles written with values that may be
@@ -503,7 +468,7 @@ public:
     // zero). A band writes nothing but its own rows, so bands may be made
     // side by side by different Rotations.
     void band(int index, const float* us, const float* vs, int* lives, uint64_t* masks,
-              uint16_t* store, size_t stride)
+              uint16_t* store)
     {
         const size_t words = maskWords();
         const int n = m_side;
@@ -519,7 +484,7 @@ public:
         for (int k = 0; k < count; ++k) {
             Row& row = m_rows[size_t(k)];
             findSpans(row);
-            row.out = store + size_t(r0 + k) * stride;
+            row.out = store + size_t(index) * bandCells() + size_t(k) * T;
             row.mask = masks + size_t(r0 + k) * words;
             std::fill(row.mask, row.mask + words, uint64_t(0));
             row.live[0] = n;
@@ -550,21 +515,23 @@ public:
             for (int t = t0; t <= t1 && live[1] == 0; ++t) {
                 if (!row.marked(t * T))
                     continue;
-                const uint16_t* a = row.out + std::max(t * T, row.live[0]);
-                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                const int from = std::max(t * T, row.live[0]);
+                const uint16_t* a = row.at(from);
+                const uint16_t* b = a + (std::min(t * T + T, row.live[1]) - from);
                 const uint16_t* first = firstSet(a, b);
                 if (first != b) {
-                    live[0] = int(first - row.out);
+                    live[0] = from + int(first - a);
                     live[1] = live[0] + 1;
                 }
             }
             for (int t = t1; t >= t0 && live[1] > live[0]; --t) {
-                if (!row.marked(t * T))
+                const int from = std::max(t * T, live[0]), to = std::min(t * T + T, row.live[1]);
+                if (!row.marked(t * T) || from >= to)
                     continue;
-                const uint16_t* a = row.out + std::max(t * T, live[0]);
-                const uint16_t* b = row.out + std::min(t * T + T, row.live[1]);
+                const uint16_t* a = row.at(from);
+                const uint16_t* b = a + (to - from);
                 if (firstSet(a, b) != b) {
-                    live[1] = int(lastSet(a, b) - row.out) + 1;
+                    live[1] = from + int(lastSet(a, b) - a) + 1;
                     break;
                 }
             }
@@ -573,6 +540,9 @@ public:
 
 private:
     static constexpr int R = 4; // rows whose chains are made side by side
+
+    // Where a band's first row holds column i, from the band's start.
+    static size_t inBand(int i) { return size_t(i / T) * (B * T) + size_t(i % T); }
 
     // The chains of `Rows` rows from their starts.
     template <int Rows>
@@ -668,7 +638,7 @@ private:
             const int l = int(u), m = int(v);
             const uint16_t value = uint16_t(blend(u, v, framed(l, m), framed(l, m + 1),
                                                   framed(l + 1, m), framed(l + 1, m + 1)));
-            row.out[i] = value;
+            *row.at(i) = value;
             if (value) {
                 widen(row, i, i + 1);
                 row.mark(i);
@@ -718,7 +688,7 @@ private:
             if (any)
                 tileRow(row, a, b, x0 + 1, y0 + 1, bw);
             else if (row.marked(a))
-                std::fill(row.out + a, row.out + b, uint16_t(0));
+                std::fill(row.at(a), row.at(a) + (b - a), uint16_t(0));
         }
     }
 
@@ -751,11 +721,11 @@ private:
         for (int j = 0; j < len; ++j)
             any |= m_top[j] | m_bottom[j];
         if (any) {
-            blendTile(row.out + a, len);
+            blendTile(row.at(a), len);
             widen(row, a, b);
             row.mark(a);
         } else if (row.marked(a)) {
-            std::fill(row.out + a, row.out + b, uint16_t(0));
+            std::fill(row.at(a), row.at(a) + len, uint16_t(0));
         }
     }
 
@@ -819,14 +789,17 @@ Pattern Pattern::rotate(int degrees, bool strict)
         const int bands = rotations[0]->bands();
         std::vector<float> us, vs;
         rotations[0]->rowStarts(us, vs);
-        // Each row has the store's row of its own, written only over the
-        // columns that may be non-zero; the pages of the rest are never
-        // touched.
-        const size_t stride = size_t(g);
-        RotationScratch& scratch = rotationScratch();
-        uint16_t* store = scratch.take(stride * size_t(g));
+        // The store's tiles are written only where they may be non-zero; the
+        // pages of the rest are never touched. It comes from the maps' pool,
+        // so that rotating large maps again does not fault in fresh pages
+        // every time (a fresh store costs a page fault and a zeroed page for
+        // every page the rotation touches, and faults of several threads
+        // wait on each other).
+        const Rotation& layout = *rotations[0];
+        const Samples kept = takeSamples(layout.storeCells(), false);
+        uint16_t* store = kept.get();
         std::vector<int> lives(size_t(2) * g, 0);
-        const size_t words = rotations[0]->maskWords();
+        const size_t words = layout.maskWords();
         std::vector<uint64_t> masks(words * size_t(g));
         // Bands of rows on several threads, each with a Rotation of its own
         // made by the thread itself on its first band (they keep their
@@ -844,8 +817,7 @@ Pattern Pattern::rotate(int degrees, bool strict)
                 if (!rotation)
                     rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
                                                           data->h, strict, nonZero, &blocks);
-                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store,
-                               stride);
+                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store);
             },
             workers);
         // The non-zero bounds, from the rows' own.
@@ -877,17 +849,13 @@ Pattern Pattern::rotate(int degrees, bool strict)
                         continue;
                     }
                     std::fill(to, to + (a - left), uint16_t(0));
-                    // Marked tiles from the store in runs, the rest zero.
-                    const uint16_t* from = store + size_t(top + y) * stride;
+                    // Marked tiles from the store, the rest zero.
                     const uint64_t* mask = masks.data() + size_t(top + y) * words;
-                    auto marked = [&](int t) { return (mask[t / 64] >> (t % 64)) & 1; };
                     for (int i = a; i < b;) {
-                        const bool set = marked(i / T);
-                        int end = std::min(b, (i / T + 1) * T);
-                        while (end < b && marked(end / T) == set)
-                            end = std::min(b, end + T);
-                        if (set)
-                            std::memcpy(to + (i - left), from + i, size_t(end - i) * sizeof(uint16_t));
+                        const int t = i / T, end = std::min(b, (t + 1) * T);
+                        if ((mask[t / 64] >> (t % 64)) & 1)
+                            std::memcpy(to + (i - left), layout.cell(store, top + y, i),
+                                        size_t(end - i) * sizeof(uint16_t));
                         else
                             std::fill(to + (i - left), to + (end - left), uint16_t(0));
                         i = end;
@@ -896,7 +864,6 @@ Pattern Pattern::rotate(int degrees, bool strict)
                 }
             },
             workers);
-        scratch.release();
         if (rw == 0 || rh == 0)
             r.data->heights[0] = 0;
         return r;

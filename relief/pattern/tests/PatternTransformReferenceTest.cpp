@@ -4,12 +4,14 @@
 #include "foundation/threads/ParallelFor.h"
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/Pattern.h"
+#include "relief/pattern/SampleBuffers.h"
 
 #include <QRect>
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <vector>
@@ -391,5 +393,143 @@ TEST(PatternTransformReference, BoundsMatchACellByCellScan)
         for (auto [x, y] : cells)
             m[size_t(y) * w + x] = 7;
         EXPECT_EQ(findBounds(m.data(), w, h), referenceBounds(m, w, h)) << cells.size();
+    }
+}
+
+namespace {
+
+// Leaves blocks of the given sizes in the process's pool, every byte 0xff,
+// as maps that were made and dropped leave theirs.
+void leaveDirtyBlocks(std::initializer_list<size_t> counts)
+{
+    std::vector<Samples> blocks;
+    for (size_t n : counts) {
+        blocks.push_back(takeSamples(n, false));
+        std::fill(blocks.back().get(), blocks.back().get() + n, uint16_t(0xffff));
+    }
+}
+
+struct Made
+{
+    int w, h;
+    Map m;
+};
+
+Made made(const Pattern& p)
+{
+    return Made{p.data->w, p.data->h, samples(p)};
+}
+
+} // namespace
+
+// The transforms over blocks that earlier maps left their values in: the
+// pool hands each transform such blocks (of its maps' sizes, larger ones it
+// cuts down, smaller ones it extends), and every result is still the plain
+// reference's, byte for byte: no value of an earlier map shows through, not
+// from the result's block nor from the rotation's store, whose unwritten
+// parts keep what they held. Each transform is checked to have been given
+// reused blocks only.
+TEST(PatternTransformReference, TransformsOverReusedBlocksMatchTheReference)
+{
+    std::mt19937 rng(90);
+    const int w = 1100, h = 700;
+    // Blobs and small squares in its corners, so that every result is as
+    // large as the map, with wide empty stretches in between.
+    Map m = randomMap(rng, w, h);
+    for (int y : {0, 1, 2, h - 3, h - 2, h - 1})
+        for (int x : {0, 1, 2, w - 3, w - 2, w - 1})
+            m[size_t(y) * w + x] = uint16_t(9000 + x % 7 + y % 5);
+    Pattern p(QStringLiteral("r"), w, h, m.data());
+    p.setRise(0.3f);
+    const int g = int(std::sqrt(double(w + 2) * (w + 2) + double(h + 2) * (h + 2))) + 1;
+    const size_t store = size_t(g) * g;
+    struct Case
+    {
+        const char* name;
+        std::function<Made()> want;
+        std::function<Pattern()> got;
+        bool rotation; // also takes a store
+    };
+    auto rotated = [&](int degrees, bool strict) {
+        const Bitmap b = referenceRotate(m, w, h, degrees, strict);
+        return Made{b.w, b.h, b.m};
+    };
+    const Case cases[] = {
+        {"rotate 30", [&] { return rotated(30, false); }, [&] { return p.rotate(30, false); }, true},
+        {"rotate -75 strict", [&] { return rotated(-75, true); }, [&] { return p.rotate(-75, true); }, true},
+        {"rotate 90", [&] { return rotated(90, false); }, [&] { return p.rotate(90, false); }, true},
+        {"scale", [&] { return Made{w + 37, h * 2 - 3, referenceScale(m, w, h, w + 37, h * 2 - 3, false)}; },
+         [&] { return p.scale2(w + 37, h * 2 - 3, false); }, false},
+        {"scale two levels", [&] { return Made{w, h, referenceScale(m, w, h, w, h, true)}; },
+         [&] { return p.scale2(w, h, true); }, false},
+        {"tilt", [&] { return Made{w, h, referenceTilt(m, w, h, p.data->depth, p.data->rise, p.data->resolution, 10, 5, false)}; },
+         [&] { return p.tilt(10, 5, false, nullptr); }, false},
+        {"tilt clipped", [&] { return Made{w, h, referenceTilt(m, w, h, p.data->depth, p.data->rise, p.data->resolution, -30, 12.5, true)}; },
+         [&] { return p.tilt(-30, 12.5, true, nullptr); }, false},
+        {"new empty map", [&] { return Made{w, h, Map(size_t(w) * h, 0)}; },
+         [&] { return Pattern(QStringLiteral("e"), w, h, nullptr); }, false},
+    };
+    for (const Case& c : cases) {
+        const Made want = c.want();
+        const size_t result = size_t(want.w) * want.h;
+        ASSERT_GE(result * sizeof(uint16_t), SamplePool::MinBytes) << c.name;
+        for (double f : {1.0, 1.4, 0.75}) {
+            for (int threads : {1, 0}) {
+                if (renderCache)
+                    renderCache->clear();
+                if (c.rotation)
+                    leaveDirtyBlocks({size_t(store * f), size_t(result * f)});
+                else
+                    leaveDirtyBlocks({size_t(result * f)});
+                const SamplePool::Figures before = samplePool().figures();
+                QelParallel::setThreads(threads);
+                const Pattern got = c.got();
+                QelParallel::setThreads(0);
+                const SamplePool::Figures after = samplePool().figures();
+                if (mapsFromPool) {
+                    EXPECT_EQ(after.reused - before.reused, c.rotation ? 2 : 1) << c.name << " " << f;
+                    EXPECT_EQ(after.taken - before.taken, c.rotation ? 2 : 1) << c.name << " " << f;
+                }
+                ASSERT_EQ(got.data->w, want.w) << c.name;
+                ASSERT_EQ(got.data->h, want.h) << c.name;
+                ASSERT_EQ(samples(got), want.m) << c.name << " over blocks " << f << " of its size on " << threads;
+            }
+        }
+    }
+}
+
+// A transform made again takes every block it needs from those its last
+// call gave back: it maps no fresh memory, which would cost a page fault
+// and a zeroed page for every page it writes.
+TEST(PatternTransformReference, TransformsMadeAgainMapNoFreshMemory)
+{
+    if (!mapsFromPool)
+        GTEST_SKIP() << "maps come from the heap in this build";
+    std::mt19937 rng(91);
+    const int w = 1100, h = 700;
+    const Map m = randomMap(rng, w, h);
+    Pattern p(QStringLiteral("r"), w, h, m.data());
+    const std::function<Pattern()> transforms[] = {
+        [&] { return p.rotate(30, false); },
+        [&] { return p.scale2(w * 4 / 5, h * 6 / 5, false); },
+        [&] { return p.tilt(10, 5, false, nullptr); },
+    };
+    for (const auto& transform : transforms) {
+        for (int round = 0; round < 3; ++round) {
+            if (renderCache)
+                renderCache->clear();
+            const SamplePool::Figures before = samplePool().figures();
+            const Made result = made(transform());
+            if (renderCache)
+                renderCache->clear();
+            const SamplePool::Figures after = samplePool().figures();
+            EXPECT_GT(after.taken, before.taken);
+            if (round > 0) {
+                EXPECT_EQ(after.taken - before.taken, after.reused - before.reused) << round;
+            }
+            // Every block it took is given back once the result is dropped.
+            EXPECT_EQ(after.liveBytes, before.liveBytes) << round;
+            ASSERT_EQ(result.m.size(), size_t(result.w) * result.h);
+        }
     }
 }

@@ -1,0 +1,108 @@
+#pragma once
+// The memory of height maps. The program keeps every block of a megabyte or
+// more in a mapping of its own, so that it goes back to the system when it
+// is freed (giveLargeBlocksBackWhenFreed); but the map transforms make a
+// new map of about the same size on every call, and a fresh mapping costs a
+// page fault and a zeroed page for every page the map writes, several times
+// the transform itself. So large maps come from a pool that keeps a few
+// freed ones for the next map of about their size, and gives the rest back.
+// The pool is one for the whole process (any thread reuses what any other
+// freed, so nothing piles up per thread), and what it keeps is bounded by
+// the blocks its callers asked for lately (see SamplePool).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Whether maps of a megabyte or more come from the pool at all: under a
+// sanitizer every map comes from the heap, where it watches reads and writes
+// past a map's end and after its release.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_SAMPLES_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_SAMPLES_ON_HEAP 1
+#endif
+#endif
+#ifdef QEL_SAMPLES_ON_HEAP
+inline constexpr bool mapsFromPool = false;
+#else
+inline constexpr bool mapsFromPool = true;
+#endif
+
+// Gives a map's samples back: to the process's pool when they came from it,
+// which their count tells, else to the heap.
+struct SampleRelease
+{
+    size_t count = 0;
+    void operator()(uint16_t* samples) const;
+};
+
+using Samples = std::unique_ptr<uint16_t[], SampleRelease>;
+
+// A map of count samples (at least one), zero-filled when zero; otherwise
+// its values are left as they are (a reused block holds an earlier map's).
+Samples takeSamples(size_t count, bool zero);
+
+class SamplePool
+{
+public:
+    // Blocks of at least this many bytes come from the pool; smaller ones
+    // from the heap, which reuses them by itself.
+    static constexpr size_t MinBytes = size_t(1) << 20;
+    // The free blocks kept: at most this many, and at most twice the
+    // largest block taken in the last Window takes, so that after a large
+    // piece of work the pool holds no more than that work's own blocks, and
+    // lets them go once later work takes only smaller ones.
+    static constexpr int MaxFree = 8;
+    static constexpr int Window = 16;
+
+    struct Figures
+    {
+        size_t liveBytes = 0; // taken and not given back
+        size_t freeBytes = 0; // kept for reuse
+        int freeBlocks = 0;
+        long long taken = 0;  // blocks taken
+        long long reused = 0; // of them from a kept block
+    };
+
+    SamplePool() = default;
+    // Unmaps the kept blocks; the taken ones must have been given back.
+    ~SamplePool();
+    SamplePool(const SamplePool&) = delete;
+    SamplePool& operator=(const SamplePool&) = delete;
+
+    // A block of `bytes`, zero-filled when zero. A kept block within a
+    // factor of two of the size is cut down or extended to it (the smallest
+    // that holds the size, else the largest below it), so that only what it
+    // lacks is mapped fresh; without one a fresh mapping is made. Throws
+    // std::bad_alloc when the system has no memory.
+    void* take(size_t bytes, bool zero);
+    // A block taken with the same size.
+    void give(void* block, size_t bytes);
+    Figures figures() const;
+
+private:
+    struct Block
+    {
+        void* at;
+        size_t bytes;
+    };
+    static size_t pages(size_t bytes);
+    // The kept block nearest to bytes, taken out of the list; none: null.
+    Block pick(size_t bytes);
+    // The oldest kept blocks beyond the bounds, taken out of the list.
+    std::vector<Block> excess();
+    size_t bound() const;
+    static void unmap(const std::vector<Block>& blocks);
+
+    mutable std::mutex m_mutex;
+    std::vector<Block> m_free; // oldest first
+    size_t m_recent[Window] = {}; // sizes of the last takes
+    int m_next = 0;
+    Figures m_figures;
+};
+
+// The process's pool (never destroyed: maps may outlive static objects).
+SamplePool& samplePool();
