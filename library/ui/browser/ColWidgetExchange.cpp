@@ -44,21 +44,30 @@ void setLastDir(const QFileInfo& file)
     lastDir() = file.absolutePath();
 }
 
+void ColWidget::noteCurrentError()
+{
+    if (m_current)
+        noteProblem(m_current->lastError());
+    showProblems();
+}
+
 void ColWidget::openInPatternEditor(int id)
 {
     Pattern p;
-    if (patternOf(currentCollection(), id, &p))
-        if (LibraryHost* h = LibraryHost::instance())
-            h->openInPatternEditor(p);
+    if (!patternOf(currentCollection(), id, &p))
+        noteCurrentError();
+    else if (LibraryHost* h = LibraryHost::instance())
+        h->openInPatternEditor(p);
     releaseCurrent();
 }
 
 void ColWidget::openInPatternEmbossa(int id)
 {
     Pattern p;
-    if (patternOf(currentCollection(), id, &p))
-        if (LibraryHost* h = LibraryHost::instance(); h && h->mainWindowVisible())
-            h->openInPatternEmbossa(p);
+    if (!patternOf(currentCollection(), id, &p))
+        noteCurrentError();
+    else if (LibraryHost* h = LibraryHost::instance(); h && h->mainWindowVisible())
+        h->openInPatternEmbossa(p);
     releaseCurrent();
 }
 
@@ -87,12 +96,14 @@ void ColWidget::exportItem(int id)
     QString dir = getLastDir();
     if (m_current && library::exportItem(this, m_current, id, dir))
         setLastDir(QFileInfo(dir + QStringLiteral("/x")));
+    else
+        noteCurrentError(); // nothing when the user cancelled
     releaseCurrent();
 }
 
 void ColWidget::exportObjItem(int id)
 {
-    if (m_current)
-        library::exportObjItem(this, m_current, id, getLastDir());
+    if (m_current && !library::exportObjItem(this, m_current, id, getLastDir()))
+        noteCurrentError();
     releaseCurrent();
 }
