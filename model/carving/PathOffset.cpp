@@ -695,7 +695,9 @@ bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
             break;
         }
         made << copy;
-        if (copy->type != VectorOutline)
+        // Only an open outline's offset falls apart; a closed one is made
+        // once, as it always was.
+        if (copy->type != VectorOutline || copy->autoClose)
             break;
     }
     if (made.isEmpty())

@@ -76,12 +76,14 @@ BoardWin* newBoard(Window& t)
 // Three connected lines' points clicked on the board (in inches) with the
 // Drawing menu's connected lines tool, the last placed with a double click
 // as a user ends a line: through the window system, which makes the second
-// press a double click. `step` is passed to pixelOf.
+// press a double click. `step` is passed to pixelOf. True once the outline
+// is on the board.
 bool drawThreePoints(Window& t, BoardWin* canvas, const QList<QPointF>& inches, int step)
 {
     if (inches.size() != 3
         || !chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}))
         return false;
+    const qsizetype before = topFaceCarvings(canvas->board()).size();
     QList<QPoint> at;
     for (const QPointF& p : inches)
         at << pixelOf(canvas, canvas->board(), p.x() * 128, p.y() * 128, step);
@@ -90,8 +92,7 @@ bool drawThreePoints(Window& t, BoardWin* canvas, const QList<QPointF>& inches, 
     QTest::mouseClick(canvas, Qt::LeftButton, {}, at[1]);
     QTest::mouseMove(canvas, at[2]);
     QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, at[2]));
-    QTest::qWait(100);
-    return true;
+    return waitFor([&] { return topFaceCarvings(canvas->board()).size() == before + 1; }, 60000);
 }
 
 } // namespace
@@ -103,7 +104,18 @@ TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
     BoardWin* canvas = newBoard(t);
     ASSERT_TRUE(canvas);
     Board* b = canvas->board();
-    ASSERT_TRUE(drawThreePoints(t, canvas, {{2, 2}, {6, 2}, {6, 5}}, 2));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}));
+    const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
+                 z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+    QTest::mouseMove(canvas, m);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
+    // The last point placed with a double click, as a user ends a line:
+    // through the window system, which makes the second press a double
+    // click.
+    QTest::mouseMove(canvas, z);
+    QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
+    QTest::qWait(100);
     const QList<Carving*> made = topFaceCarvings(b);
     ASSERT_EQ(made.size(), 1);
     const QList<QPointF> corners = cornersOf(made[0]);
