@@ -294,7 +294,14 @@ CollectionItem* Collection::item(int id)
 CollectionItem* Collection::item(int id, const RowStamp& listed)
 {
     m_error.clear();
-    CollectionItem* found = item(id);
+    // Asked of the file itself: the item this collection holds for the ID
+    // may be older than the row another program stored under it since.
+    QMap<QString, QVariant> row;
+    row.insert(QStringLiteral("ID"), id);
+    row.insert(QStringLiteral("Name"), listed.name);
+    row.insert(QStringLiteral("DateCreated"), listed.created);
+    const bool stored = m_db.fieldMatching(kItem, QStringLiteral("ID"), row).isValid();
+    CollectionItem* found = stored ? item(id) : nullptr;
     if (found && m_stamps.value(id) == listed)
         return found;
     // A row that did not read keeps the database's own reason.

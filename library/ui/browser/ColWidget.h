@@ -201,6 +201,9 @@ private:
     void noteProblem(const QString& text);
     // Notes why the last operation on the current collection failed.
     void noteCurrentError();
+    // Whether the current collection still holds, under that ID, the item
+    // the menu's row was listed for; if not, why is noted.
+    bool menuItemStillListed(int id);
     void showProblems();
     void retryBusy();
 
@@ -214,6 +217,7 @@ private:
     Collection* m_current = nullptr;
     int m_currentCat = 0;
     QTreeWidgetItem* m_menuRow = nullptr;
+    std::optional<Collection::RowStamp> m_menuListed;
     MyDragValidator* m_validator;
     QLabel* m_statusLabel;
     QStringList m_problems;

@@ -87,6 +87,7 @@ void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
 {
     releaseCurrent();
     m_menuRow = r;
+    m_menuListed.reset();
     auto* row = ColWidgetItem::of(r);
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
@@ -116,6 +117,7 @@ void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
         return;
     }
     const int i = row->id.b;
+    m_menuListed = row->listed;
     const bool pattern = it && it->itemIsPattern();
     if (it)
         it->itemUnloadDetail();

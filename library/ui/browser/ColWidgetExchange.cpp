@@ -91,19 +91,30 @@ void ColWidget::importItem(int category)
     releaseCurrent();
 }
 
+bool ColWidget::menuItemStillListed(int id)
+{
+    if (!m_current || !m_menuListed || m_current->item(id, *m_menuListed))
+        return true;
+    noteCurrentError();
+    return false;
+}
+
 void ColWidget::exportItem(int id)
 {
-    QString dir = getLastDir();
-    if (m_current && library::exportItem(this, m_current, id, dir))
-        setLastDir(QFileInfo(dir + QStringLiteral("/x")));
-    else
-        noteCurrentError(); // nothing when the user cancelled
+    // Another program's item under the ID: nothing of it is written.
+    if (menuItemStillListed(id)) {
+        QString dir = getLastDir();
+        if (m_current && library::exportItem(this, m_current, id, dir))
+            setLastDir(QFileInfo(dir + QStringLiteral("/x")));
+        else
+            noteCurrentError(); // nothing when the user cancelled
+    }
     releaseCurrent();
 }
 
 void ColWidget::exportObjItem(int id)
 {
-    if (m_current && !library::exportObjItem(this, m_current, id, getLastDir()))
+    if (menuItemStillListed(id) && m_current && !library::exportObjItem(this, m_current, id, getLastDir()))
         noteCurrentError();
     releaseCurrent();
 }

@@ -41,10 +41,9 @@ Pattern* patternItem(Collection* collection, int itemId)
     if (!collection)
         return nullptr;
     CollectionItem* item = collection->item(itemId);
-    // A pattern whose data does not read (or whose row another program
-    // replaced since it was listed) is not exported empty.
-    if (!item || !item->itemIsPattern() || !item->itemLoadDetail())
+    if (!item || !item->itemIsPattern())
         return nullptr;
+    item->itemLoadDetail();
     return dynamic_cast<Pattern*>(item);
 }
 
