@@ -741,6 +741,33 @@ std::vector<std::vector<IwVector3d>> IwOffsetEngine::OffsetPolyline(const std::v
     return offsetOpen(points, distance, sharp, tolerance);
 }
 
+std::vector<std::pair<double, double>> IwOffsetEngine::SpansNear(const std::vector<IwVector3d>& line,
+                                                                const std::vector<std::vector<IwVector3d>>& rails,
+                                                                double rho)
+{
+    std::vector<std::pair<double, double>> out;
+    if (line.size() < 2 || !(rho > 0))
+        return out;
+    for (const std::vector<IwVector3d>& rail : rails) {
+        if (rail.empty())
+            continue;
+        // A rail of one point is a segment of no length.
+        const std::vector<IwVector3d> points = rail.size() == 1 ? std::vector<IwVector3d>{rail[0], rail[0]} : rail;
+        const CapsuleTree tree(points);
+        for (size_t k = 0; k + 1 < line.size(); ++k) {
+            const IwVector3d &a = line[k], &b = line[k + 1];
+            tree.near(a, b, rho, [&](size_t j) {
+                double lo, hi;
+                if (capsuleInterval(a, b, points[j], points[j + 1], rho, lo, hi))
+                    out.emplace_back(double(k) + lo, double(k) + hi);
+                return true;
+            });
+        }
+    }
+    mergeSpans(out);
+    return out;
+}
+
 IwStatus IwOffsetEngine::CreateOffsetsOfManyCurves(IwContext& context, const IwTA<IwCompositeCurve*>& composites,
                                                    const IwTA<long>& sides, double tolerance,
                                                    const IwVector3d& normal, long cornerType, long,

@@ -34,4 +34,13 @@ public:
     static std::vector<std::vector<IwVector3d>> OffsetPolyline(const std::vector<IwVector3d>& points,
                                                                bool closed, double distance, bool sharp,
                                                                double tolerance);
+
+    // The parts of a polyline that come closer than rho to any of the rails
+    // (the band an open offset loses), as sorted, merged spans of the
+    // line's parameter s in [0, n] for its n segments (s = k + u on segment
+    // k, line[k] + u (line[k + 1] - line[k])). For callers that offset piece
+    // by piece and must drop what other parts of the rail come too near.
+    static std::vector<std::pair<double, double>> SpansNear(const std::vector<IwVector3d>& line,
+                                                            const std::vector<std::vector<IwVector3d>>& rails,
+                                                            double rho);
 };

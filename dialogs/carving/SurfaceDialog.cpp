@@ -82,12 +82,26 @@ void SurfaceDialog::setType(Surface::Type type)
     perlinFrame->setVisible(type == Surface::Material);
 }
 
-CollectionRef SurfaceDialog::openMaterials()
+CollectionRef SurfaceDialog::openMaterials(bool saving)
 {
     QString reason;
-    CollectionRef c(Collection::open(ColWidget::materialsFile(), false, &reason));
-    if (!c)
+    library::DbFault fault = library::DbFault::None;
+    // Another program's lock is waited for a second at most: the dialog
+    // then says the collection is busy rather than freeze.
+    CollectionRef c(Collection::open(QUrl::fromLocalFile(ColWidget::materialsFile()), false, &reason, false, &fault,
+                                     kBusyWait));
+    if (c)
+        return c;
+    if (fault != library::DbFault::Busy) {
         materialsMissing(reason);
+        return c;
+    }
+    // Busy is not missing: the controls stay, and the next try opens the
+    // collection again. A save says so each time; the dialog's own reads
+    // once.
+    if (saving || !m_busyTold)
+        QelMessageBox::warning(this, saving ? tr("Save Error") : tr("Materials"), reason);
+    m_busyTold = true;
     return c;
 }
 
@@ -113,21 +127,35 @@ void SurfaceDialog::rescanMaterials()
     colWidget->scanMaterialCollection();
 }
 
-void SurfaceDialog::addCurrentToMaterials(Collection* materials)
+int SurfaceDialog::storeMaterial(Collection* materials, const Surface& material, bool tell)
 {
-    // The collection keeps its own copy: the current surface stays ours,
-    // now naming its row.
-    auto* stored = new Surface(*m_surface);
+    // The collection keeps its own copy.
+    auto* stored = new Surface(material);
     detach(*stored);
     stored->setId(0);
     const QDateTime now = QDateTime::currentDateTime();
     stored->setItemDateCreated(now);
     stored->setItemDateChanged(now);
     const int id = materials->addItem(stored, 0);
-    if (id <= 0) {
-        delete stored;
-        return;
-    }
+    if (id > 0)
+        return id;
+    delete stored;
+    if (tell)
+        saveFailed(materials);
+    return 0;
+}
+
+void SurfaceDialog::saveFailed(Collection* materials)
+{
+    QString why = materials->lastError();
+    if (why.isEmpty())
+        why = tr("%1: the material could not be stored").arg(materials->path());
+    QelMessageBox::warning(this, tr("Save Error"), why);
+}
+
+void SurfaceDialog::showStored(Collection* materials, int id)
+{
+    // The current surface stays ours, now naming its row.
     m_surface->setId(id);
     m_surface->itemCat = 0;
     rescanMaterials();
@@ -186,7 +214,10 @@ bool SurfaceDialog::setSurface(const QelPtr<Surface>& s)
             // (any more) is stored again, so that it can be picked.
             if (CollectionRef materials = openMaterials()) {
                 m_surface->thumb(true);
-                addCurrentToMaterials(materials.get());
+                // Not the user's save: a collection that cannot take it
+                // leaves the board's material shown as it is.
+                if (const int id = storeMaterial(materials.get(), *m_surface, false))
+                    showStored(materials.get(), id);
             }
         }
     }
@@ -324,28 +355,37 @@ void SurfaceDialog::modifySelection()
 
 void SurfaceDialog::saveClicked()
 {
+    saveMaterial();
+}
+
+bool SurfaceDialog::saveMaterial()
+{
     if (!m_surface->material || m_surface->readOnly || m_surface->id() <= 0 || !m_materialsOk)
-        return;
-    CollectionRef materials = openMaterials();
+        return true;
+    CollectionRef materials = openMaterials(true);
     if (!materials)
-        return;
+        return false;
     m_surface->thumb(true);
     Surface row(*m_surface);
     detach(row);
     row.setItemDateChanged(QDateTime::currentDateTime());
-    if (!materials->updateItem(&row))
-        return;
+    if (!materials->updateItem(&row)) {
+        // The edit stays, and Save with it: the user may try again.
+        saveFailed(materials.get());
+        return false;
+    }
     materials.reset();
     m_edited = false;
     saveButton->setEnabled(false);
     cloneButton->setEnabled(true);
     rescanMaterials();
     colWidget->selectItem(*m_surface);
+    return true;
 }
 
 void SurfaceDialog::cloneClicked()
 {
-    CollectionRef materials = m_materialsOk ? openMaterials() : CollectionRef();
+    CollectionRef materials = m_materialsOk ? openMaterials(true) : CollectionRef();
     if (!materials)
         return;
     ::Material* made;
@@ -358,12 +398,18 @@ void SurfaceDialog::cloneClicked()
         made = new ::Material(*d.material);
         name = d.name();
     }
-    *m_surface = Surface(Surface::Material);
-    m_surface->setMaterial(made);
-    m_surface->setItemName(name, m_surface->collection() != nullptr);
-    m_surface->readOnly = false;
-    m_surface->thumb(true);
-    addCurrentToMaterials(materials.get());
+    Surface clone(Surface::Material);
+    clone.setMaterial(made);
+    clone.setItemName(name, false);
+    clone.readOnly = false;
+    clone.thumb(true);
+    // Shown only once stored: a collection that cannot take it leaves the
+    // current material as it was, and says why.
+    const int id = storeMaterial(materials.get(), clone, true);
+    if (id <= 0)
+        return;
+    *m_surface = clone;
+    showStored(materials.get(), id);
     updatePattern();
 }
 
@@ -394,9 +440,12 @@ void SurfaceDialog::accept()
     // flat pockets.
     if (!m_surface->isValid())
         return;
-    // A material is stored back only when it was edited and may be written.
-    if (materialMode() && m_surface->type == Surface::Material && m_edited && !m_surface->readOnly)
-        saveClicked();
+    // A material is stored back only when it was edited and may be written;
+    // one that could not be stored keeps the dialog open (the user was told
+    // why): the edit is neither lost nor applied as if saved.
+    if (materialMode() && m_surface->type == Surface::Material && m_edited && !m_surface->readOnly
+        && !saveMaterial())
+        return;
     updatePattern();
     QDialog::accept();
 }

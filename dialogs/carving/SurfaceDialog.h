@@ -9,9 +9,12 @@
 //
 // A materials collection that is missing or unreadable is told once; the
 // dialog then shows an empty surface with the material controls disabled
-// instead of stopping. The parameter controls never touch a material that
-// is not there, and OK stores a material only when it was edited and may be
-// written. OK is off while nothing is chosen.
+// instead of stopping. One that another program holds (busy) is said to be
+// busy and tried again at the user's next Clone or Save. The parameter
+// controls never touch a material that is not there, and OK stores a
+// material only when it was edited and may be written; a Clone, Save or OK
+// whose store fails says why, and OK then leaves the dialog open. OK is off
+// while nothing is chosen.
 #include "dialogs/carving/VSurfaceDialog.h"
 #include "foundation/runtime/QelPtr.h"
 #include "library/collection/Collection.h"
@@ -75,14 +78,24 @@ private:
     void showItem(const Surface& item);
     // Runs a parameter change on the current material, when there is one.
     void editMaterial(const std::function<void(::Material&)>& change);
-    // The user's materials collection, opened for one operation; null (the
-    // controls then off and the user told once) when it cannot be opened.
-    CollectionRef openMaterials();
+    // The user's materials collection, opened for one operation; null when
+    // it cannot be. A missing or damaged one turns the controls off and is
+    // told once; a busy one (another program's lock) is told (by a save
+    // each time) and tried again at the next operation.
+    CollectionRef openMaterials(bool saving = false);
     // The material row of that id in the open collection; null when none.
     static Surface* materialOf(Collection* materials, int id);
-    // Stores the current surface as a new material in category 0, lists it
-    // and shows the stored row.
-    void addCurrentToMaterials(Collection* materials);
+    // Stores a copy of the material as a new row in category 0; its id, or
+    // 0 when the collection could not take it (with tell, the user is told
+    // why).
+    int storeMaterial(Collection* materials, const Surface& material, bool tell);
+    // The current surface becomes row `id`, listed and shown.
+    void showStored(Collection* materials, int id);
+    // Says why the collection refused a store.
+    void saveFailed(Collection* materials);
+    // Writes the edited material back; false when that was tried and
+    // failed (the user was told why).
+    bool saveMaterial();
     void rescanMaterials();
     void takeRowOfSelection();
     void materialsMissing(const QString& reason);
@@ -92,5 +105,7 @@ private:
     QImage m_preview;
     bool m_materialsOk = true;
     bool m_warned = false;
+    bool m_busyTold = false;
+    static constexpr int kBusyWait = 1000;
     bool m_edited = false;
 };

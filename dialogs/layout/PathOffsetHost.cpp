@@ -26,8 +26,8 @@ PathOffsetHost::Step DocumentPathOffset::applyPathOffset(double distance, QelMat
     // offset at that distance.
     if (!sendCarvingInfo(*m_document, info)) {
         m_refusal = QObject::tr("Nothing to carve: no part of the outline has an offset at this distance on this "
-                                "side (the distance is wider than the outline's bend). Choose a smaller distance "
-                                "or the other side.");
+                                "side (the distance is wider than the outline's bend, or than its legs are long). "
+                                "Choose a smaller distance or the other side.");
         return {};
     }
     m_lastSerial = m_nextSerial++;

@@ -197,6 +197,31 @@ bool Collection::setCatName(int id, const QString& name)
     return m_db.setFieldByID(id, kCategory, QStringLiteral("Name"), name);
 }
 
+bool Collection::setCatField(int id, const QString& listed, const QString& field, const QVariant& value)
+{
+    m_error.clear();
+    m_catCache.remove(id);
+    if (refusedReadOnly())
+        return false;
+    const int rows = m_db.updateMatching(kCategory, {{field, value}},
+                                         {{QStringLiteral("ID"), id}, {QStringLiteral("Name"), listed}});
+    if (rows > 0)
+        return true;
+    if (rows == 0)
+        m_error = QObject::tr("%1: the category \"%2\" is no longer in the collection").arg(path(), listed);
+    return false;
+}
+
+bool Collection::setCatName(int id, const QString& name, const QString& listed)
+{
+    return setCatField(id, listed, QStringLiteral("Name"), name);
+}
+
+bool Collection::setCatParent(int id, int parent, const QString& listed)
+{
+    return setCatField(id, listed, QStringLiteral("Parent"), parent);
+}
+
 const Collection::Cat* Collection::findCat(int id)
 {
     if (auto it = m_catCache.constFind(id); it != m_catCache.constEnd())
@@ -264,6 +289,26 @@ CollectionItem* Collection::item(int id)
     CollectionItem* raw = item.release();
     m_itemCache.insert(id, raw);
     return raw;
+}
+
+CollectionItem* Collection::item(int id, const RowStamp& listed)
+{
+    m_error.clear();
+    // Asked of the file itself: the item this collection holds for the ID
+    // may be older than the row another program stored under it since.
+    QMap<QString, QVariant> row;
+    row.insert(QStringLiteral("ID"), id);
+    row.insert(QStringLiteral("Name"), listed.name);
+    row.insert(QStringLiteral("DateCreated"), listed.created);
+    const bool stored = m_db.fieldMatching(kItem, QStringLiteral("ID"), row).isValid();
+    CollectionItem* found = stored ? item(id) : nullptr;
+    if (found && m_stamps.value(id) == listed)
+        return found;
+    // A row that did not read keeps the database's own reason.
+    if (!found && m_db.lastFault() != library::DbFault::None)
+        return nullptr;
+    notThere(id, listed.name);
+    return nullptr;
 }
 
 CollectionItem* Collection::item(const QString& name, int category)
@@ -358,10 +403,18 @@ int Collection::replaceItem(CollectionItem* item, int category)
     return storeItem(item, category, true);
 }
 
+bool Collection::refusedReadOnly()
+{
+    if (!readOnly())
+        return false;
+    m_error = faultText(path(), library::DbFault::ReadOnly, QString());
+    return true;
+}
+
 int Collection::storeItem(CollectionItem* item, int category, bool replacing)
 {
     m_error.clear();
-    if (!item || readOnly())
+    if (!item || refusedReadOnly())
         return 0;
     QString header, detail;
     if (!blobs(item, true, &header, &detail))
@@ -390,7 +443,7 @@ int Collection::storeItem(CollectionItem* item, int category, bool replacing)
 bool Collection::updateItem(CollectionItem* item)
 {
     m_error.clear();
-    if (!item || readOnly() || item->id() <= 0)
+    if (!item || item->id() <= 0 || refusedReadOnly())
         return false;
     QString header, detail;
     if (!blobs(item, false, &header, &detail))
@@ -634,7 +687,7 @@ bool Collection::setItemField(int id, const QString& field, const QString& value
 {
     static const QStringList fields = {QStringLiteral("CategoryID"), QStringLiteral("Name"), QStringLiteral("Desc")};
     m_error.clear();
-    if (!fields.contains(field) || readOnly())
+    if (!fields.contains(field) || refusedReadOnly())
         return false;
     // The item itself may be asking (it stores its own changed fields): it
     // stays.

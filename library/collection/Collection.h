@@ -16,6 +16,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 class CollectionItem;
 
@@ -88,15 +89,46 @@ public:
     bool deleteCategory(int id);
     bool setCatParent(int id, int parent);
     bool setCatName(int id, const QString& name);
+    // The same only while the row still holds the name a list showed
+    // (`listed`): another program may have deleted the category and reused
+    // its ID. False otherwise, lastError() saying that it is gone.
+    bool setCatParent(int id, int parent, const QString& listed);
+    bool setCatName(int id, const QString& name, const QString& listed);
     // The cached row; null when there is none. Valid until the row is
     // changed through this collection or the collection is deleted.
     const Cat* findCat(int id);
     int catParent(int id);
     QString catName(int id);
 
+    // What tells a row apart from a later one under the same ID: its name
+    // and its creation date as stored (text or null).
+    struct RowStamp
+    {
+        QString name;
+        QVariant created;
+        bool operator==(const RowStamp& o) const
+        {
+            return name == o.name && created.isNull() == o.created.isNull()
+                && created.toString() == o.created.toString();
+        }
+    };
+
     // The item of the row, owned by this collection; null when there is no
     // row or its type is not one the library reads.
     CollectionItem* item(int id);
+    // The same, only while the row is still the one a list showed (`listed`,
+    // from stampOf when it was listed): IDs are reused, so a list older than
+    // the file may show an item another program deleted since and whose ID
+    // now holds another item. Null otherwise, lastError() saying that the
+    // item is gone or was replaced.
+    CollectionItem* item(int id, const RowStamp& listed);
+    // The stamp of the row of `id` as this collection last read or wrote
+    // it; none when it has not.
+    std::optional<RowStamp> stampOf(int id) const
+    {
+        auto it = m_stamps.constFind(id);
+        return it == m_stamps.constEnd() ? std::nullopt : std::optional<RowStamp>(*it);
+    }
     // The first item of that name in that category.
     CollectionItem* item(const QString& name, int category);
     // The item of that name with the largest ID, in any category.
@@ -169,6 +201,9 @@ private:
     QMap<QString, QVariant> rowOf(int id) const;
     // A change or deletion by rowOf(id) that met no row: says why.
     bool notThere(int id, const QString& name);
+    // A write into a collection opened for reading only: says so (true).
+    bool refusedReadOnly();
+    bool setCatField(int id, const QString& listed, const QString& field, const QVariant& value);
 
     QUrl m_url;
     QString m_name;
@@ -179,11 +214,6 @@ private:
     library::CollectionDB m_db;
     QMap<int, Cat> m_catCache;
     QMap<int, CollectionItem*> m_itemCache;
-    struct RowStamp
-    {
-        QString name;
-        QVariant created; // as stored (text or null)
-    };
     QMap<int, RowStamp> m_stamps;
 };
 

@@ -111,8 +111,10 @@ public:
     // The offset carving of `source`: its outline runs at `distance` beside
     // the source's (positive toward the normal (dy, -dx) of the direction of
     // travel), the corners that open up joined by `fillet`. It has its own
-    // cut and no link to the source.
-    Carving(Carving* source, double distance, QelMath::FilletType fillet);
+    // cut and no link to the source. An open outline's offset keeps only
+    // what lies at least the distance from the whole outline, and may so
+    // fall apart into pieces: `piece` picks one (none past the last).
+    Carving(Carving* source, double distance, QelMath::FilletType fillet, int piece = 0);
     ~Carving() override;
 
     void init(Type type);
@@ -494,10 +496,11 @@ public:
     bool setUserTabDepth(Dim d);
 
     // Makes the offset carving of this one and selects it instead of this
-    // one (see the offset constructor). An offset with nothing in it (no
-    // part of the outline has an offset at that distance: it is wider than
-    // the outline's bend) makes no carving: false, and the board is as it
-    // was.
+    // one (see the offset constructor); an open outline's offset that fell
+    // apart makes a carving of each piece, all selected. An offset with
+    // nothing in it (no part of the outline has an offset at that distance:
+    // it is wider than the outline's bend or its legs) makes no carving:
+    // false, and the board is as it was.
     bool pathOffset(Dim distance, QelMath::FilletType fillet);
 
     // ---- Bezier control points and outline fitting ----
@@ -550,7 +553,7 @@ private:
     Pattern applyTilt(const Pattern& p);
     void offsetCircle(Carving* source, double distance);
     void offsetPathCarving(Carving* source, double distance, QelMath::FilletType fillet);
-    void offsetOutline(Carving* source, double distance, QelMath::FilletType fillet);
+    void offsetOutline(Carving* source, double distance, QelMath::FilletType fillet, int piece);
     double m_aspectRatio = 0;
     // The cut this carving made and owns (copies may use their source's).
     Cut* m_ownCut = nullptr;

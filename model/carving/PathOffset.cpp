@@ -10,6 +10,7 @@
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/OffsetClearance.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
@@ -49,13 +50,7 @@ Point2d unit(double x, double y)
 // The part of the cubic c between the parameters t0 < t1.
 QelMath::Bezier* piece(const Point2d* c, double t0, double t1)
 {
-    Point2d head[4], tail[4], part[4];
-    QelMath::cubicSplit(c, t1, head, tail);
-    if (t0 > 0) {
-        QelMath::cubicSplit(head, t0 / t1, tail, part);
-        return new QelMath::Bezier(part[0], part[1], part[2], part[3]);
-    }
-    return new QelMath::Bezier(head[0], head[1], head[2], head[3]);
+    return offsetclear::bezierPart(c, t0, t1);
 }
 
 Point2d evalBezier(const QelMath::Bezier& b, double t)
@@ -353,7 +348,7 @@ bool isTangent(double x1, double y1, double x2, double y2, double* slope)
 
 // ------------------------------------------------------------ the carving
 
-Carving::Carving(Carving* source, double d, QelMath::FilletType fillet)
+Carving::Carving(Carving* source, double d, QelMath::FilletType fillet, int piece)
     : CarvingNode(CarvingNodeType, source->board(), source->face())
 {
     m_name = QStringLiteral("Offset");
@@ -371,7 +366,7 @@ Carving::Carving(Carving* source, double d, QelMath::FilletType fillet)
         offsetPathCarving(source, d, fillet);
         break;
     case VectorOutline:
-        offsetOutline(source, d, fillet);
+        offsetOutline(source, d, fillet, piece);
         break;
     default:
         break;
@@ -447,87 +442,85 @@ void Carving::offsetPathCarving(Carving* source, double d, QelMath::FilletType f
     initPattern();
 }
 
-void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fillet)
+namespace {
+
+// The outline's segment v -> n itself, as points along it (none for a form
+// that is not drawn as a curve).
+std::vector<Point2d> railOf(Vertex* v, Vertex* n)
 {
-    // The offset of every segment, in outline order.
-    SegmentList segments;
-    Vertex* f = source->first(Vertex::VDimension);
-    for (Vertex* v = f; v;) {
-        Vertex* n = v->next();
-        if (!n)
-            break;
-        switch (v->form()) {
-        case Vertex::FLine:
-            segments.emplace_back(offsetLine(d, v, n));
-            break;
-        case Vertex::FArc:
-            if (QelMath::Arc* a = offsetArc(d, v, n))
-                segments.emplace_back(a);
-            break;
-        case Vertex::FBezier:
-            if (auto chain = bezierChain(d, v, n))
-                segments.push_back(std::move(chain));
-            break;
-        default:
-            // Sine, spiral and spline segments have no offset of their own;
-            // the neighbouring offsets are joined across the gap.
-            qWarning("Offset: a segment of form %d is left out", int(v->form()));
-            break;
+    constexpr double step = 0.25;
+    switch (v->form()) {
+    case Vertex::FLine: {
+        std::unique_ptr<QelMath::Line> line(offsetLine(0, v, n));
+        return offsetclear::sample(*line, step);
+    }
+    case Vertex::FArc: {
+        std::unique_ptr<QelMath::Arc> arc(offsetArc(0, v, n));
+        return arc ? offsetclear::sample(*arc, step) : std::vector<Point2d>();
+    }
+    case Vertex::FBezier: {
+        std::unique_ptr<QelMath::PolyBezier> parts(filterBez(0, v, n));
+        std::vector<Point2d> out;
+        for (int i = 0; parts && i < parts->count(); ++i) {
+            const std::vector<Point2d> more = offsetclear::sample(*parts->piece(i), step);
+            out.insert(out.end(), more.begin() + (out.empty() ? 0 : 1), more.end());
         }
-        v = n == f ? nullptr : n;
+        return out;
     }
-    const bool loop = source->closed || source->autoClose;
-    if (segments.empty()) {
-        m_icon = source->m_icon;
-        return;
+    default:
+        return {};
     }
+}
 
-    // Trim neighbours where they cross; bridge them where they part.
-    SegmentList joined;
-    std::unique_ptr<QelMath::Segment> r = std::move(segments.front());
-    for (size_t i = 1; i < segments.size(); ++i) {
-        std::unique_ptr<QelMath::Segment> s = std::move(segments[i]);
-        Point2d x;
-        if (QelMath::findIntersection(r.get(), s.get(), &x)) {
-            cutEnd(r.get(), x);
-            cutStart(s.get(), x);
-            joined.push_back(std::move(r));
-        } else if (QelMath::connected(r.get(), s.get(), joinTolerance)) {
-            joined.push_back(std::move(r));
-        } else {
-            const QelMath::Segment* a = r.get();
-            joined.push_back(std::move(r));
-            appendFillet(joined, a, s.get(), fillet);
-        }
-        r = std::move(s);
-    }
-    joined.push_back(std::move(r));
-    if (loop && joined.size() > 1) {
-        QelMath::Segment* last = joined.back().get();
-        QelMath::Segment* first = joined.front().get();
-        Point2d x;
-        if (QelMath::findIntersection(last, first, &x)) {
-            cutEnd(last, x);
-            cutStart(first, x);
-        } else if (!QelMath::connected(last, first, joinTolerance)) {
-            appendFillet(joined, last, first, fillet);
-        }
-    }
+// Whether the offset runs round the outside of the corner where source
+// segment a ends and b begins (the outline turns away from the offset's
+// side there): its join may lie beside both.
+bool outsideCorner(const offsetclear::Rail& rail, int a, int b, double d)
+{
+    if (b != a + 1 || a < 0 || b >= int(rail.size()))
+        return false;
+    const std::vector<Point2d>&p = rail[size_t(a)], &q = rail[size_t(b)];
+    if (p.size() < 2 || q.size() < 2 || p.back().distanceTo(q.front()) > 1e-6)
+        return false;
+    const Point2d &p0 = p[p.size() - 2], &p1 = p.back(), &q1 = q[1];
+    const double turn = (p1.x - p0.x) * (q1.y - p1.y) - (p1.y - p0.y) * (q1.x - p1.x);
+    return turn != 0 && (turn > 0) == (d > 0);
+}
 
-    // Back into vertices: one per segment start, control points from the
-    // Bezier pieces; the second control point of a Bezier waits for the
-    // vertex that ends it.
+// The join from the end of r to the start of s: the fillet, or a straight
+// bridge where the fillet has none (its rays never meet). The pieces lie
+// beside both their segments at an outside corner, beside none elsewhere.
+std::vector<offsetclear::Piece> joinOf(const offsetclear::Piece& r, const offsetclear::Piece& s,
+                                       QelMath::FilletType fillet, const offsetclear::Rail& rail, double d)
+{
+    const bool outside = outsideCorner(rail, r.ownLast, s.ownFirst, d);
+    const int first = outside ? r.ownLast : 0, last = outside ? s.ownFirst : -1;
+    QList<QelMath::Segment*> made = QelMath::makeFillet(r.segment.get(), s.segment.get(), fillet);
+    if (made.isEmpty())
+        made << new QelMath::Line(r.segment->endPt(), s.segment->startPt());
+    std::vector<offsetclear::Piece> out;
+    for (QelMath::Segment* f : made)
+        out.push_back({std::unique_ptr<QelMath::Segment>(f), first, last});
+    return out;
+}
+
+// The offset's vertices from its segments: one per segment start, control
+// points from the Bezier pieces; the second control point of a Bezier
+// waits for the vertex that ends it. An open run ends in a vertex of its
+// own.
+void addOutline(Carving* c, const SegmentList& run, bool loop)
+{
     Point2d pendingPrev;
     bool hasPending = false;
     auto add = [&](const Point2d& p, Vertex::Form form, bool smooth) {
-        Vertex* v = addVertex(Dim(p.x), Dim(p.y), Vertex::VDimension, form,
+        Vertex* v = c->addVertex(Dim(p.x), Dim(p.y), Vertex::VDimension, form,
             smooth ? Vertex::ITangent : Vertex::ICorner, nullptr);
         if (v && hasPending)
             v->setPrevBezierControlPoint(pendingPrev.x, pendingPrev.y, nullptr);
         hasPending = false;
         return v;
     };
-    for (const auto& s : joined) {
+    for (const auto& s : run) {
         const bool smooth = isSmoothJoin(s.get());
         switch (s->kind) {
         case QelMath::Segment::LineKind:
@@ -580,30 +573,138 @@ void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fille
         }
     }
     if (loop) {
-        if (Vertex* first = this->first(Vertex::VDimension); first && hasPending)
+        if (Vertex* first = c->first(Vertex::VDimension); first && hasPending)
             first->setPrevBezierControlPoint(pendingPrev.x, pendingPrev.y, nullptr);
     } else {
-        add(joined.back()->endPt(), Vertex::FLine, false);
+        add(run.back()->endPt(), Vertex::FLine, false);
     }
-    setAutoClose(loop);
-    updateVertices(false);
+    c->setAutoClose(loop);
+    c->updateVertices(false);
+}
+
+} // namespace
+
+void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fillet, int piece)
+{
     m_icon = source->m_icon;
+    // The offset of every segment, in outline order, each beside its own
+    // segment of the outline; the outline itself, segment by segment.
+    std::vector<offsetclear::Piece> segments;
+    offsetclear::Rail rail;
+    Vertex* f = source->first(Vertex::VDimension);
+    for (Vertex* v = f; v;) {
+        Vertex* n = v->next();
+        if (!n)
+            break;
+        const int index = int(rail.size());
+        rail.push_back(railOf(v, n));
+        std::unique_ptr<QelMath::Segment> moved;
+        switch (v->form()) {
+        case Vertex::FLine:
+            moved.reset(offsetLine(d, v, n));
+            break;
+        case Vertex::FArc:
+            moved.reset(offsetArc(d, v, n));
+            break;
+        case Vertex::FBezier:
+            moved = bezierChain(d, v, n);
+            break;
+        default:
+            // Sine, spiral and spline segments have no offset of their own;
+            // the neighbouring offsets are joined across the gap.
+            qWarning("Offset: a segment of form %d is left out", int(v->form()));
+            break;
+        }
+        if (moved)
+            segments.push_back({std::move(moved), index, index});
+        v = n == f ? nullptr : n;
+    }
+    const bool loop = source->closed || source->autoClose;
+    if (segments.empty())
+        return;
+
+    // Trim neighbours where they cross; join them where they part.
+    std::vector<offsetclear::Piece> joined;
+    offsetclear::Piece r = std::move(segments.front());
+    for (size_t i = 1; i < segments.size(); ++i) {
+        offsetclear::Piece s = std::move(segments[i]);
+        Point2d x;
+        if (QelMath::findIntersection(r.segment.get(), s.segment.get(), &x)) {
+            cutEnd(r.segment.get(), x);
+            cutStart(s.segment.get(), x);
+            joined.push_back(std::move(r));
+        } else if (QelMath::connected(r.segment.get(), s.segment.get(), joinTolerance)) {
+            joined.push_back(std::move(r));
+        } else if (loop) {
+            const QelMath::Segment* a = r.segment.get();
+            joined.push_back(std::move(r));
+            for (QelMath::Segment* fillPiece : QelMath::makeFillet(a, s.segment.get(), fillet))
+                joined.push_back({std::unique_ptr<QelMath::Segment>(fillPiece), 0, -1});
+        } else {
+            std::vector<offsetclear::Piece> join = joinOf(r, s, fillet, rail, d);
+            joined.push_back(std::move(r));
+            for (auto& p : join)
+                joined.push_back(std::move(p));
+        }
+        r = std::move(s);
+    }
+    joined.push_back(std::move(r));
+    std::vector<SegmentList> runs;
+    if (loop) {
+        SegmentList all;
+        for (auto& p : joined)
+            all.push_back(std::move(p.segment));
+        if (all.size() > 1) {
+            QelMath::Segment* last = all.back().get();
+            QelMath::Segment* first = all.front().get();
+            Point2d x;
+            if (QelMath::findIntersection(last, first, &x)) {
+                cutEnd(last, x);
+                cutStart(first, x);
+            } else if (!QelMath::connected(last, first, joinTolerance)) {
+                appendFillet(all, last, first, fillet);
+            }
+        }
+        runs.push_back(std::move(all));
+    } else {
+        // An open offset keeps only what keeps the distance from the whole
+        // outline: a leg shorter than the distance, or a bend back toward
+        // the outline, leaves parts of the pieces and joins nearer.
+        runs = offsetclear::keepClear(std::move(joined), rail, d);
+    }
+    if (piece < 0 || size_t(piece) >= runs.size() || runs[size_t(piece)].empty())
+        return;
+    addOutline(this, runs[size_t(piece)], loop);
 }
 
 bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
 {
-    auto* copy = new Carving(this, distance.value(), fillet);
     // A circle always has its offset; an outline or a path may have none at
     // that distance (an arc offset past its centre, legs shorter than the
-    // distance): an empty carving would carve nothing.
-    const bool empty = copy->type == PathCarving ? copy->toolPaths.isEmpty()
-                                                 : copy->type != Circle && !copy->first(Vertex::VDimension);
-    if (empty) {
-        copy->remove(true);
-        return false;
+    // distance): an empty carving would carve nothing. An open outline's
+    // offset may fall apart into pieces (the parts between come too near
+    // the outline): a carving each.
+    auto empty = [](const Carving* c) {
+        return c->type == PathCarving ? c->toolPaths.isEmpty() : c->type != Circle && !c->first(Vertex::VDimension);
+    };
+    QList<Carving*> made;
+    for (int piece = 0;; ++piece) {
+        auto* copy = new Carving(this, distance.value(), fillet, piece);
+        if (empty(copy)) {
+            copy->remove(true);
+            break;
+        }
+        made << copy;
+        // Only an open outline's offset falls apart; a closed one is made
+        // once, as it always was.
+        if (copy->type != VectorOutline || copy->autoClose)
+            break;
     }
+    if (made.isEmpty())
+        return false;
     setSelected(false, true);
-    copy->setSelected(true, true);
+    for (Carving* copy : std::as_const(made))
+        copy->setSelected(true, true);
     if (m_board)
         m_board->requestRender();
     return true;

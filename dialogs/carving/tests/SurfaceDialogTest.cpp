@@ -7,6 +7,8 @@
 #include "foundation/ui/LengthField.h"
 #include "tests/common/DialogTestUtil.h"
 #include "library/collection/Collection.h"
+#include "library/tests/LibraryTestUtil.h"
+#include "tests/common/FullDisk.h"
 #include "library/ui/browser/ColWidget.h"
 #include "library/ui/list/DragList.h"
 #include "relief/pattern/Pattern.h"
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 #include <memory>
+#include <optional>
+#include <unistd.h>
 
 using namespace dialogtest;
 
@@ -471,4 +475,119 @@ TEST_F(SurfaceDialogTest, RenameAndDeleteInTheBrowser)
     EXPECT_EQ(d.current()->name(), QStringLiteral("Ash"));
     ASSERT_NE(list->currentItem(), nullptr);
     EXPECT_EQ(list->currentItem()->text(0), QStringLiteral("Ash"));
+}
+
+// Another program holds the materials collection (sqlite3 in the middle of
+// its work): the dialog says it is busy, not missing or corrupted, keeps
+// Clone and tries the file again when the user clicks it; a Save, and OK
+// with an edited material, say why they could not store it, keep the edit
+// and leave the dialog open until the file is free.
+TEST_F(SurfaceDialogTest, ABusyCollectionIsSaidBusyAndTriedAgain)
+{
+    put(material(QStringLiteral("Pine"), 0.02, false));
+    std::optional<libtest::LockHolder> lock(std::in_place, materials);
+    ASSERT_TRUE(lock->locked());
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown[0].text.contains(materials) && boxes.shown[0].text.contains(QStringLiteral("busy")))
+        << boxes.shown[0].text.toStdString();
+    EXPECT_FALSE(boxes.shown[0].text.contains(QStringLiteral("missing or corrupted")));
+    EXPECT_TRUE(d.materialsAvailable());
+    ASSERT_TRUE(d.cloneButton->isEnabled());
+    QTest::mouseClick(d.cloneButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(boxes.shown[1].caption, QStringLiteral("Save Error"));
+    EXPECT_TRUE(boxes.shown[1].text.contains(QStringLiteral("busy"))) << boxes.shown[1].text.toStdString();
+    // Free again: the next Clone stores the default material.
+    ASSERT_TRUE(lock->release());
+    lock.reset();
+    ASSERT_TRUE(d.cloneButton->isEnabled());
+    QTest::mouseClick(d.cloneButton, Qt::LeftButton);
+    EXPECT_EQ(boxes.shown.size(), 2);
+    EXPECT_EQ(stored(), QStringList({"Pine 0.02", "Default 0.015625"}));
+    EXPECT_EQ(d.current()->name(), QStringLiteral("Default"));
+
+    // An edit, saved while another program writes: said, kept, saved later.
+    d.octaveSpinBox->setFocus();
+    QTest::keyClick(d.octaveSpinBox, Qt::Key_Up);
+    ASSERT_TRUE(d.saveButton->isEnabled());
+    lock.emplace(materials, "BEGIN IMMEDIATE;");
+    ASSERT_TRUE(lock->locked());
+    QTest::mouseClick(d.saveButton, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 3);
+    EXPECT_EQ(boxes.shown[2].caption, QStringLiteral("Save Error"));
+    EXPECT_TRUE(boxes.shown[2].text.contains(materials) && boxes.shown[2].text.contains(QStringLiteral("busy")))
+        << boxes.shown[2].text.toStdString();
+    EXPECT_TRUE(d.saveButton->isEnabled()) << "the edit is kept to be saved";
+    EXPECT_EQ(d.current()->material->octaves, 5);
+    QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 4);
+    EXPECT_TRUE(d.isVisible()) << "OK does not apply an edit it could not store";
+    ASSERT_TRUE(lock->release());
+    lock.reset();
+    QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.shown.size(), 4);
+    const auto saved = storedNamed(QStringLiteral("Default"));
+    ASSERT_TRUE(saved && saved->material);
+    EXPECT_EQ(saved->material->octaves, 5);
+}
+
+// A materials collection that may not be written (its file read-only; as
+// the super-user, whom permission bits do not stop, on a small file system
+// of its own made read-only): Save, OK and Clone say so, nothing is stored
+// and the edit stays.
+TEST_F(SurfaceDialogTest, AReadOnlyCollectionSaysWhyNothingIsStored)
+{
+    std::unique_ptr<FullDisk> disk;
+    if (::geteuid() == 0) {
+        disk = std::make_unique<FullDisk>(1024);
+        if (!disk->mounted())
+            GTEST_SKIP() << disk->reason().toStdString();
+        materials = disk->path(QStringLiteral("materials.mpn"));
+        ColWidget::materialsPath = materials;
+        CollectionRef c(Collection::open(materials, true));
+        ASSERT_TRUE(c);
+    }
+    put(material(QStringLiteral("Pine"), 0.02, false));
+    SurfaceDialog d;
+    d.setType(Surface::Material);
+    d.setSurface(QelPtr<Surface>(new Surface()));
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_EQ(d.current()->name(), QStringLiteral("Pine"));
+    if (disk)
+        ASSERT_TRUE(disk->setReadOnly());
+    else
+        ASSERT_TRUE(QFile::setPermissions(materials, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QStringList before = stored();
+    const auto expectSaid = [&](qsizetype count) {
+        ASSERT_EQ(boxes.shown.size(), count);
+        EXPECT_EQ(boxes.shown.last().caption, QStringLiteral("Save Error"));
+        EXPECT_TRUE(boxes.shown.last().text.contains(materials)
+                    && boxes.shown.last().text.contains(QStringLiteral("read-only")))
+            << boxes.shown.last().text.toStdString();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(d.current()->name(), QStringLiteral("Pine"));
+    };
+    ASSERT_TRUE(d.cloneButton->isEnabled());
+    QTest::mouseClick(d.cloneButton, Qt::LeftButton);
+    expectSaid(1);
+    // An edit begun while the file could still be written.
+    d.octaveSpinBox->setFocus();
+    QTest::keyClick(d.octaveSpinBox, Qt::Key_Up);
+    ASSERT_TRUE(d.saveButton->isEnabled());
+    QTest::mouseClick(d.saveButton, Qt::LeftButton);
+    expectSaid(2);
+    EXPECT_TRUE(d.saveButton->isEnabled());
+    QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+    expectSaid(3);
+    EXPECT_EQ(d.current()->material->octaves, 4) << "the edit stays";
+    EXPECT_EQ(stored(), before);
+    d.reject();
 }

@@ -218,8 +218,8 @@ TEST_F(PathOffsetDialogTest, AnOffsetPastTheBendSaysSoInsteadOfAnEmptyCarving)
     EXPECT_TRUE(d->noteLabel->isVisible());
     EXPECT_EQ(d->noteLabel->text(),
               QStringLiteral("Nothing to carve: no part of the outline has an offset at this distance on this side "
-                             "(the distance is wider than the outline's bend). Choose a smaller distance or the "
-                             "other side."));
+                             "(the distance is wider than the outline's bend, or than its legs are long). Choose "
+                             "a smaller distance or the other side."));
     picture(*d, QStringLiteral("dialogs-path-offset-past-the-bend"));
     // A quarter inch toward the centre fits.
     d->distanceBox->selectAll();

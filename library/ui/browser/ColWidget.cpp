@@ -87,6 +87,8 @@ ColWidgetItem::ColWidgetItem(DragList* list, int urlIndex, const CollectionItem&
     : ListItem({-urlIndex - 1, item.id()}, {urlIndex, item.itemCategory()}, list), readOnly(ro)
 {
     setValue(0, item.name());
+    if (const Collection* c = Collection::of(&item))
+        listed = c->stampOf(item.id());
     const QImage thumb = item.itemThumb();
     if (!thumb.isNull())
         setImage(0, thumb);
@@ -338,7 +340,9 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
         m_fetchError = error;
         return false;
     }
-    CollectionItem* it = c->item(row->id.b);
+    // Only the item the row was listed for: another program may have
+    // stored another under its ID since.
+    CollectionItem* it = row->listed ? c->item(row->id.b, *row->listed) : c->item(row->id.b);
     if (!it || !it->itemLoadDetail()) {
         m_fetchError = c->lastError();
         if (m_fetchError.isEmpty())
@@ -696,23 +700,20 @@ void ColWidget::itemDrop(const ListItemVector* rows, ListItem* target, ListItem*
     for (ListItem* dragged : *rows) {
         Collection* c = nullptr;
         CollectionItem* it = nullptr;
-        if (!fetchItem(dragged, &c, &it))
+        if (!fetchItem(dragged, &c, &it)) {
+            // A row whose item went moves nothing: why.
+            noteProblem(m_fetchError);
+            showProblems();
             continue;
+        }
         auto* row = ColWidgetItem::of(itemList->findItem(dragged->id));
         if (!row) {
             release(c, it);
             continue;
         }
         if (sameCollection(row, target)) {
-            if (!row->readOnly && itemList->moveItem(row, target, landAfter)) {
-                const int cat = dest ? dest->id.b : 0;
-                row->parentId = dest ? dest->id : ListId{0, 0};
-                if (it)
-                    it->setItemCat(cat);
-                else if (c && m_currentCat != 0)
-                    c->setCatParent(m_currentCat, cat);
+            if (moveRow(c, it, row, dest, landAfter))
                 landAfter = row;
-            }
             release(c, it);
             continue;
         }
@@ -743,4 +744,30 @@ void ColWidget::itemDrop(const ListItemVector* rows, ListItem* target, ListItem*
         }
         release(c, it);
     }
+}
+
+bool ColWidget::moveRow(Collection* c, CollectionItem* it, ColWidgetItem* row, ColWidgetItem* dest, ListItem* after)
+{
+    if (!c || row->readOnly || itemList->refusesMove(row, dest, after))
+        return false;
+    // Written first, by the row as listed: a row older than the file moves
+    // nothing, and says why.
+    const int cat = dest ? dest->id.b : 0;
+    bool stored = true;
+    if (it) {
+        stored = c->setItemField(row->id.b, QStringLiteral("CategoryID"), QString::number(cat));
+        if (stored)
+            it->itemCat = cat;
+    } else if (m_currentCat != 0) {
+        stored = c->setCatParent(m_currentCat, cat, row->value(0).toString());
+    }
+    if (!stored) {
+        noteProblem(c->lastError());
+        showProblems();
+        return false;
+    }
+    if (!itemList->moveItem(row, dest, after))
+        return false;
+    row->parentId = dest ? dest->id : ListId{0, 0};
+    return true;
 }

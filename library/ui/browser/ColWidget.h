@@ -70,6 +70,10 @@ public:
     ColWidgetItem(DragList* list, int urlIndex, const CollectionItem& item, bool readOnly);
 
     bool readOnly;
+    // An item row of a collection: the row as it was listed. Every change
+    // through the row acts only while the collection's row under its ID is
+    // still that one.
+    std::optional<Collection::RowStamp> listed;
     int urlID() const { return id.a < 0 ? ~id.a : id.a; }
     bool isCategory() const { return id.a >= 0; }
     void changeReadOnly(bool flag);
@@ -190,8 +194,16 @@ private:
     void releaseCurrent();
     void release(Collection* collection, CollectionItem* item);
     void setMaterialFlag(int id, bool readOnly);
+    // Moves the row under dest in the file and in the list; false (and the
+    // reason noted) when it did not move.
+    bool moveRow(Collection* c, CollectionItem* it, ColWidgetItem* row, ColWidgetItem* dest, ListItem* after);
     void onRenamed(QTreeWidgetItem* row, int column);
     void noteProblem(const QString& text);
+    // Notes why the last operation on the current collection failed.
+    void noteCurrentError();
+    // Whether the current collection still holds, under that ID, the item
+    // the menu's row was listed for; if not, why is noted.
+    bool menuItemStillListed(int id);
     void showProblems();
     void retryBusy();
 
@@ -205,6 +217,7 @@ private:
     Collection* m_current = nullptr;
     int m_currentCat = 0;
     QTreeWidgetItem* m_menuRow = nullptr;
+    std::optional<Collection::RowStamp> m_menuListed;
     MyDragValidator* m_validator;
     QLabel* m_statusLabel;
     QStringList m_problems;

@@ -41,26 +41,41 @@ void ColWidget::onRenamed(QTreeWidgetItem* row, int column)
 void ColWidget::ItemRenamed(QTreeWidgetItem* row, int, const QString& text)
 {
     m_menuRow = row;
+    m_fetchError.clear();
     auto* r = ColWidgetItem::of(row);
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!r || r->readOnly || !fetchItem(row, &c, &it)) {
-        // Nothing written: the row shows the stored name again.
+    bool stored = false;
+    if (r && !r->readOnly && fetchItem(row, &c, &it)) {
+        // By the row as listed: a row older than the file renames nothing.
+        const int id = r->id.b;
+        if (it)
+            stored = c && c->setItemField(id, QStringLiteral("Name"), text);
+        else if (c)
+            stored = c->setCatName(id, text, r->value(0).toString());
+        if (!stored)
+            m_fetchError = c ? c->lastError() : QString();
+    }
+    if (!stored) {
+        // Nothing written: the row shows the stored name again, and why.
         if (r) {
             m_filling = true;
             r->sync(0);
             m_filling = false;
         }
+        noteProblem(m_fetchError);
+        showProblems();
+        release(c, it);
         return;
     }
     m_filling = true;
     r->setValue(0, text);
     m_filling = false;
+    if (r->listed)
+        r->listed->name = text;
     if (it) {
-        it->setItemName(text, true);
+        it->setItemName(text, false);
         emit itemRenamed(c, it);
-    } else if (c) {
-        c->setCatName(r->id.b, text);
     }
     release(c, it);
 }
@@ -72,11 +87,18 @@ void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
 {
     releaseCurrent();
     m_menuRow = r;
+    m_menuListed.reset();
     auto* row = ColWidgetItem::of(r);
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!row || !fetchItem(row, &c, &it))
+    if (!row)
         return;
+    if (!fetchItem(row, &c, &it)) {
+        // A row whose item went (or no longer reads) offers nothing: why.
+        noteProblem(m_fetchError);
+        showProblems();
+        return;
+    }
     if (!c) {
         // A loose file: read only.
         delete it;
@@ -95,6 +117,7 @@ void ColWidget::fillMenu(QMenu* menu, QTreeWidgetItem* r)
         return;
     }
     const int i = row->id.b;
+    m_menuListed = row->listed;
     const bool pattern = it && it->itemIsPattern();
     if (it)
         it->itemUnloadDetail();
@@ -206,6 +229,7 @@ void ColWidget::multiDelete()
     if (ask.result != ConfirmDialog::Ok)
         return;
     int reported = -1;
+    QStringList refused;
     for (;;) {
         ColWidgetItem* row = nullptr;
         for (ListItem* r = itemList->firstRow(); r && !row; r = r->nextItem())
@@ -220,6 +244,8 @@ void ColWidget::multiDelete()
         if (row->readOnly || !fetchItem(row, &c, &it) || !c) {
             if (!c)
                 delete it;
+            if (!row->readOnly && !m_fetchError.isEmpty())
+                refused << m_fetchError;
             row->setSelected(false);
             continue;
         }
@@ -231,12 +257,16 @@ void ColWidget::multiDelete()
         // The row may be older than the file: only the item it shows goes.
         if (row->isCategory())
             deleteCategory(c, row->id.b);
-        else
-            c->deleteItem(row->id.b, row->text(0));
+        else if (!c->deleteItem(row->id.b, row->text(0)))
+            refused << c->lastError();
         c->close();
         delete row;
     }
     rescan();
+    // Rows that were left say why, below the list read afresh.
+    for (const QString& why : std::as_const(refused))
+        noteProblem(why);
+    showProblems();
     emit itemDeleted(reported);
 }
 

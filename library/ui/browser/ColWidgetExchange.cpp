@@ -44,21 +44,30 @@ void setLastDir(const QFileInfo& file)
     lastDir() = file.absolutePath();
 }
 
+void ColWidget::noteCurrentError()
+{
+    if (m_current)
+        noteProblem(m_current->lastError());
+    showProblems();
+}
+
 void ColWidget::openInPatternEditor(int id)
 {
     Pattern p;
-    if (patternOf(currentCollection(), id, &p))
-        if (LibraryHost* h = LibraryHost::instance())
-            h->openInPatternEditor(p);
+    if (!patternOf(currentCollection(), id, &p))
+        noteCurrentError();
+    else if (LibraryHost* h = LibraryHost::instance())
+        h->openInPatternEditor(p);
     releaseCurrent();
 }
 
 void ColWidget::openInPatternEmbossa(int id)
 {
     Pattern p;
-    if (patternOf(currentCollection(), id, &p))
-        if (LibraryHost* h = LibraryHost::instance(); h && h->mainWindowVisible())
-            h->openInPatternEmbossa(p);
+    if (!patternOf(currentCollection(), id, &p))
+        noteCurrentError();
+    else if (LibraryHost* h = LibraryHost::instance(); h && h->mainWindowVisible())
+        h->openInPatternEmbossa(p);
     releaseCurrent();
 }
 
@@ -82,17 +91,30 @@ void ColWidget::importItem(int category)
     releaseCurrent();
 }
 
+bool ColWidget::menuItemStillListed(int id)
+{
+    if (!m_current || !m_menuListed || m_current->item(id, *m_menuListed))
+        return true;
+    noteCurrentError();
+    return false;
+}
+
 void ColWidget::exportItem(int id)
 {
-    QString dir = getLastDir();
-    if (m_current && library::exportItem(this, m_current, id, dir))
-        setLastDir(QFileInfo(dir + QStringLiteral("/x")));
+    // Another program's item under the ID: nothing of it is written.
+    if (menuItemStillListed(id)) {
+        QString dir = getLastDir();
+        if (m_current && library::exportItem(this, m_current, id, dir))
+            setLastDir(QFileInfo(dir + QStringLiteral("/x")));
+        else
+            noteCurrentError(); // nothing when the user cancelled
+    }
     releaseCurrent();
 }
 
 void ColWidget::exportObjItem(int id)
 {
-    if (m_current)
-        library::exportObjItem(this, m_current, id, getLastDir());
+    if (menuItemStillListed(id) && m_current && !library::exportObjItem(this, m_current, id, getLastDir()))
+        noteCurrentError();
     releaseCurrent();
 }

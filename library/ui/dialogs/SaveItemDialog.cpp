@@ -274,9 +274,12 @@ bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QS
     makeActiveCat(category);
     bool result = m_collection != nullptr;
     bool replaceAll = false;
-    qsizetype i = 0;
-    for (; i < items.size() && result; ++i) {
-        std::unique_ptr<CollectionItem> item(items[i]);
+    // The index of the first item not yet taken: however the loop ends
+    // (a declined overwrite, a failed store), every item from there on is
+    // still the dialog's to free.
+    qsizetype next = 0;
+    while (next < items.size() && result) {
+        std::unique_ptr<CollectionItem> item(items[next++]);
         auto* pattern = dynamic_cast<Pattern*>(item.get());
         if (!pattern) {
             result = false;
@@ -312,7 +315,7 @@ bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QS
             m_saveError = m_collection->lastError();
     }
     // Items not reached stay the dialog's to free.
-    for (qsizetype j = i + 1; j < items.size(); ++j)
+    for (qsizetype j = next; j < items.size(); ++j)
         delete items[j];
     closeCollection();
     return result;

@@ -223,6 +223,9 @@ public:
     EditPopup* editor() const { return m_editor; }
     // The cell's rectangle in the viewport.
     QRect cellRect(ListItem* row, int column) const;
+    // Whether moveItem would refuse that move (onto itself, into its own
+    // branch, within its parent of a sorted list).
+    bool refusesMove(ListItem* row, ListItem* newParent, ListItem* after) const;
     // A row's text is being edited in place.
     bool editing() const { return state() == QAbstractItemView::EditingState; }
 
@@ -251,7 +254,6 @@ protected:
     void dropEvent(QDropEvent* e) override;
 
 private:
-    bool refusesMove(ListItem* row, ListItem* newParent, ListItem* after) const;
     ListItem* rowAbove(ListItem* row) const;
     ListItem* rowBelow(ListItem* row) const;
     bool allowedAt(ListItem* parent, ListItem* after);

@@ -21,26 +21,8 @@
 
 namespace {
 
-struct Pt
-{
-    double x, y;
-};
-
-double segmentDistance(Pt q, Pt a, Pt b)
-{
-    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    const double t = len2 > 0 ? std::clamp(((q.x - a.x) * dx + (q.y - a.y) * dy) / len2, 0.0, 1.0) : 0.0;
-    return std::hypot(q.x - a.x - t * dx, q.y - a.y - t * dy);
-}
-
-// Distance to a polyline given by its points.
-double distanceTo(const std::vector<Pt>& line, Pt q)
-{
-    double best = line.size() == 1 ? std::hypot(q.x - line[0].x, q.y - line[0].y) : 1e300;
-    for (size_t i = 0; i + 1 < line.size(); ++i)
-        best = std::min(best, segmentDistance(q, line[i], line[i + 1]));
-    return best;
-}
+using testoutline::distanceTo;
+using testoutline::Pt;
 
 std::vector<Pt> pointsOf(const Path& path)
 {

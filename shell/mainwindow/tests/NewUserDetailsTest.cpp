@@ -1,7 +1,10 @@
 // Details a new user meets on the canvas and in the property bar, through
 // the real window: a line ended with a double click, the size fields beside
-// the canvas's labels, a paste, the Carving menu for a relief and the
-// envelope editor's first picture.
+// the canvas's labels, a paste, the Carving menu for a relief, the
+// envelope editor's first picture and the path offset of a drawn L.
+#include "curves/SmCurve.h"
+#include "curves/path/SmPath.h"
+#include "dialogs/layout/PathOffsetDialog.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -15,6 +18,8 @@
 #include "shell/window/tests/ShellTestUtil.h"
 #include "views/board/BoardWin.h"
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QLineF>
 #include <QActionGroup>
 #include <QPushButton>
@@ -22,6 +27,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace shelltest;
 
@@ -65,6 +71,28 @@ void clickAt(BoardWin* canvas, double x, double y)
 BoardWin* newBoard(Window& t)
 {
     return showNew(t, std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()));
+}
+
+// Three connected lines' points clicked on the board (in inches) with the
+// Drawing menu's connected lines tool, the last placed with a double click
+// as a user ends a line: through the window system, which makes the second
+// press a double click. `step` is passed to pixelOf. True once the outline
+// is on the board.
+bool drawThreePoints(Window& t, BoardWin* canvas, const QList<QPointF>& inches, int step)
+{
+    if (inches.size() != 3
+        || !chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}))
+        return false;
+    const qsizetype before = topFaceCarvings(canvas->board()).size();
+    QList<QPoint> at;
+    for (const QPointF& p : inches)
+        at << pixelOf(canvas, canvas->board(), p.x() * 128, p.y() * 128, step);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at[0]);
+    QTest::mouseMove(canvas, at[1]);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at[1]);
+    QTest::mouseMove(canvas, at[2]);
+    QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, at[2]));
+    return waitFor([&] { return topFaceCarvings(canvas->board()).size() == before + 1; }, 60000);
 }
 
 } // namespace
@@ -243,4 +271,91 @@ TEST(NewUser, TheEnvelopeEditorShowsTheReliefFromTheStart)
     EXPECT_LT(differing, first.width() * first.height() / 4 / 100) << "the relief showed only after Preview";
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+namespace {
+
+double segmentDistance(QPointF q, QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    const double len2 = QPointF::dotProduct(d, d);
+    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(q - a, d) / len2, 0.0, 1.0) : 0.0;
+    return QLineF(q, a + t * d).length();
+}
+
+// How near the carving's outline curve (sampled every hundredth of a cell)
+// comes to the polyline through the points.
+double nearestApproach(Carving* c, const QList<QPointF>& outline)
+{
+    double nearest = 1e300;
+    SmPath* path = c->getSmPath();
+    for (const SmCurve* curve : path ? path->curves() : std::vector<SmCurve*>()) {
+        const int n = std::max(2, int(curve->length() * 100));
+        for (int k = 0; k <= n; ++k) {
+            double x = 0, y = 0;
+            if (!curve->evaluatePt(curve->startParam() + (curve->endParam() - curve->startParam()) * k / n, x, y))
+                continue;
+            for (int i = 1; i < outline.size(); ++i)
+                nearest = std::min(nearest, segmentDistance(QPointF(x, y), outline[i - 1], outline[i]));
+        }
+    }
+    return nearest;
+}
+
+} // namespace
+
+// An L drawn on a new board with legs of 2 and 3 inches, offset inside by
+// Path Offset: past the short leg the offset keeps the distance from the
+// whole L (its nearest approach once fell to a tenth of it), and where
+// nothing keeps it the dialog says so.
+TEST(NewUser, APathOffsetOfADrawnLKeepsTheDistanceOrSaysThereIsNone)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = newBoard(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    ASSERT_TRUE(drawThreePoints(t, canvas, {{2, 2}, {2, 4}, {5, 4}}, 1));
+    ASSERT_EQ(topFaceCarvings(b).size(), 1);
+    Carving* ell = topFaceCarvings(b)[0];
+    const QList<QPointF> corners = cornersOf(ell);
+    ASSERT_EQ(corners.size(), 3);
+    // Legs of 2 and 3 inches, as near as the clicks fall.
+    EXPECT_NEAR(QLineF(corners[0], corners[1]).length(), 256, 3);
+    EXPECT_NEAR(QLineF(corners[1], corners[2]).length(), 384, 3);
+    ell->setSelected(true, false);
+
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.toolsMenu->menuAction(), t.w.pathOffsetAction}));
+    auto* dialog = t.w.findChild<PathOffsetDialog*>();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    const struct
+    {
+        const char* typed;
+        double cells; // the distance as the board takes it
+        bool made;
+    } cases[] = {{"2.2", 282, true}, {"2.5", 320, true}, {"3.5", 448, false}, {"1.9", 243, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog->distanceBox->setFocus();
+        dialog->distanceBox->selectAll();
+        QTest::keyClicks(dialog->distanceBox, QLatin1String(c.typed));
+        QTest::keyClick(dialog->distanceBox, Qt::Key_Return);
+        const QList<Carving*> carvings = topFaceCarvings(b);
+        EXPECT_EQ(dialog->noteLabel->isVisible(), !c.made) << dialog->noteLabel->text().toStdString();
+        if (!c.made) {
+            EXPECT_TRUE(dialog->noteLabel->text().startsWith(QStringLiteral("Nothing to carve")));
+            EXPECT_EQ(carvings.size(), 1) << "no empty carving";
+            shelltest::screenshot(dialog, QStringLiteral("new-user-path-offset-of-an-l-none"));
+            continue;
+        }
+        ASSERT_EQ(carvings.size(), 2);
+        Carving* made = carvings[0] == ell ? carvings[1] : carvings[0];
+        const double nearest = nearestApproach(made, corners);
+        EXPECT_GE(nearest, c.cells - 0.01) << "nearest approach " << nearest / c.cells << " of the distance";
+        shelltest::screenshot(&t.w, QStringLiteral("new-user-path-offset-of-an-l-%1").arg(QLatin1String(c.typed)));
+    }
+    QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(topFaceCarvings(b).size(), 2);
 }

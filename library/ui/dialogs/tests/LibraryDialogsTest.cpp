@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -285,6 +286,78 @@ TEST(SaveItemDialog, BatchesReplaceAllAndStopAtASurface)
         EXPECT_FALSE(d.multiItemSave({ramp("e", 1), new Surface(Surface::Material), ramp("f", 1)}, "Borders"));
     }
     EXPECT_EQ(fav.items().mid(4), QStringList({"e|Borders"}));
+}
+
+namespace {
+
+// A pattern that counts how many of its kind are alive.
+struct Counted : Pattern
+{
+    static int& alive()
+    {
+        static int n = 0;
+        return n;
+    }
+    explicit Counted(const QString& name) : Pattern(name, 2, 2, std::array<uint16_t, 4>{0, 9, 9, 0}.data())
+    {
+        setItemName(name, false);
+        ++alive();
+    }
+    ~Counted() override { --alive(); }
+};
+
+} // namespace
+
+// A batch hands every item over: stored ones to the collection, the rest to
+// the dialog to free, however the batch ends (a store refused at the first
+// or a middle item, an overwrite declined, no collection at all).
+TEST(SaveItemDialog, ABatchThatStopsFreesEveryItemItDidNotStore)
+{
+    // Another program's rule on the file: no new row, or none but "a".
+    const char* refuseAll = "CREATE TRIGGER refuse BEFORE INSERT ON Item "
+                            "BEGIN SELECT RAISE(ABORT, 'disk quota reached'); END;";
+    const char* refuseButA = "CREATE TRIGGER refuse BEFORE INSERT ON Item WHEN NEW.Name <> 'a' "
+                             "BEGIN SELECT RAISE(ABORT, 'disk quota reached'); END;";
+    const struct
+    {
+        const char* what;
+        QStringList names; // "a" is stored already: it asks to be replaced
+        const char* rule;
+        const char* answer; // to the overwrite question
+        bool noCollection;
+    } cases[] = {
+        {"refused at the first of three", {"p", "q", "r"}, refuseAll, "replaceBtn", false},
+        {"refused at the second of three", {"a", "q", "r"}, refuseButA, "replaceBtn", false},
+        {"overwrite declined at the first of two", {"a", "q"}, nullptr, "cancelBtn", false},
+        {"no collection, two items", {"p", "q"}, nullptr, "replaceBtn", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Favorites fav;
+        {
+            SaveItemDialog d;
+            d.setName("a");
+            ASSERT_TRUE(d.save(ramp("a", 1), "Leaves"));
+        }
+        if (c.rule)
+            ASSERT_EQ(libtest::shell(fav.path, c.rule), QString());
+        if (c.noCollection)
+            libtest::writeFile(fav.dir.path(), "favorites.mpn", "not a collection");
+        QList<CollectionItem*> items;
+        for (const QString& n : c.names)
+            items << new Counted(n);
+        {
+            SaveItemDialog d;
+            Answers a;
+            a.click(c.answer);
+            a.next();
+            EXPECT_FALSE(d.multiItemSave(items, "Leaves"));
+        }
+        EXPECT_EQ(Counted::alive(), 0) << "items left unfreed";
+        Counted::alive() = 0;
+        if (!c.noCollection)
+            EXPECT_EQ(fav.items(), QStringList{"a|Leaves"});
+    }
 }
 
 TEST(SaveItemDialog, CategoriesAreMadeAndTheRootCannotBeDeleted)
