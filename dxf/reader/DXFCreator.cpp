@@ -41,6 +41,31 @@ QString kindCounts(const QMap<QString, int>& counts)
     return parts.join(QLatin1String(", "));
 }
 
+// A text from the file in one short printable line.
+QString printable(const QString& text)
+{
+    QString value = text.left(40);
+    for (QChar& c : value)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = QLatin1Char('?');
+    return value;
+}
+
+// The segment from one vertex to the next is its chord when the arc of the
+// bulge lies within the drawing's precision of it, or when the arc bends
+// less than a half turn with a radius beyond the limit of arcs: its centre
+// could not be held, and its middle lies at most chord^2 / (8 * limit) off
+// the chord. A bulge beyond a half turn has an extent of about its radius,
+// which is refused as out of range as it should be.
+bool isChord(double chord, double bulge)
+{
+    const double b = std::fabs(bulge);
+    if (!(b * chord / 2 > DXFCircularArc::ARC_DELTA))
+        return true;
+    const double radius = chord * (1 + b * b) / (4 * b);
+    return b <= 1 && !(radius <= DXF_ARC_RADIUS_LIMIT);
+}
+
 } // namespace
 
 // --- DXFPolylineBuilder --------------------------------------------------------
@@ -58,10 +83,7 @@ bool DXFPolylineBuilder::addVertex(const DL_VertexData& vertex)
     } else if (v->x != _lastVertex->x || v->y != _lastVertex->y) {
         const DoublePoint from(_lastVertex->x, _lastVertex->y), to(v->x, v->y);
         const double bulge = _lastVertex->bulge;
-        // An arc whose middle lies no farther from its chord than the
-        // import's precision is that chord: its centre would lie out of all
-        // proportion far away.
-        if (!(std::fabs(bulge) * from.distanceTo(to) / 2 > DXFCircularArc::ARC_DELTA)) {
+        if (isChord(from.distanceTo(to), bulge)) {
             _polyline->_entityList.append(new DXFLine(from, 0.0, to, 0.0));
         } else {
             DoublePoint centre;
@@ -90,14 +112,22 @@ DxfCreator::~DxfCreator() = default;
 
 void DxfCreator::_addCallback(const QString& name, bool implemented)
 {
+    // What a block definition holds is not drawn unless a reference places
+    // it: its kinds say nothing about what was imported.
+    if (!implemented && inBlockDefinition())
+        return;
     ++(implemented ? _implemented : _unimplemented)[name];
+}
+
+bool DxfCreator::inBlockDefinition() const
+{
+    return !_block.isEmpty() && !isLayoutBlock(_block);
 }
 
 void DxfCreator::addBlock(const DL_BlockData& data)
 {
     _addCallback(QStringLiteral("addBlock"), false);
     _block = QString::fromStdString(data.name);
-    _blockNames.append(_block);
 }
 
 void DxfCreator::endBlock()
@@ -106,11 +136,13 @@ void DxfCreator::endBlock()
     _block.clear();
 }
 
-DxfCreator::Placement DxfCreator::placement(bool planar)
+DxfCreator::Placement DxfCreator::placement(bool planar, const DXFObjectFacts* facts)
 {
+    if (inBlockDefinition())
+        return Placement::BlockDefinition;
     if (getAttributes().isInPaperSpace() || isPaperSpaceBlock(_block))
         return Placement::PaperSpace;
-    if (!planar)
+    if (!planar || (facts && facts->badLine))
         return Placement::Model;
     // Arcs, circles and 2D polylines lie in the plane whose normal is their
     // extrusion. The drawing's plane seen from above keeps them as they
@@ -129,6 +161,8 @@ DxfCreator::Placement DxfCreator::placement(bool planar)
 
 bool DxfCreator::keep(Placement where, const char* kind)
 {
+    // A block definition's own entities are neither kept nor counted: they
+    // are the block's, not the drawing's.
     if (where == Placement::PaperSpace)
         ++_paperSpace[QLatin1String(kind)];
     else if (where == Placement::OffPlane)
@@ -157,10 +191,7 @@ void DxfCreator::refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts)
         return;
     entity->addError(DXF_ERROR_NOT_A_NUMBER);
     // The text as the file has it, in one short line.
-    QString value = QString::fromLatin1(facts->badText.left(40));
-    for (QChar& c : value)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('?');
+    const QString value = printable(QString::fromLatin1(facts->badText));
     _badNumbers.append({entity, tr("line %1 holds \"%2\", which is not a number.\n").arg(facts->badLine).arg(value)});
 }
 
@@ -174,7 +205,7 @@ void DxfCreator::addLine(const DL_LineData& data)
 {
     _addCallback(QStringLiteral("addLine"), true);
     const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Line);
-    if (keep(placement(false), "LINE"))
+    if (keep(placement(false, facts), "LINE"))
         append(new DXFLine(data), facts);
 }
 
@@ -182,7 +213,7 @@ void DxfCreator::addArc(const DL_ArcData& data)
 {
     _addCallback(QStringLiteral("addArc"), true);
     const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Arc);
-    const Placement where = placement(true);
+    const Placement where = placement(true, facts);
     if (!keep(where, "ARC"))
         return;
     DL_ArcData arc = data;
@@ -200,7 +231,7 @@ void DxfCreator::addCircle(const DL_CircleData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
     const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Circle);
-    const Placement where = placement(true);
+    const Placement where = placement(true, facts);
     if (!keep(where, "CIRCLE"))
         return;
     const double cx = where == Placement::Mirrored ? -data.cx : data.cx;
@@ -217,7 +248,7 @@ void DxfCreator::addEllipse(const DL_EllipseData& data)
 {
     _addCallback(QStringLiteral("addEllipse"), true);
     const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Ellipse);
-    if (!keep(placement(false), "ELLIPSE"))
+    if (!keep(placement(false, facts), "ELLIPSE"))
         return;
     // The entity keeps an absolute major-axis end: the one opposite the
     // record's axis vector.
@@ -242,7 +273,7 @@ void DxfCreator::addPolyline(const DL_PolylineData& data)
     _builder->_facts = facts;
     // 3D polylines and meshes (flags 8, 16, 64) lie in the drawing's own
     // coordinates; 2D ones in their extrusion's plane.
-    const Placement where = placement((data.flags & (8 | 16 | 64)) == 0);
+    const Placement where = placement((data.flags & (8 | 16 | 64)) == 0, facts);
     _builder->_skip = !keep(where, "POLYLINE");
     _builder->_mirrored = where == Placement::Mirrored;
 }
@@ -251,7 +282,11 @@ void DxfCreator::addVertex(const DL_VertexData& data)
 {
     _addCallback(QStringLiteral("addVertex"), true);
     if (!_builder) {
-        qWarning("Vertex seen outside of DXFPolyline definition in DXFCreator::addVertex().");
+        // Named in the report by its line (the walk met the same ones in
+        // the same order).
+        const std::vector<long long>* lines = _check ? &_check->orphanVertexLines : nullptr;
+        const qsizetype i = _orphanVertices.size();
+        _orphanVertices.append(lines && size_t(i) < lines->size() ? (*lines)[size_t(i)] : 0);
         return;
     }
     DL_VertexData vertex = data;
@@ -319,7 +354,7 @@ void DxfCreator::addSpline(const DL_SplineData& data)
     _addCallback(QStringLiteral("addSpline"), true);
     const DXFObjectFacts* facts = takeFacts(DXFByteCheck::Spline);
     _spline = nullptr;
-    if (!keep(placement(false), "SPLINE"))
+    if (!keep(placement(false, facts), "SPLINE"))
         return;
     // dxflib is given counts of what the file holds; the spline keeps the
     // counts the file announces, so that its checks name a disagreement.
@@ -331,6 +366,16 @@ void DxfCreator::addSpline(const DL_SplineData& data)
     announced(0, &_spline->_numKnots);
     announced(1, &_spline->_numControlPoints);
     append(_spline, facts);
+}
+
+void DxfCreator::addInsert(const DL_InsertData& data)
+{
+    _addCallback(QStringLiteral("addInsert"), false);
+    switch (placement(false, nullptr)) {
+    case Placement::BlockDefinition: return;
+    case Placement::PaperSpace: ++_paperSpace[QStringLiteral("INSERT")]; return;
+    default: ++_inserts[printable(QString::fromStdString(data.name))]; return;
+    }
 }
 
 void DxfCreator::addFitPoint(const DL_FitPointData&)
@@ -377,15 +422,8 @@ bool DxfCreator::partialImport(QString* text) const
         }
         if (!name.startsWith(QLatin1String("add")) || name == QLatin1String("addLayer"))
             continue;
-        if (name == QLatin1String("addBlock")) {
-            for (const QString& block : _blockNames)
-                if (!isLayoutBlock(block)) {
-                    *text += tr("Blocks are not supported.\n");
-                    break;
-                }
-            continue;
-        }
-        if (name == QLatin1String("addInsert"))
+        // Blocks are told of by their references.
+        if (name == QLatin1String("addBlock") || name == QLatin1String("addInsert"))
             continue;
         if (name.contains(QLatin1String("Hatch"))) {
             if (!hatching)
@@ -409,12 +447,31 @@ bool DxfCreator::partialImport(QString* text) const
 QString DxfCreator::leftOutLines() const
 {
     QString text;
-    if (const unsigned inserts = _unimplemented.value(QStringLiteral("addInsert")))
-        text += tr("Block references (INSERT) not imported: %1.\n").arg(inserts);
+    if (!_inserts.isEmpty()) {
+        QStringList blocks;
+        for (auto it = _inserts.constBegin(); it != _inserts.constEnd(); ++it)
+            blocks << tr("%1 of block \"%2\"").arg(it.value()).arg(it.key());
+        text += tr("Block references (INSERT) not imported: %1.\n").arg(blocks.join(QLatin1String(", ")));
+    }
     if (!_paperSpace.isEmpty())
         text += tr("Entities in paper space not imported: %1.\n").arg(kindCounts(_paperSpace));
     if (!_offPlane.isEmpty())
         text += tr("Entities outside the drawing's plane not imported: %1.\n").arg(kindCounts(_offPlane));
+    if (!_orphanVertices.isEmpty()) {
+        // The first lines are enough to find them.
+        QStringList lines;
+        for (long long line : _orphanVertices)
+            if (line > 0 && lines.size() < 10)
+                lines << QString::number(line);
+        const QString count = QString::number(_orphanVertices.size());
+        if (lines.isEmpty())
+            text += tr("Vertices (VERTEX) outside any polyline not imported: %1.\n").arg(count);
+        else if (lines.size() == 1)
+            text += tr("Vertices (VERTEX) outside any polyline not imported: %1 (line %2).\n").arg(count, lines[0]);
+        else
+            text += tr("Vertices (VERTEX) outside any polyline not imported: %1 (lines %2).\n")
+                        .arg(count, lines.join(QLatin1String(", ")));
+    }
     if (_truncated)
         text += tr("The file ends before its end-of-file mark: it may have been cut off, and whatever followed "
                    "the cut is missing.\n");

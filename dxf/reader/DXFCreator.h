@@ -22,8 +22,10 @@ typedef int E_DXF_MEASUREMENT_UNITS;
 inline constexpr int DXF_UNKNOWN_UNITS = 21;
 
 // Builds one polyline from its vertices: lines between vertices, arcs where
-// a vertex has a bulge (a bulge too slight for the drawing's precision
-// makes a line).
+// a vertex has a bulge. A bulged segment is its chord when the arc lies
+// within the drawing's precision of the chord, or bends so little (less
+// than a half turn) that its radius is beyond what an arc may have: such a
+// segment is taken whole, never refused while its own ends are in range.
 class DXFPolylineBuilder
 {
 public:
@@ -35,8 +37,8 @@ public:
 
     int _numVertices;
     bool _closed;
-    // The polyline is read but not kept (paper space, or a plane that is
-    // not the drawing's).
+    // The polyline is read but not kept (paper space, a block definition,
+    // or a plane that is not the drawing's).
     bool _skip = false;
     // Its plane's normal points down: x is mirrored and bulges turn.
     bool _mirrored = false;
@@ -70,7 +72,7 @@ public:
     void addControlPoint(const DL_ControlPointData& data) override;
     void addKnot(const DL_KnotData& data) override;
     void addFitPoint(const DL_FitPointData& data) override;
-    void addInsert(const DL_InsertData&) override { _addCallback(QStringLiteral("addInsert"), false); }
+    void addInsert(const DL_InsertData& data) override;
     void addTrace(const DL_TraceData&) override { _addCallback(QStringLiteral("addTrace"), false); }
     void add3dFace(const DL_3dFaceData&) override { _addCallback(QStringLiteral("add3dFace"), false); }
     void addSolid(const DL_SolidData&) override { _addCallback(QStringLiteral("addSolid"), false); }
@@ -143,8 +145,10 @@ public:
     void _addCallback(const QString& name, bool implemented);
     // The report of unsupported content; false when there is nothing to say.
     // After the lines of unsupported kinds it names what was read but left
-    // out: entities in paper space or off the drawing's plane, block
-    // references, and the end of a file that was cut off.
+    // out: block references by block, entities in paper space or off the
+    // drawing's plane, vertices of no polyline, and the end of a file that
+    // was cut off. What block definitions hold is no part of the drawing
+    // until a reference places it: it is neither imported nor reported.
     bool partialImport(QString* text) const;
     // The file lacks its end-of-file mark; or it goes on after it, from
     // that line.
@@ -173,9 +177,13 @@ private:
     // Appends the entity, refused when a value was not a number.
     void append(DXFEntity* entity, const DXFObjectFacts* facts);
     // Where the entity of the current callback lies, from its attributes,
-    // its extrusion and the block being defined.
-    enum class Placement { Model, Mirrored, PaperSpace, OffPlane };
-    Placement placement(bool planar);
+    // its extrusion and the block being defined. An entity with a value
+    // that is not a number is taken as lying in the drawing's plane (it is
+    // refused for that value, which its plane may be made of).
+    enum class Placement { Model, Mirrored, PaperSpace, OffPlane, BlockDefinition };
+    Placement placement(bool planar, const DXFObjectFacts* facts);
+    // Inside the definition of a block other than a layout's.
+    bool inBlockDefinition() const;
     // True when the entity is kept; otherwise it is counted under its kind.
     bool keep(Placement where, const char* kind);
     QString leftOutLines() const;
@@ -184,7 +192,6 @@ private:
     int* _units;
     QMap<QString, unsigned int> _implemented;
     QMap<QString, unsigned int> _unimplemented;
-    QStringList _blockNames;
     DXFSpline* _spline = nullptr;
     std::unique_ptr<DXFPolylineBuilder> _builder;
     QString _block;
@@ -206,6 +213,11 @@ private:
     // Entities read but left out, by kind.
     QMap<QString, int> _paperSpace;
     QMap<QString, int> _offPlane;
+    // References in model space, by block name.
+    QMap<QString, int> _inserts;
+    // Vertices that belong to no polyline, with their lines where the
+    // walk knew them (0: not known).
+    QList<long long> _orphanVertices;
     QList<const DXFEntity*> _fitPointSplines;
 };
 

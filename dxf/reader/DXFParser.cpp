@@ -234,7 +234,6 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     _list->numberEntities();
     QString partialText;
     _creator->partialImport(&partialText);
-    partialText += noteLines();
     const QString unit = unitLine();
     if (_list->isEmpty()) {
         *text = tr("After excluding unsupported entities, there are no entities left to import.\n") + partialText
@@ -243,6 +242,9 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     }
     QString validation;
     const bool invalid = !validate(&validation);
+    // Said of what validation kept (and of the splines it refused for
+    // having no control points).
+    partialText += noteLines();
     const bool partial = !partialText.isEmpty();
     // Remarks leave nothing out: entities kept whole although the file
     // disagrees with them (a vertex count, a missing end mark), and a unit
@@ -275,6 +277,8 @@ QString DXFParser::noteLines() const
     QString text;
     for (const DXFEntity* e : *_list) {
         if (const auto* ellipse = dynamic_cast<const DXFEllipse*>(e)) {
+            if (!e->_valid)
+                continue;
             const double range = ellipse->_angles._endAngle - ellipse->_angles._startAngle;
             if (range > 0 && range < 2 * M_PI - 1e-9)
                 text += tr("%1 is part of an ellipse only, and is imported as the whole ellipse.\n").arg(e->_name);

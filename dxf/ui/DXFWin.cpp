@@ -432,12 +432,19 @@ void DXFWin::updateBoundingBox()
 QRect DXFWin::objectRect(float zoom, int, int)
 {
     updateBoundingBox();
-    DoubleRect r = _viewBounds;
-    r._left *= zoom;
-    r._top *= zoom;
-    r._right *= zoom;
-    r._bottom *= zoom;
-    return r.qRect();
+    const DoubleRect& b = _viewBounds;
+    if (_shapes.empty() || !(b._right > b._left || b._bottom > b._top))
+        return QRect();
+    auto pixels = [zoom](double v) { return std::clamp(v * zoom, -1e9, 1e9); };
+    const DoubleRect r(DoublePoint(pixels(b._left), pixels(b._top)), DoublePoint(pixels(b._right), pixels(b._bottom)));
+    // A drawing thinner than a pixel at this zoom (a line along an axis, or
+    // any drawing under one unit wide or high at the zoom of 1 from which
+    // the area starts its fit) still covers one: an empty rectangle would
+    // tell the area that there is nothing to fit.
+    QRect q = r.qRect();
+    q.setWidth(std::max(q.width(), 1));
+    q.setHeight(std::max(q.height(), 1));
+    return q;
 }
 
 // ---- modes ----

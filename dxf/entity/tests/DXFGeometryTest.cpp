@@ -309,6 +309,34 @@ TEST(DXFGeometry, SplinesBecomeCubicPieces)
         expectPoint(out[1]->_cpts[3], 4, 0, 1e-9);
         qDeleteAll(out);
     }
+    {
+        // Uniform knots 0..7: the cubic runs over the one span [3, 4], whose
+        // Bezier points are the uniform B-spline's (P0 + 4 P1 + P2) / 6,
+        // (2 P1 + P2) / 3, (P1 + 2 P2) / 3 and (P1 + 4 P2 + P3) / 6.
+        QList<DXFBezierSpline*> out =
+            spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {6, 6}, {12, 0}, {18, 6}}).convertToBeziers();
+        ASSERT_EQ(out.size(), 1);
+        expectPoint(out[0]->_cpts[0], 6, 4, 1e-9);
+        expectPoint(out[0]->_cpts[1], 8, 4, 1e-9);
+        expectPoint(out[0]->_cpts[2], 10, 2, 1e-9);
+        expectPoint(out[0]->_cpts[3], 12, 2, 1e-9);
+        qDeleteAll(out);
+    }
+    {
+        // A knot of 0 more than the degree asks: the first control point
+        // weighs nothing, the curve is the Bezier of the other four.
+        QList<DXFBezierSpline*> out =
+            spline(3, {0, 0, 0, 0, 0, 1, 1, 1, 1}, {{9, 9}, {0, 0}, {1, 2}, {3, 2}, {4, 0}}).convertToBeziers();
+        ASSERT_EQ(out.size(), 1);
+        expectPoint(out[0]->_cpts[0], 0, 0, 1e-12);
+        expectPoint(out[0]->_cpts[1], 1, 2, 1e-12);
+        expectPoint(out[0]->_cpts[2], 3, 2, 1e-12);
+        expectPoint(out[0]->_cpts[3], 4, 0, 1e-12);
+        qDeleteAll(out);
+    }
+    // Knots that leave the curve no span give nothing.
+    EXPECT_TRUE(spline(3, {0, 0, 0, 0, 0, 0, 0, 0}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}).convertToBeziers().isEmpty());
+    EXPECT_TRUE(spline(3, {1, 1, 1, 1, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}).convertToBeziers().isEmpty());
     // Higher degrees and unusable data give no pieces.
     EXPECT_TRUE(spline(4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}})
                     .convertToBeziers()

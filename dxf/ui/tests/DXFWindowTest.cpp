@@ -3,6 +3,7 @@
 // board page, the context menu, Finish with its check, and the conversion
 // handed to the converter; screenshots of the pages.
 #include "dxf/ui/DXFImportList.h"
+#include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/ui/DXFImportListModel.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
@@ -44,29 +45,12 @@
 #include <sys/stat.h>
 
 using namespace dxf;
-
-#define SKIP_WITHOUT_OPENGL()                                                                \
-    do {                                                                                      \
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL())  \
-            GTEST_SKIP() << "no OpenGL windows here (run under xvfb-run with Mesa)";          \
-    } while (0)
+using dxftest::Boxes;
+using dxftest::clickStartLink;
+using dxftest::screenshot;
+using dxftest::Window;
 
 namespace {
-
-class Boxes : public MessageService
-{
-public:
-    Boxes() { MessageService::install(this); }
-    ~Boxes() override { MessageService::install(nullptr); }
-    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-             const QString&, int, int) override
-    {
-        shown << caption + QStringLiteral(": ") + text;
-        return answer;
-    }
-    QStringList shown;
-    int answer = 0;
-};
 
 QString drawing(const char* name)
 {
@@ -85,38 +69,6 @@ QString drawingInUnits(const QTemporaryDir& dir, int insunits)
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes);
     return path;
-}
-
-void screenshot(QWidget* w, const char* name)
-{
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    for (GLWin* v : w->findChildren<GLWin*>())
-        v->updateGL();
-    w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
-}
-
-// Clicks the start page's picture button with that link where the page
-// shows it.
-void clickStartLink(DXFWinDialog& d, const char* link)
-{
-    QTextBrowser* browser = d.startPage()->browser();
-    QTextDocument* doc = browser->document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != QLatin1String(link))
-                continue;
-            QTextCursor cursor(doc);
-            cursor.setPosition(fragment.position());
-            const QRect before = browser->cursorRect(cursor);
-            cursor.setPosition(fragment.position() + 1);
-            const QRect after = browser->cursorRect(cursor);
-            const QPoint at((before.left() + after.left()) / 2, before.center().y());
-            ASSERT_EQ(browser->anchorAt(at), QLatin1String(link)) << "no button under the pointer";
-            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-    FAIL() << "no button " << link << " on the start page";
 }
 
 // Drags the scroll bar's handle to the end of its groove.
@@ -143,27 +95,6 @@ void dragScrollBarToEnd(QScrollBar* bar)
     // (The end may have moved on as rows came into sight.)
     ASSERT_GE(bar->value(), end);
 }
-
-struct Window
-{
-    Boxes boxes;
-    QTemporaryDir home;
-    DXFWinDialog d{nullptr, "ImportDXFDialog"};
-
-    Window()
-    {
-        qputenv("HOME", home.path().toLocal8Bit());
-        d.setSamplesDir(home.filePath(QStringLiteral("no-samples")));
-        d.showStartPage();
-        d.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-    }
-    void commit(QLineEdit* e, const QString& text)
-    {
-        e->setText(text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-};
 
 } // namespace
 
