@@ -416,7 +416,8 @@ def stale_hatches():
     stream = io.StringIO()
     doc.write(stream)
     text = stream.getvalue()
-    end = text.rindex("  0\nENDSEC\n", 0, text.index("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS"))
+    # Before the end of the entities, which the objects follow.
+    end = text.index("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS")
     bare = "".join(f"  0\nHATCH\n  5\n{0xF000 + i:X}\n  8\n0\n" for i in range(2000))
     line = "  0\nLINE\n  5\nEFFF\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n"
     write_bytes("stale-hatches.dxf", (text[:end] + bare + line + text[end:]).encode("ascii"))
