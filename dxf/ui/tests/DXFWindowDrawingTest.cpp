@@ -38,12 +38,18 @@ void importThroughStartPage(Window& t, const QString& path)
     clickStartLink(t.d, "#import");
 }
 
-// Waits for a frame drawn to its end after `before` were shown, and gives
-// the view's picture of it.
+// Waits until a frame drawn to its end after `before` were shown, with no
+// redraw asked for or under way (a first frame may be of a size the window
+// has left behind), and gives the view's picture of it.
 QImage nextFrame(DXFWin* view, int before)
 {
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->presentedFrames() > before && !view->drawingNow(); }, 60000));
-    return view->grabFramebuffer();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view->presentedFrames() > before && !view->drawingNow() && !view->refinePending()
+                && !view->viewDirty();
+        },
+        60000));
+    return view->grab().toImage();
 }
 
 // How strongly a pixel shows the selection's red over white: the lines are
@@ -101,7 +107,7 @@ TEST(DXFWindowDrawings, DrawingsUnderAUnitFillTheViewAndZoomToWindowBringsThemBa
         for (int i = 0; i < 12; ++i)
             wheel(view, 120);
         const QRect speck = redBox(nextFrame(view, view->presentedFrames()));
-        EXPECT_LT(speck.width(), shown.width() / 4 + 2);
+        EXPECT_LT(std::max(speck.width(), speck.height()), std::max(shown.width(), shown.height()) / 4 + 2);
         const int before = view->presentedFrames();
         QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
         const QImage back = nextFrame(view, before);
@@ -163,12 +169,12 @@ TEST(DXFWindowDrawings, EveryLineOfALargeDrawingIsDrawnInEveryFrame)
         return missing;
     };
     const QImage first = nextFrame(view, 0);
-    EXPECT_EQ(missingRows(first), QStringList());
+    EXPECT_EQ(missingRows(first).join(", ").toStdString(), "");
     first.save(QStringLiteral(QEL_SCREENSHOT_DIR "/dxf_window_rows.png"));
     for (int redraw = 0; redraw < 2; ++redraw) {
         const int before = view->presentedFrames();
         QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
-        EXPECT_EQ(missingRows(nextFrame(view, before)), QStringList()) << "redraw " << redraw;
+        EXPECT_EQ(missingRows(nextFrame(view, before)).join(", ").toStdString(), "") << "redraw " << redraw;
     }
 }
 
@@ -200,7 +206,7 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
         t.d.updateWorkingModelSize();
         if (c.label)
             EXPECT_EQ(t.d.selectedSizeLabel->text(), QLatin1String(c.label));
-        EXPECT_TRUE(fillsTheView(redBox(nextFrame(t.d.view(), 0)), t.d.view()->grabFramebuffer()));
+        EXPECT_TRUE(fillsTheView(redBox(nextFrame(t.d.view(), 0)), t.d.view()->grab().toImage()));
     }
     // The splines' shapes span what the writer's own points of them span.
     QFile json(dxftest::fixture("ezdxf/unclamped-splines.json"));
