@@ -20,7 +20,6 @@
 #include <set>
 
 class ProgressReporter;
-class QThread;
 
 namespace dxf {
 
@@ -28,22 +27,25 @@ class DXFModel;
 class DXFModelItem;
 class DXFWin;
 
-// The drawing of one board or shape, with the item's box cached.
-class DXFWinShape : public QObject
+// The drawing of one board or shape, with the item's box cached. It follows
+// its item (its box when it moves; for a board, its being made current)
+// through connections made in the view's name, so that a drawing of a
+// million shapes is no million objects of the toolkit.
+class DXFWinShape
 {
-    Q_OBJECT
 public:
     DXFWinShape(DXFWin* win, DXFModelItem* item);
+    ~DXFWinShape();
+    DXFWinShape(const DXFWinShape&) = delete;
+    DXFWinShape& operator=(const DXFWinShape&) = delete;
 
-    virtual void drawShape(double scale);
+    void drawShape(double scale);
     DXFModelItem* item() const { return _item; }
     const DoubleRect& bounds() const { return _bounds; }
     // Takes the item's box again (touching nothing of the view).
     void refreshBounds();
-
-public slots:
+    // The item moved or changed: its box again, and the view redrawn.
     void doUpdate();
-    void doUpdateSelection(DXFModelItem* item);
 
 private:
     void drawBoard(double scale);
@@ -53,6 +55,8 @@ private:
     DoubleRect _bounds;
     double _shapeZ;
     double _boardZ;
+    QMetaObject::Connection _updated;
+    QMetaObject::Connection _selected;
 };
 
 class DXFWin : public GLWin
@@ -69,9 +73,17 @@ public:
     static constexpr double TEXT_Z_VALUE = -4.0;
     static constexpr int MAX_DIVISIONS = 10;
     static constexpr int MIN_DIVISIONS = 5;
-    static constexpr double PIXEL_OVERSAMPLE = 0.4;
+    // How far, in pixels, the chords that draw a curve may stray from it.
+    static constexpr double CHORD_TOLERANCE = 0.1;
     // No curve is cut into more segments than this, whatever the zoom.
     static constexpr int MAX_SEGMENTS = 20000;
+    // Drawings of more shapes than this are drawn with plain lines: a
+    // software renderer draws antialiased ones several times slower.
+    static constexpr size_t SMOOTH_SHAPES_LIMIT = 20000;
+    // A long draw lets the window's events through after this long, and
+    // reads the clock after this many shapes.
+    static constexpr int SLICE_MS = 40;
+    static constexpr int SHAPES_BETWEEN_LOOKS = 64;
 
     DXFWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
     ~DXFWin() override;
@@ -86,11 +98,10 @@ public:
         void clear();
     };
     // One drawing per board and shape of the model, each following its
-    // item, all handed to the target thread (null: kept on this one). The
-    // view is only named, never touched: this may run on a worker while
-    // the window waits. With a progress reporter, false when cancelled
-    // (the shapes made are then deleted).
-    static bool prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
+    // item in the view's name. The view is only named, never touched: this
+    // may run on a worker while the window waits. With a progress
+    // reporter, false when cancelled (the shapes made are then deleted).
+    static bool prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter* progress,
                               PreparedShapes* shapes);
     // Shows the prepared drawings in place of any it had, taking them over
     // (the prepared set is left empty).

@@ -204,8 +204,9 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
         ASSERT_NE(t.d.model(), nullptr);
         EXPECT_EQ(t.boxes.shown, c.boxes);
         t.d.updateWorkingModelSize();
-        if (c.label)
+        if (c.label) {
             EXPECT_EQ(t.d.selectedSizeLabel->text(), QLatin1String(c.label));
+        }
         EXPECT_TRUE(fillsTheView(redBox(nextFrame(t.d.view(), 0)), t.d.view()->grab().toImage()));
     }
     // The splines' shapes span what the writer's own points of them span.

@@ -652,7 +652,11 @@ TEST(DXFWindow, SavedWorkspaceResumesWithItsBoardsUnitsAndScale)
     f.close();
     bad.d.loadFile(junk);
     EXPECT_EQ(bad.d.model(), nullptr);
-    EXPECT_EQ(bad.boxes.shown, QStringList({"Load Failed: File load failed"}));
+    // The box names the file and what is wrong with it.
+    ASSERT_EQ(bad.boxes.shown.size(), 1);
+    const QString head = "Load Failed: The DXF work space '" + junk + "' could not be loaded: ";
+    EXPECT_TRUE(bad.boxes.shown[0].startsWith(head)) << bad.boxes.shown[0].toStdString();
+    EXPECT_GT(bad.boxes.shown[0].size(), head.size() + 1) << bad.boxes.shown[0].toStdString();
     EXPECT_NEAR(bad.d.newBoardMarginX(), 0.5, 1e-12);
 }
 
