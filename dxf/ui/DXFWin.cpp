@@ -89,18 +89,6 @@ struct Chords
 DXFWinShape::DXFWinShape(DXFWin* win, DXFModelItem* item)
     : _win(win), _item(item), _shapeZ(DXFWin::SHAPE_Z_VALUE), _boardZ(DXFWin::BOARD_Z_VALUE)
 {
-    _updated = QObject::connect(item, &DXFModelItem::update, win, [this] { doUpdate(); });
-    // A board is repainted when it is made current (the model tells of
-    // other items' selection).
-    if (isBoard(item))
-        _selected = QObject::connect(item, &DXFModelItem::updateSelection, win, [win] { win->setViewDirty(); });
-    refreshBounds();
-}
-
-DXFWinShape::~DXFWinShape()
-{
-    QObject::disconnect(_updated);
-    QObject::disconnect(_selected);
 }
 
 void DXFWinShape::refreshBounds()
@@ -112,6 +100,11 @@ void DXFWinShape::doUpdate()
 {
     refreshBounds();
     _win->setDirty();
+}
+
+void DXFWinShape::doUpdateSelection(DXFModelItem*)
+{
+    _win->setViewDirty();
 }
 
 void DXFWinShape::drawBoard(double)
@@ -315,6 +308,22 @@ void DXFWin::setModel(DXFModel* model)
     connect(model, &DXFModel::updateScale, this, [this](double) { resetZoom(); });
 }
 
+namespace {
+
+// A drawing that follows its item: its box when it moves, and for a board
+// its being made current (the model tells of other items' selection).
+DXFWinShape* followingShape(DXFWin* view, DXFModelItem* item)
+{
+    auto* shape = new DXFWinShape(view, item);
+    QObject::connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
+    if (isBoard(item))
+        QObject::connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+    shape->refreshBounds();
+    return shape;
+}
+
+} // namespace
+
 void DXFWin::created(DXFModelItem* item)
 {
     if (!item || !(isBoard(item) || qobject_cast<DXFShape*>(item)))
@@ -327,7 +336,7 @@ void DXFWin::created(DXFModelItem* item)
     }
     // Items are mostly announced in the order they were made, which is
     // mostly the order of their addresses.
-    _shapes.emplace_hint(_shapes.end(), item, new DXFWinShape(this, item));
+    _shapes.emplace_hint(_shapes.end(), item, followingShape(this, item));
     setDirty();
 }
 
@@ -338,7 +347,7 @@ void DXFWin::PreparedShapes::clear()
     shapes.clear();
 }
 
-bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter* progress,
+bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
                            PreparedShapes* prepared)
 {
     DXFFullModelIterator it(model);
@@ -346,7 +355,9 @@ bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         if (!(isBoard(item) || qobject_cast<DXFShape*>(item)))
             continue;
-        auto* shape = new DXFWinShape(view, item);
+        DXFWinShape* shape = followingShape(view, item);
+        if (target)
+            shape->moveToThread(target);
         if (prepared->shapes.empty())
             prepared->bounds = shape->bounds();
         else

@@ -20,6 +20,7 @@
 #include <set>
 
 class ProgressReporter;
+class QThread;
 
 namespace dxf {
 
@@ -27,25 +28,22 @@ class DXFModel;
 class DXFModelItem;
 class DXFWin;
 
-// The drawing of one board or shape, with the item's box cached. It follows
-// its item (its box when it moves; for a board, its being made current)
-// through connections made in the view's name, so that a drawing of a
-// million shapes is no million objects of the toolkit.
-class DXFWinShape
+// The drawing of one board or shape, with the item's box cached.
+class DXFWinShape : public QObject
 {
+    Q_OBJECT
 public:
     DXFWinShape(DXFWin* win, DXFModelItem* item);
-    ~DXFWinShape();
-    DXFWinShape(const DXFWinShape&) = delete;
-    DXFWinShape& operator=(const DXFWinShape&) = delete;
 
-    void drawShape(double scale);
+    virtual void drawShape(double scale);
     DXFModelItem* item() const { return _item; }
     const DoubleRect& bounds() const { return _bounds; }
     // Takes the item's box again (touching nothing of the view).
     void refreshBounds();
-    // The item moved or changed: its box again, and the view redrawn.
+
+public slots:
     void doUpdate();
+    void doUpdateSelection(DXFModelItem* item);
 
 private:
     void drawBoard(double scale);
@@ -55,8 +53,6 @@ private:
     DoubleRect _bounds;
     double _shapeZ;
     double _boardZ;
-    QMetaObject::Connection _updated;
-    QMetaObject::Connection _selected;
 };
 
 class DXFWin : public GLWin
@@ -98,10 +94,11 @@ public:
         void clear();
     };
     // One drawing per board and shape of the model, each following its
-    // item in the view's name. The view is only named, never touched: this
-    // may run on a worker while the window waits. With a progress
-    // reporter, false when cancelled (the shapes made are then deleted).
-    static bool prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter* progress,
+    // item, all handed to the target thread (null: kept on this one). The
+    // view is only named, never touched: this may run on a worker while
+    // the window waits. With a progress reporter, false when cancelled
+    // (the shapes made are then deleted).
+    static bool prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
                               PreparedShapes* shapes);
     // Shows the prepared drawings in place of any it had, taking them over
     // (the prepared set is left empty).
