@@ -117,64 +117,91 @@ TEST(DXFWindowDrawings, DrawingsUnderAUnitFillTheViewAndZoomToWindowBringsThemBa
     }
 }
 
+namespace {
+
+constexpr int rows = 50, perRow = 4000;
+constexpr double spacing = 40;
+
+// 50 rows of 4000 abutting unit segments, 40 units apart (several pixels in
+// a large window), in file order: as 200,000 lines, or as 20,000 light
+// polylines of 10 segments each (few enough shapes to be drawn antialiased,
+// in several parts all the same).
+QByteArray rowsDrawing(int segmentsPerShape)
+{
+    QByteArray bytes = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n1\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int r = 0; r < rows; ++r) {
+        const QByteArray y = QByteArray::number(r * spacing);
+        for (int i = 0; i < perRow; i += segmentsPerShape) {
+            if (segmentsPerShape == 1) {
+                bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i) + "\n20\n" + y + "\n11\n"
+                    + QByteArray::number(i + 1) + "\n21\n" + y + "\n";
+                continue;
+            }
+            bytes += "0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(segmentsPerShape + 1) + "\n70\n0\n";
+            for (int k = 0; k <= segmentsPerShape; ++k)
+                bytes += "10\n" + QByteArray::number(i + k) + "\n20\n" + y + "\n";
+        }
+    }
+    return bytes + "0\nENDSEC\n0\nEOF\n";
+}
+
+} // namespace
+
 TEST(DXFWindowDrawings, EveryLineOfALargeDrawingIsDrawnInEveryFrame)
 {
     SKIP_WITHOUT_OPENGL();
-    // 100 rows of 2000 abutting unit lines, 15 units apart: 200,000 lines
-    // drawn in file order, so a run of them left out is a band of rows
-    // missing. Every row must show along its whole length, in the first
-    // frame and in a redraw.
-    constexpr int rows = 100, perRow = 2000;
-    constexpr double spacing = 15;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("rows.dxf"));
-    {
-        QByteArray bytes = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n1\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
-        for (int r = 0; r < rows; ++r)
-            for (int i = 0; i < perRow; ++i) {
-                const QByteArray y = QByteArray::number(r * spacing);
-                bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i) + "\n20\n" + y + "\n11\n"
-                    + QByteArray::number(i + 1) + "\n21\n" + y + "\n";
-            }
-        bytes += "0\nENDSEC\n0\nEOF\n";
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    Window t;
-    t.d.setProgressDelay(0);
-    importThroughStartPage(t, path);
-    ASSERT_NE(t.d.model(), nullptr);
-    DXFWin* view = t.d.view();
-    ASSERT_EQ(view->shapes().size(), size_t(rows * perRow));
-    // The rows' pixels: each row's y (y down after the import's flip), and
-    // along it every column from its first to its last pixel must show the
-    // selection's colour on that row or the one beside it.
-    auto missingRows = [&](const QImage& image) {
-        QStringList missing;
-        for (int r = 0; r < rows; ++r) {
-            const double y = (rows - 1 - r) * spacing;
-            const QPoint a = view->screenCoord(DoublePoint(0, y)), b = view->screenCoord(DoublePoint(perRow, y));
-            int shown = 0, columns = 0;
-            for (int x = std::max(a.x() + 2, 0); x <= std::min(b.x() - 2, image.width() - 1); ++x, ++columns) {
-                int best = 0;
-                for (int dy = -1; dy <= 1; ++dy)
-                    if (a.y() + dy >= 0 && a.y() + dy < image.height())
-                        best = std::max(best, redness(image.pixel(x, a.y() + dy)));
-                shown += best > 30 ? 1 : 0;
-            }
-            if (columns < 100 || shown < columns * 98 / 100)
-                missing << QStringLiteral("%1 (%2 of %3)").arg(r).arg(shown).arg(columns);
+    // The drawing is drawn in parts with the window's events let through
+    // between them; a run of shapes (or a part of the picture) left out is
+    // a band of rows missing. Every row must show along its whole length,
+    // in the first frame and in redraws.
+    for (const int segments : {1, 10}) {
+        SCOPED_TRACE(segments);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.dxf"));
+        {
+            const QByteArray bytes = rowsDrawing(segments);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
         }
-        return missing;
-    };
-    const QImage first = nextFrame(view, 0);
-    EXPECT_EQ(missingRows(first).join(", ").toStdString(), "");
-    first.save(QStringLiteral(QEL_SCREENSHOT_DIR "/dxf_window_rows.png"));
-    for (int redraw = 0; redraw < 2; ++redraw) {
-        const int before = view->presentedFrames();
-        QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
-        EXPECT_EQ(missingRows(nextFrame(view, before)).join(", ").toStdString(), "") << "redraw " << redraw;
+        Window t;
+        t.d.resize(1250, 1000);
+        t.d.setProgressDelay(0);
+        importThroughStartPage(t, path);
+        ASSERT_NE(t.d.model(), nullptr);
+        DXFWin* view = t.d.view();
+        ASSERT_EQ(view->shapes().size(), size_t(rows * perRow / segments));
+        // Rows far enough apart that one left out shows.
+        ASSERT_GT(spacing * view->viewScale(), 3.5);
+        // Each row's y (y down after the import's flip); along it every
+        // column from its first to its last pixel must show the
+        // selection's colour on that row or the one beside it.
+        auto missingRows = [&](const QImage& image) {
+            QStringList missing;
+            for (int r = 0; r < rows; ++r) {
+                const double y = (rows - 1 - r) * spacing;
+                const QPoint a = view->screenCoord(DoublePoint(0, y)), b = view->screenCoord(DoublePoint(perRow, y));
+                int shown = 0, columns = 0;
+                for (int x = std::max(a.x() + 2, 0); x <= std::min(b.x() - 2, image.width() - 1); ++x, ++columns) {
+                    int best = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        if (a.y() + dy >= 0 && a.y() + dy < image.height())
+                            best = std::max(best, redness(image.pixel(x, a.y() + dy)));
+                    shown += best > 30 ? 1 : 0;
+                }
+                if (columns < 100 || shown < columns * 98 / 100)
+                    missing << QStringLiteral("%1 (%2 of %3)").arg(r).arg(shown).arg(columns);
+            }
+            return missing;
+        };
+        const QImage first = nextFrame(view, 0);
+        EXPECT_EQ(missingRows(first).join(", ").toStdString(), "");
+        first.save(QStringLiteral(QEL_SCREENSHOT_DIR "/dxf_window_rows_%1.png").arg(segments));
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            const int before = view->presentedFrames();
+            QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
+            EXPECT_EQ(missingRows(nextFrame(view, before)).join(", ").toStdString(), "") << "redraw " << redraw;
+        }
     }
 }
 
