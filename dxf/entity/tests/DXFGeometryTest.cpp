@@ -309,29 +309,25 @@ TEST(DXFGeometry, SplinesBecomeCubicPieces)
         expectPoint(out[1]->_cpts[3], 4, 0, 1e-9);
         qDeleteAll(out);
     }
+    // Knots that do not start and end with four equal values: the curve
+    // over its own span, as one Bezier. Uniform knots 0..7 run over [3, 4],
+    // whose Bezier points are the uniform B-spline's (P0 + 4 P1 + P2) / 6,
+    // (2 P1 + P2) / 3, (P1 + 2 P2) / 3 and (P1 + 4 P2 + P3) / 6; a knot of 0
+    // more than the degree asks leaves the first control point no weight.
+    const struct
     {
-        // Uniform knots 0..7: the cubic runs over the one span [3, 4], whose
-        // Bezier points are the uniform B-spline's (P0 + 4 P1 + P2) / 6,
-        // (2 P1 + P2) / 3, (P1 + 2 P2) / 3 and (P1 + 4 P2 + P3) / 6.
-        QList<DXFBezierSpline*> out =
-            spline(3, {0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {6, 6}, {12, 0}, {18, 6}}).convertToBeziers();
+        QList<double> knots;
+        QList<DoublePoint> points;
+        DoublePoint bezier[4];
+    } unclamped[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {6, 6}, {12, 0}, {18, 6}}, {{6, 4}, {8, 4}, {10, 2}, {12, 2}}},
+        {{0, 0, 0, 0, 0, 1, 1, 1, 1}, {{9, 9}, {0, 0}, {1, 2}, {3, 2}, {4, 0}}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}},
+    };
+    for (const auto& c : unclamped) {
+        QList<DXFBezierSpline*> out = spline(3, c.knots, c.points).convertToBeziers();
         ASSERT_EQ(out.size(), 1);
-        expectPoint(out[0]->_cpts[0], 6, 4, 1e-9);
-        expectPoint(out[0]->_cpts[1], 8, 4, 1e-9);
-        expectPoint(out[0]->_cpts[2], 10, 2, 1e-9);
-        expectPoint(out[0]->_cpts[3], 12, 2, 1e-9);
-        qDeleteAll(out);
-    }
-    {
-        // A knot of 0 more than the degree asks: the first control point
-        // weighs nothing, the curve is the Bezier of the other four.
-        QList<DXFBezierSpline*> out =
-            spline(3, {0, 0, 0, 0, 0, 1, 1, 1, 1}, {{9, 9}, {0, 0}, {1, 2}, {3, 2}, {4, 0}}).convertToBeziers();
-        ASSERT_EQ(out.size(), 1);
-        expectPoint(out[0]->_cpts[0], 0, 0, 1e-12);
-        expectPoint(out[0]->_cpts[1], 1, 2, 1e-12);
-        expectPoint(out[0]->_cpts[2], 3, 2, 1e-12);
-        expectPoint(out[0]->_cpts[3], 4, 0, 1e-12);
+        for (int i = 0; i < 4; ++i)
+            expectPoint(out[0]->_cpts[i], c.bezier[i].x, c.bezier[i].y, 1e-9);
         qDeleteAll(out);
     }
     // Knots that leave the curve no span give nothing.

@@ -3,7 +3,7 @@
 // than a unit wide or high fill the view and come back with Zoom To Window;
 // every line of a large drawing is drawn, frame after frame; drawings with
 // the writer's standard styles, slightly bent segments and unclamped
-// splines open whole; a pipe named like a work space is refused by name.
+// splines open whole.
 // The independent writer's drawings come from tests/data (or, for the run
 // that writes them afresh, from QEL_DXF_EZDXF_DIR).
 #include "dxf/reader/tests/ImportedDrawing.h"
@@ -19,8 +19,6 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QWheelEvent>
-
-#include <sys/stat.h>
 
 using namespace dxf;
 using dxftest::Boxes;
@@ -256,20 +254,4 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
     EXPECT_NEAR(box._right - box._left, maxX - minX, 0.01);
     EXPECT_NEAR(box._bottom - box._top, maxY - minY, 0.01);
     screenshot(&t.d, "dxf_window_unclamped_splines");
-}
-
-TEST(DXFWindowDrawings, APipeNamedLikeAWorkSpaceIsRefusedByNameAndCause)
-{
-    SKIP_WITHOUT_OPENGL();
-    QTemporaryDir dir;
-    const QString pipe = dir.filePath(QStringLiteral("pipe.dws"));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    Window t;
-    ScriptedFileChooser chooser({pipe});
-    clickStartLink(t.d, "#resume");
-    EXPECT_EQ(t.d.model(), nullptr);
-    EXPECT_EQ(t.boxes.shown, QStringList{"Load Failed: The DXF work space '" + pipe
-                                         + "' could not be loaded: it is not a regular file (a device, pipe or "
-                                           "socket)."});
-    EXPECT_TRUE(t.d._splashFrame->isVisible());
 }

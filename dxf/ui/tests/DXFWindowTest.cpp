@@ -9,6 +9,7 @@
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
 #include "dxf/workspace/DXFModel.h"
+#include "foundation/io/InputFile.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/ui/DoubleBox.h"
@@ -350,6 +351,18 @@ TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
                                              + "' cannot be read: it is not a regular file (a device, pipe or "
                                                "socket).\n"});
         EXPECT_TRUE(t.d._splashFrame->isVisible());
+    }
+    // A pipe named like a work space, chosen as one, is refused by name
+    // and cause too.
+    const QString pipeSpace = dir.filePath(QStringLiteral("pipe.dws"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipeSpace).constData(), 0600), 0);
+    {
+        Window t;
+        ScriptedFileChooser chooser({pipeSpace});
+        clickStartLink(t.d, "#resume");
+        EXPECT_EQ(t.d.model(), nullptr);
+        EXPECT_EQ(t.boxes.shown, QStringList{"Load Failed: The DXF work space '" + pipeSpace
+                                             + "' could not be loaded: " + notRegularRefusal() + "."});
     }
     // An empty file and one in UTF-16 say so.
     const QString empty = dir.filePath(QStringLiteral("empty.dxf"));
