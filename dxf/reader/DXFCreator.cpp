@@ -121,26 +121,29 @@ void DxfCreator::_addCallback(const QString& name, bool implemented)
 
 bool DxfCreator::inBlockDefinition() const
 {
-    return !_block.isEmpty() && !isLayoutBlock(_block);
+    return _definingBlock;
 }
 
 void DxfCreator::addBlock(const DL_BlockData& data)
 {
     _addCallback(QStringLiteral("addBlock"), false);
-    _block = QString::fromStdString(data.name);
+    const QString name = QString::fromStdString(data.name);
+    _definingBlock = !name.isEmpty() && !isLayoutBlock(name);
+    _paperSpaceBlock = isPaperSpaceBlock(name);
 }
 
 void DxfCreator::endBlock()
 {
     _addCallback(QStringLiteral("endBlock"), false);
-    _block.clear();
+    _definingBlock = false;
+    _paperSpaceBlock = false;
 }
 
 DxfCreator::Placement DxfCreator::placement(bool planar, const DXFObjectFacts* facts)
 {
     if (inBlockDefinition())
         return Placement::BlockDefinition;
-    if (getAttributes().isInPaperSpace() || isPaperSpaceBlock(_block))
+    if (getAttributes().isInPaperSpace() || _paperSpaceBlock)
         return Placement::PaperSpace;
     if (!planar || (facts && facts->badLine))
         return Placement::Model;

@@ -194,7 +194,10 @@ private:
     QMap<QString, unsigned int> _unimplemented;
     DXFSpline* _spline = nullptr;
     std::unique_ptr<DXFPolylineBuilder> _builder;
-    QString _block;
+    // The block being defined is another than a layout's, decided once at
+    // its start rather than for every entity in it.
+    bool _definingBlock = false;
+    bool _paperSpaceBlock = false;
     bool _truncated = false;
     long long _afterEofLine = 0;
     const DXFByteCheck* _check = nullptr;

@@ -3,11 +3,11 @@
 // board page, the context menu, Finish with its check, and the conversion
 // handed to the converter; screenshots of the pages.
 #include "dxf/ui/DXFImportList.h"
-#include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/ui/DXFImportListModel.h"
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
+#include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/io/InputFile.h"
 #include "foundation/messages/QelMessageBox.h"
