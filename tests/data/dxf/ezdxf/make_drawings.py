@@ -320,10 +320,9 @@ def spline_samples(spline, per_span=16):
 def unclamped_splines():
     """Splines whose knots do not start and end with degree + 1 equal
     values: a closed periodic cubic as the writer makes one (its first
-    control points repeated at the end, uniform knots), a cubic and a
-    quadratic with uniform knots, and the same cubic with weights of 1
-    written. With them the writer's own points of each; copies whose
-    knots are all 0 and all 1 (no curve at all)."""
+    control points repeated at the end, uniform knots), and a cubic and a
+    quadratic with uniform knots. With them the writer's own points of
+    each; splines whose knots are all 0 and all 1 (no curve at all)."""
     doc, msp = new("R2000", 1)
     closed = msp.add_spline()
     closed.set_closed([(0, 0, 0), (4, -0.5, 0), (5.5, 2.5, 0), (3, 4.5, 0), (-0.5, 3, 0)], degree=3)
