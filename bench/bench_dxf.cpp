@@ -7,9 +7,15 @@
 // "x_parse" is the open time over the parse time measured beside it
 // ("parse_ms"), "listed_x_parse" the same up to the workspace page with
 // every shape listed and selected (before the view's first whole frame);
+// "cpu_x_parse" the processor time the opening took (all of the process's
+// threads: the window's, the reading worker, the renderer's) over the
+// parse's ("parse_cpu_ms"), which a loaded machine changes far less than
+// the times on the clock;
 // "block_ms" the longest time the window's thread went
 // without a turn of its event loop in any of the three openings (a timer on
 // that thread measures it). QEL_BENCH_DXF_LINES adds one more size.
+// "StaleHatches" reads a drawing of hatches without a loop group beside
+// one of ordinary hatches of the same size ("x_peer").
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_dxf
@@ -21,6 +27,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 
 using namespace dxf;
 
@@ -60,25 +68,45 @@ QString drawing(int lines)
     return p;
 }
 
-// One reading of the drawing into entities, in seconds (0 when it failed).
-double parseOnce(const QString& path, int lines)
+// The processor time of the whole process so far, in seconds.
+double processCpu()
 {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+struct Parsed
+{
+    double seconds = 0; // 0 when it failed
+    double cpu = 0;
+};
+
+// One reading of the drawing into entities.
+Parsed parseOnce(const QString& path, int lines)
+{
+    const double cpu = processCpu();
     QElapsedTimer t;
     t.start();
     DXFParser parser;
     DXFEntityList list;
     QString text;
     const auto code = parser.import(path, &list, &text);
-    const double seconds = t.nsecsElapsed() / 1e9;
+    Parsed p;
+    p.seconds = t.nsecsElapsed() / 1e9;
+    p.cpu = processCpu() - cpu;
     const bool read = code == E_DXF_IMPORT_ERROR_NONE && list.size() == lines;
     list.deleteEntities();
-    return read ? seconds : 0;
+    if (!read)
+        p.seconds = 0;
+    return p;
 }
 
 struct Opened
 {
     double seconds = 0;
     double listedSeconds = 0; // until every shape is listed and selected
+    double cpu = 0;
     qint64 longestBlockMs = 0;
 };
 
@@ -99,6 +127,7 @@ Opened openOnce(const QString& path, int lines)
     watch.setTimerType(Qt::PreciseTimer);
     QObject::connect(&watch, &QTimer::timeout, [&] { o.longestBlockMs = std::max(o.longestBlockMs, gap.restart()); });
     QElapsedTimer t;
+    const double cpu = processCpu();
     t.start();
     gap.start();
     watch.start(2);
@@ -106,6 +135,7 @@ Opened openOnce(const QString& path, int lines)
     o.listedSeconds = t.nsecsElapsed() / 1e9;
     const bool drawn = d.view() && QTest::qWaitFor([&] { return d.view()->completeDraws() > 0; }, 120000);
     o.seconds = t.nsecsElapsed() / 1e9;
+    o.cpu = processCpu() - cpu;
     o.longestBlockMs = std::max(o.longestBlockMs, gap.elapsed());
     watch.stop();
     if (!drawn || !d.model() || d.model()->_selection.size() != size_t(lines))
@@ -128,7 +158,7 @@ void BM_Parse(benchmark::State& state)
     for (auto _ : state) {
         std::vector<double> times;
         for (int i = 0; i < rounds; ++i)
-            times.push_back(parseOnce(path, lines));
+            times.push_back(parseOnce(path, lines).seconds);
         if (*std::min_element(times.begin(), times.end()) == 0)
             state.SkipWithError("the drawing did not read");
         state.SetIterationTime(median(times));
@@ -142,13 +172,16 @@ void BM_OpenInWindow(benchmark::State& state)
     const int lines = int(state.range(0));
     const QString path = drawing(lines);
     for (auto _ : state) {
-        std::vector<double> parses, opens, listed;
+        std::vector<double> parses, opens, listed, parseCpu, openCpu;
         qint64 longest = 0;
         for (int i = 0; i < rounds; ++i) {
-            parses.push_back(parseOnce(path, lines));
+            const Parsed p = parseOnce(path, lines);
+            parses.push_back(p.seconds);
+            parseCpu.push_back(p.cpu);
             const Opened o = openOnce(path, lines);
             opens.push_back(o.seconds);
             listed.push_back(o.listedSeconds);
+            openCpu.push_back(o.cpu);
             longest = std::max(longest, o.longestBlockMs);
         }
         if (*std::min_element(opens.begin(), opens.end()) == 0)
@@ -159,8 +192,85 @@ void BM_OpenInWindow(benchmark::State& state)
         state.counters["x_parse"] = parse > 0 ? open / parse : 0;
         state.counters["listed_x_parse"] = parse > 0 ? median(listed) / parse : 0;
         state.counters["block_ms"] = double(longest);
+        const double pc = median(parseCpu);
+        state.counters["parse_cpu_ms"] = pc * 1000;
+        state.counters["cpu_x_parse"] = pc > 0 ? median(openCpu) / pc : 0;
     }
     state.counters["lines"] = lines;
+}
+
+// A hatch whose boundary has 10,000 line edges, then 50,000 hatches without
+// a loop group and a line (dxflib would hand the first boundary over again
+// for each); and a peer of as many bytes: hatches each with a boundary of
+// its own.
+QString hatchDrawing(bool stale, qint64 peerBytes = 0)
+{
+    static QTemporaryDir dir;
+    const QString p = dir.filePath(stale ? QStringLiteral("stale.dxf") : QStringLiteral("hatches.dxf"));
+    if (QFile::exists(p))
+        return p;
+    QByteArray bytes = "0\nSECTION\n2\nENTITIES\n";
+    auto edge = [&](int x0, int y0, int x1, int y1) {
+        bytes += "72\n1\n10\n" + QByteArray::number(x0) + "\n20\n" + QByteArray::number(y0) + "\n11\n"
+            + QByteArray::number(x1) + "\n21\n" + QByteArray::number(y1) + "\n";
+    };
+    if (stale) {
+        const int edges = 10000;
+        bytes += "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n91\n1\n92\n1\n93\n" + QByteArray::number(edges + 1) + "\n";
+        for (int i = 0; i < edges; ++i)
+            edge(i, 0, i + 1, 0);
+        edge(edges, 0, 0, 0);
+        bytes += "97\n0\n75\n0\n76\n1\n98\n0\n";
+        for (int i = 0; i < 50000; ++i)
+            bytes += "0\nHATCH\n8\n0\n";
+    }
+    for (int i = 0; !stale && bytes.size() < peerBytes; ++i) {
+        bytes += "0\nHATCH\n8\n0\n2\nSOLID\n70\n1\n91\n1\n92\n1\n93\n3\n";
+        edge(i, 0, i + 1, 0);
+        edge(i + 1, 0, i, 1);
+        edge(i, 1, i, 0);
+        bytes += "97\n0\n75\n0\n76\n1\n98\n0\n";
+    }
+    bytes += "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n3\n21\n4\n0\nENDSEC\n0\nEOF\n";
+    QFile f(p);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(p));
+    return p;
+}
+
+// Hatches without a loop group beside ordinary ones of the same size: the
+// reading of the first over that of the second ("x_peer"), and each time.
+void BM_StaleHatches(benchmark::State& state)
+{
+    const QString stale = hatchDrawing(true);
+    const QString peer = hatchDrawing(false, QFileInfo(stale).size());
+    auto readOnce = [](const QString& path) {
+        QElapsedTimer t;
+        t.start();
+        DXFParser parser;
+        DXFEntityList list;
+        QString text;
+        parser.import(path, &list, &text);
+        const double seconds = t.nsecsElapsed() / 1e9;
+        const bool read = list.size() == 1;
+        list.deleteEntities();
+        return read ? seconds : 0;
+    };
+    for (auto _ : state) {
+        std::vector<double> stales, peers;
+        for (int i = 0; i < rounds; ++i) {
+            stales.push_back(readOnce(stale));
+            peers.push_back(readOnce(peer));
+        }
+        if (*std::min_element(stales.begin(), stales.end()) == 0)
+            state.SkipWithError("the drawing did not read");
+        const double s = median(stales), p = median(peers);
+        state.SetIterationTime(s);
+        state.counters["stale_ms"] = s * 1000;
+        state.counters["peer_ms"] = p * 1000;
+        state.counters["x_peer"] = p > 0 ? s / p : 0;
+        state.counters["bytes"] = double(QFileInfo(stale).size());
+    }
 }
 
 void sizes(benchmark::internal::Benchmark* b)
@@ -173,6 +283,7 @@ void sizes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_Parse)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_StaleHatches)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenInWindow)->Apply(sizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -34,10 +34,11 @@ DXFEllipse::DXFEllipse(const DL_EllipseData& d)
 void DXFEllipse::validateEntityData()
 {
     // The whole curve must lie within the limit: with a ratio above 1 the
-    // minor axis is the longer one.
+    // minor axis is the longer one. The ratio is no length: a thin ellipse
+    // may have a large one and a small extent.
     if (!inRange({_centerPoint.x, _centerPoint.y, _centerPointZ, _majorAxisEndPoint.x, _majorAxisEndPoint.y,
-                  _majorAxisEndPointZ, _ratio, _angles._startAngle, _angles._endAngle})
-        || !inRange(getBoundingBox()))
+                  _majorAxisEndPointZ, _angles._startAngle, _angles._endAngle})
+        || !std::isfinite(_ratio) || !inRange(getBoundingBox()))
         addError(DXF_ERROR_OUT_OF_RANGE);
     if (within(_centerPoint.x, _majorAxisEndPoint.x, 1e-6) && within(_centerPoint.y, _majorAxisEndPoint.y, 1e-6)
         && _centerPointZ == _majorAxisEndPointZ)
@@ -384,6 +385,15 @@ void DXFSpline::validateEntityData()
             ++multiplicity;
         if (qint64(multiplicity) > qint64(_degree) + 1)
             addError(7);
+    }
+    // A spline that passed every check still needs a curve: knots that give
+    // it no span of positive length have none, and one that cannot be made
+    // into pieces would import as nothing.
+    if (_valid) {
+        const QList<DXFBezierSpline*> pieces = convertToBeziers();
+        if (pieces.isEmpty())
+            addError(DXF_ERROR_SPLINE_CURVE);
+        qDeleteAll(pieces);
     }
 }
 

@@ -102,6 +102,10 @@ DXFErrorList::DXFErrorList()
          QT_TRANSLATE_NOOP("DXFErrorList",
                            "A value that should be a number is not one (such as \"nan\", \"inf\" or text).\n")},
         {2, E_DXF_ENTITY_TYPE_UNINITIALIZED, QT_TRANSLATE_NOOP("DXFErrorList", "The radius must be larger than 0.\n")},
+        {2, E_DXF_ENTITY_TYPE_SPLINE,
+         QT_TRANSLATE_NOOP("DXFErrorList",
+                           "The spline's knots give its curve no length, or its curve cannot be turned into Bezier "
+                           "pieces.\n")},
     };
     for (int code = 0; code < DXF_ERROR_COUNT; ++code)
         _dxfErrorList.append(DXFError(code, entries[code].severity, entries[code].type, tr(entries[code].text)));

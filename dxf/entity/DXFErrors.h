@@ -22,15 +22,17 @@ typedef int E_DXF_ERROR;
 typedef int E_DXF_ERROR_SEVERITY;
 typedef int E_DXF_POLYLINE_ENTITY_TYPE;
 
-// Number of codes in the catalogue (0 to 22). Codes 19 to 22 keep numbers
+// Number of codes in the catalogue (0 to 23). Codes 19 to 23 keep numbers
 // that no drawing can hold (not finite, or too large for a board's grid),
-// spline degrees without a cubic form, values that are not numbers at all
-// and radii that are not positive out of the workspace.
-inline constexpr int DXF_ERROR_COUNT = 23;
+// spline degrees without a cubic form, values that are not numbers at all,
+// radii that are not positive and splines that give no curve out of the
+// workspace.
+inline constexpr int DXF_ERROR_COUNT = 24;
 inline constexpr E_DXF_ERROR DXF_ERROR_OUT_OF_RANGE = 19;
 inline constexpr E_DXF_ERROR DXF_ERROR_SPLINE_DEGREE = 20;
 inline constexpr E_DXF_ERROR DXF_ERROR_NOT_A_NUMBER = 21;
 inline constexpr E_DXF_ERROR DXF_ERROR_RADIUS = 22;
+inline constexpr E_DXF_ERROR DXF_ERROR_SPLINE_CURVE = 23;
 // The codes the polyline reader names: too few vertices, vertices that all
 // lie at one place, and a vertex count that disagrees with the file's.
 inline constexpr E_DXF_ERROR DXF_ERROR_TOO_FEW_VERTICES = 9;

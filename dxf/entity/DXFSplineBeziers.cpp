@@ -7,7 +7,78 @@
 
 #include <QtDebug>
 
+#include <algorithm>
+#include <vector>
+
 namespace dxf {
+
+namespace {
+
+// A non-rational spline's lists, to be clamped.
+struct PlainSpline
+{
+    int degree = 0;
+    std::vector<double> knots;
+    std::vector<DXFSpline::DXFControlPoint> points;
+
+    qsizetype multiplicity(double t) const { return std::count(knots.begin(), knots.end(), t); }
+
+    // Inserts the knot t once without changing the curve (Boehm): t lies
+    // in span k (knots[k] <= t < knots[k + 1], p <= k), where it already
+    // stands s times.
+    void insert(double t)
+    {
+        const int p = degree;
+        const qsizetype k = qsizetype(std::upper_bound(knots.begin(), knots.end(), t) - knots.begin()) - 1;
+        const qsizetype s = multiplicity(t);
+        std::vector<DXFSpline::DXFControlPoint> q(points.size() + 1);
+        for (qsizetype i = 0; i < qsizetype(q.size()); ++i) {
+            if (i <= k - p) {
+                q[size_t(i)] = points[size_t(i)];
+            } else if (i > k - s) {
+                q[size_t(i)] = points[size_t(i - 1)];
+            } else {
+                const double a = (t - knots[size_t(i)]) / (knots[size_t(i + p)] - knots[size_t(i)]);
+                const DXFSpline::DXFControlPoint& p0 = points[size_t(i - 1)];
+                const DXFSpline::DXFControlPoint& p1 = points[size_t(i)];
+                q[size_t(i)] = DXFSpline::DXFControlPoint((1 - a) * p0._point.x + a * p1._point.x,
+                                                          (1 - a) * p0._point.y + a * p1._point.y,
+                                                          (1 - a) * p0._z + a * p1._z);
+            }
+        }
+        knots.insert(knots.begin() + k + 1, t);
+        points = std::move(q);
+    }
+
+    // The same curve with knots that start and end with degree + 1 equal
+    // values (a closed periodic or uniform spline runs between knots p and
+    // n only): its ends are stood on by inserting knots, and what lies
+    // outside them dropped. False when the knots give the curve no length.
+    bool clamp()
+    {
+        const int p = degree;
+        const qsizetype n = qsizetype(points.size());
+        if (p < 1 || n <= p || qsizetype(knots.size()) != n + p + 1)
+            return false;
+        const double a = knots[size_t(p)], b = knots[size_t(n)];
+        if (!(a < b))
+            return false;
+        while (multiplicity(a) < p + 1)
+            insert(a);
+        const qsizetype front =
+            qsizetype(std::upper_bound(knots.begin(), knots.end(), a) - knots.begin()) - 1 - p;
+        knots.erase(knots.begin(), knots.begin() + front);
+        points.erase(points.begin(), points.begin() + front);
+        while (multiplicity(b) < p + 1)
+            insert(b);
+        const qsizetype last = qsizetype(std::lower_bound(knots.begin(), knots.end(), b) - knots.begin());
+        knots.resize(size_t(last + p + 1));
+        points.resize(size_t(last));
+        return true;
+    }
+};
+
+} // namespace
 
 QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
 {
@@ -15,7 +86,9 @@ QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
     // Pieces are handed out four control points at a time, so the curve must
     // be cubic: degrees 1 and 2 are raised to 3. Higher degrees have no exact
     // cubic form and are refused. A rational spline (some weight not 1) is
-    // followed by cubics within the Bezier tolerance.
+    // followed by cubics within the Bezier tolerance, span by span; the
+    // curve engine takes clamped knots only, so a plain spline's are
+    // clamped first.
     if (_degree < 1 || _degree > 3) {
         qWarning("Error importing DXF spline. Degree %d is not supported.", _degree);
         return pieces;
@@ -26,11 +99,17 @@ QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
             qWarning("Error importing DXF spline. Failure creating an SmCurve.");
         return pieces;
     }
+    PlainSpline plain{_degree, std::vector<double>(_knotValueList.begin(), _knotValueList.end()),
+                      std::vector<DXFControlPoint>(_controlPointList.begin(), _controlPointList.end())};
+    if (!plain.clamp()) {
+        qWarning("Error importing DXF spline. Its knots give it no length.");
+        return pieces;
+    }
     SmControlPointArray points;
-    for (const DXFControlPoint& p : _controlPointList)
+    for (const DXFControlPoint& p : plain.points)
         points.addPoint(p._point.x, p._point.y, p._z);
     SmKnotArray knots;
-    for (double k : _knotValueList)
+    for (double k : plain.knots)
         knots.addKnot(k);
     SmCurve curve;
     bool made = curve.createCurve(points, knots, (unsigned long)_degree);

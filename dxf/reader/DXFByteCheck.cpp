@@ -129,7 +129,7 @@ bool isNumericCode(long long c)
 }
 
 // What dxflib takes an object for, from the value of its group 0 or 9.
-enum class Obj { Other, Line, Arc, Circle, Ellipse, Spline, LightPolyline, Polyline, Vertex, SequenceEnd, Leader };
+enum class Obj { Other, Line, Arc, Circle, Ellipse, Spline, LightPolyline, Polyline, Vertex, SequenceEnd, Leader, Hatch };
 
 Obj objectType(QByteArrayView v)
 {
@@ -141,7 +141,8 @@ Obj objectType(QByteArrayView v)
                  {"CIRCLE", Obj::Circle},    {"ELLIPSE", Obj::Ellipse},
                  {"SPLINE", Obj::Spline},    {"LWPOLYLINE", Obj::LightPolyline},
                  {"POLYLINE", Obj::Polyline}, {"VERTEX", Obj::Vertex},
-                 {"SEQEND", Obj::SequenceEnd}, {"LEADER", Obj::Leader}};
+                 {"SEQEND", Obj::SequenceEnd}, {"LEADER", Obj::Leader},
+                 {"HATCH", Obj::Hatch}};
     if (v.isEmpty() || v[0] == '$')
         return Obj::Other;
     for (const auto& n : names)
@@ -153,7 +154,7 @@ Obj objectType(QByteArrayView v)
 // The entities whose values the import reads.
 bool isRead(Obj t)
 {
-    return t != Obj::Other && t != Obj::SequenceEnd && t != Obj::Leader;
+    return t != Obj::Other && t != Obj::SequenceEnd && t != Obj::Leader && t != Obj::Hatch;
 }
 
 DXFByteCheck::Kind kindOf(Obj t)
@@ -281,11 +282,17 @@ public:
                 _out.endsWithEof = true;
                 return false;
             }
+            // A vertex that follows neither its polyline nor another vertex
+            // belongs to no polyline.
+            if (next == Obj::Vertex && !_hasPending)
+                _out.orphanVertexLines.push_back(valueLine + 1);
             startObject(next, valueLine);
             return true;
         }
         if (code == 999)
             return true;
+        if (_type == Obj::Hatch && (code == 92 || code == 93))
+            _hatchLoops = true;
         if (isRead(_type) && isNumericCode(code) && _bad.badLine == 0 && !decimalNumber(value)) {
             _bad.badLine = valueLine + 1;
             _bad.badText = value.toByteArray();
@@ -343,6 +350,7 @@ private:
         _typeLine = typeLine;
         _bad = DXFObjectFacts();
         _ruleCount = countRules(type, &_rules);
+        _hatchLoops = false;
         for (Count& c : _counts)
             c = Count();
         if (type == Obj::Polyline || type == Obj::LightPolyline)
@@ -378,6 +386,11 @@ private:
 
     void endObject(Obj following)
     {
+        // dxflib forgets the last hatch's boundary only at a hatch's first
+        // loop group, and hands it over again for every hatch without one:
+        // a loop group that starts none makes it forget.
+        if (_type == Obj::Hatch && !_hatchLoops)
+            edits.push_back({_typeLine, true, QByteArrayLiteral("92\n0\n")});
         if (_type != Obj::Other) {
             DXFObjectFacts facts = _bad;
             facts.ordinal = _ordinal;
@@ -423,6 +436,7 @@ private:
     Count _counts[3];
     DXFObjectFacts _pending;
     bool _hasPending = false;
+    bool _hatchLoops = false;
 };
 
 // The file for dxflib: the edits made, every line ended by a line feed

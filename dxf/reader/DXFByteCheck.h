@@ -16,10 +16,14 @@
 //   splines, polylines with their vertices) is noted with the first value
 //   that should be a number and is not one, and with the counts it
 //   announces beside those it holds;
+// - vertices that belong to no polyline are noted by line;
 // - dxflib is given a copy in which every count is the number of items
-//   that follow it, line ends are line feeds (a carriage return alone ends
-//   a line too), a byte-order mark is gone, and the file stops at its
-//   end-of-file mark. A file that needs none of this is given as it is.
+//   that follow it, every hatch has a loop group (dxflib hands the last
+//   hatch's boundary over again for each hatch without one, which makes a
+//   file of many such hatches take quadratic time), line ends are line
+//   feeds (a carriage return alone ends a line too), a byte-order mark is
+//   gone, and the file stops at its end-of-file mark. A file that needs
+//   none of this is given as it is.
 #include <QByteArray>
 
 #include <climits>
@@ -88,6 +92,8 @@ struct DXFByteCheck
     std::vector<DXFObjectFacts> facts[KindCount];
     // For every polyline in file order: whether it is a light one.
     std::vector<bool> lightPolylines;
+    // The lines of the vertices that follow no polyline, in file order.
+    std::vector<long long> orphanVertexLines;
 
     static DXFByteCheck check(const QByteArray& bytes);
 };

@@ -33,11 +33,54 @@ int segmentCount(double span, double step)
 {
     if (!(step > 0) || !std::isfinite(step))
         return 0;
-    const double n = span / step;
+    const double n = std::ceil(span / step);
     if (!(n > 0))
         return 0;
     return int(std::min(n, double(DXFWin::MAX_SEGMENTS)));
 }
+
+// The angle of the chords that follow a circle of that radius in pixels to
+// within a tenth of a pixel, at most a sixteenth of a turn.
+double arcStep(double radiusPixels)
+{
+    const double r = std::fabs(radiusPixels);
+    if (!(r > DXFWin::CHORD_TOLERANCE))
+        return M_PI / 8;
+    return std::min(M_PI / 8, 2 * std::acos(1 - DXFWin::CHORD_TOLERANCE / r));
+}
+
+// The chords that follow a cubic Bezier to within a tenth of a pixel: its
+// second differences bound how far a chord of 1/n of it strays.
+int bezierSegments(const DoublePoint* p, double scale)
+{
+    const double d1 = std::hypot(p[0].x - 2 * p[1].x + p[2].x, p[0].y - 2 * p[1].y + p[2].y);
+    const double d2 = std::hypot(p[1].x - 2 * p[2].x + p[3].x, p[1].y - 2 * p[2].y + p[3].y);
+    const double n = std::ceil(std::sqrt(0.75 * std::max(d1, d2) * std::fabs(scale) / DXFWin::CHORD_TOLERANCE));
+    if (!(n >= 1))
+        return 1;
+    return int(std::min(n, double(DXFWin::MAX_SEGMENTS)));
+}
+
+// Consecutive points of a curve as line segments in the open batch.
+struct Chords
+{
+    GlApi& g;
+    float z;
+    float x = 0, y = 0;
+
+    void start(double px, double py)
+    {
+        x = float(px);
+        y = float(py);
+    }
+    void to(double px, double py)
+    {
+        g.vertex(x, y, z);
+        x = float(px);
+        y = float(py);
+        g.vertex(x, y, z);
+    }
+};
 
 } // namespace
 
@@ -121,77 +164,67 @@ void DXFWinShape::drawShape(double scale)
     const auto* shape = qobject_cast<const DXFShape*>(_item);
     if (!shape)
         return;
-    const float z = float(_shapeZ);
+    // Every member goes into the view's batch of line segments, curves as
+    // runs of chords: a drawing of many shapes reaches the driver in few
+    // draws.
+    _win->beginLines();
+    Chords chords{g, float(_shapeZ)};
     for (const DXFEntity* e : shape->_entityList) {
         switch (e->_dxfEntityType) {
         case E_DXF_ENTITY_TYPE_LINE: {
             const auto* l = static_cast<const DXFLine*>(e);
-            _win->beginLines();
-            g.vertex(float(l->_startPoint.x), float(l->_startPoint.y), z);
-            g.vertex(float(l->_endPoint.x), float(l->_endPoint.y), z);
-            _win->endLines(false);
+            chords.start(l->_startPoint.x, l->_startPoint.y);
+            chords.to(l->_endPoint.x, l->_endPoint.y);
             break;
         }
         case E_DXF_ENTITY_TYPE_CIRCULAR_ARC: {
-            _win->endLines(true);
             const auto* a = static_cast<const DXFCircularArc*>(e);
             const DoublePoint& c = a->_centerPoint;
             const double r = a->_radius;
             const double a0 = a->_angles._startAngle, a1 = a->_angles._endAngle;
-            const double step = DXFWin::PIXEL_OVERSAMPLE / ((r) * scale);
-            const int n = segmentCount(a1 - a0, step);
-            g.begin(GL_LINE_STRIP);
-            double t = a0;
-            g.vertex(float(c.x + r * std::cos(t)), float(c.y + r * std::sin(t)), z);
-            for (int i = 1; i < n; ++i) {
-                t += step;
-                g.vertex(float(c.x + r * std::cos(t)), float(c.y + r * std::sin(t)), z);
+            const int n = std::max(1, segmentCount(a1 - a0, arcStep(r * scale)));
+            chords.start(c.x + r * std::cos(a0), c.y + r * std::sin(a0));
+            for (int i = 1; i <= n; ++i) {
+                const double t = a0 + (a1 - a0) * i / n;
+                chords.to(c.x + r * std::cos(t), c.y + r * std::sin(t));
             }
-            g.vertex(float(c.x + r * std::cos(a1)), float(c.y + r * std::sin(a1)), z);
-            g.end();
             break;
         }
         case E_DXF_ENTITY_TYPE_ELLIPSE: {
-            _win->endLines(true);
             const auto* el = static_cast<const DXFEllipse*>(e);
             const DoublePoint& c = el->_centerPoint;
             const double mx = el->_majorAxisEndPoint.x - c.x, my = el->_majorAxisEndPoint.y - c.y;
             const double A = std::hypot(mx, my);
             const double t0 = std::atan2(my, mx);
             const double B = A * el->_ratio;
-            const double step = DXFWin::PIXEL_OVERSAMPLE / ((2 * M_PI * A) * scale);
-            const int n = segmentCount(2 * M_PI + step / 2, step);
+            const int n = std::max(1, segmentCount(2 * M_PI, arcStep(std::max(A, std::fabs(B)) * scale)));
             const double ct = std::cos(t0), st = std::sin(t0);
-            g.begin(GL_LINE_STRIP);
-            for (int i = 0; i <= n; ++i) {
-                const double t = i * step;
+            chords.start(c.x + A * ct, c.y + A * st);
+            for (int i = 1; i <= n; ++i) {
+                const double t = 2 * M_PI * i / n;
                 const double u = A * std::cos(t), v = B * std::sin(t);
-                g.vertex(float(c.x + u * ct - v * st), float(c.y + u * st + v * ct), z);
+                chords.to(c.x + u * ct - v * st, c.y + u * st + v * ct);
             }
-            g.end();
             break;
         }
         case E_DXF_ENTITY_TYPE_BEZIER_SPLINE: {
-            _win->endLines(true);
             const auto* b = static_cast<const DXFBezierSpline*>(e);
             const DoublePoint* p = b->_cpts;
-            const double L = p[0].distanceTo(p[1]) + p[1].distanceTo(p[2]) + p[2].distanceTo(p[3]);
-            const double step = DXFWin::PIXEL_OVERSAMPLE / ((L) * scale);
-            const int n = segmentCount(1.0, step);
-            g.begin(GL_LINE_STRIP);
-            for (int i = 0; i <= n; ++i) {
-                const double u = i * step, v = 1 - u;
+            const int n = bezierSegments(p, scale);
+            chords.start(p[0].x, p[0].y);
+            for (int i = 1; i <= n; ++i) {
+                const double u = double(i) / n, v = 1 - u;
                 const double w0 = v * v * v, w1 = 3 * u * v * v, w2 = 3 * u * u * v, w3 = u * u * u;
-                g.vertex(float(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x),
-                         float(w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y), z);
+                chords.to(w0 * p[0].x + w1 * p[1].x + w2 * p[2].x + w3 * p[3].x,
+                          w0 * p[0].y + w1 * p[1].y + w2 * p[2].y + w3 * p[3].y);
             }
-            g.end();
             break;
         }
         default:
             break;
         }
     }
+    _win->endLines(false);
 }
 
 // ---- the view ----
@@ -432,12 +465,19 @@ void DXFWin::updateBoundingBox()
 QRect DXFWin::objectRect(float zoom, int, int)
 {
     updateBoundingBox();
-    DoubleRect r = _viewBounds;
-    r._left *= zoom;
-    r._top *= zoom;
-    r._right *= zoom;
-    r._bottom *= zoom;
-    return r.qRect();
+    const DoubleRect& b = _viewBounds;
+    if (_shapes.empty() || !(b._right > b._left || b._bottom > b._top))
+        return QRect();
+    auto pixels = [zoom](double v) { return std::clamp(v * zoom, -1e9, 1e9); };
+    const DoubleRect r(DoublePoint(pixels(b._left), pixels(b._top)), DoublePoint(pixels(b._right), pixels(b._bottom)));
+    // A drawing thinner than a pixel at this zoom (a line along an axis, or
+    // any drawing under one unit wide or high at the zoom of 1 from which
+    // the area starts its fit) still covers one: an empty rectangle would
+    // tell the area that there is nothing to fit.
+    QRect q = r.qRect();
+    q.setWidth(std::max(q.width(), 1));
+    q.setHeight(std::max(q.height(), 1));
+    return q;
 }
 
 // ---- modes ----
@@ -684,9 +724,14 @@ bool DXFWin::drawScene(int, int, bool, bool* labels)
 bool DXFWin::drawShapes(double s)
 {
     GlApi& g = gl();
+    const bool smooth = _shapes.size() <= SMOOTH_SHAPES_LIMIT;
     auto state = [&] {
-        g.enable(GL_LINE_SMOOTH);
-        g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        if (smooth) {
+            g.enable(GL_LINE_SMOOTH);
+            g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+        } else {
+            g.disable(GL_LINE_SMOOTH);
+        }
         // Every shape is drawn at the same width: lines in a row go to the
         // driver as one batch, a drawing of a million lines in few passes.
         setLineWidth(float(std::clamp(s, 0.5, 1.0)));
@@ -694,17 +739,20 @@ bool DXFWin::drawShapes(double s)
     state();
     _batchLines = true;
     // A drawing of a million lines takes more than a second to send: the
-    // window's events are let through about every 40 ms, and the draw is
-    // given up when a newer one was asked for or the drawings changed.
+    // window's events are let through about every 40 ms (the clock is read
+    // every few shapes), and the draw is given up when a newer one was
+    // asked for or the drawings changed.
     const quint64 version = _shapesVersion;
     QElapsedTimer slice;
     slice.start();
     int sinceLook = 0;
     for (auto it = _shapes.begin(); it != _shapes.end(); ++it) {
         it->second->drawShape(s);
-        if (++sinceLook < 2048 || slice.elapsed() < 40)
+        if (++sinceLook < SHAPES_BETWEEN_LOOKS)
             continue;
         sinceLook = 0;
+        if (slice.elapsed() < SLICE_MS)
+            continue;
         endLines(true);
         const bool goOn = betweenRows(true, true);
         if (!goOn || version != _shapesVersion) {
@@ -718,6 +766,7 @@ bool DXFWin::drawShapes(double s)
         slice.restart();
     }
     endLines(true);
+    g.enable(GL_LINE_SMOOTH);
     _batchLines = false;
     ++_completeDraws;
     return true;

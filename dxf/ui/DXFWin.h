@@ -69,9 +69,17 @@ public:
     static constexpr double TEXT_Z_VALUE = -4.0;
     static constexpr int MAX_DIVISIONS = 10;
     static constexpr int MIN_DIVISIONS = 5;
-    static constexpr double PIXEL_OVERSAMPLE = 0.4;
+    // How far, in pixels, the chords that draw a curve may stray from it.
+    static constexpr double CHORD_TOLERANCE = 0.1;
     // No curve is cut into more segments than this, whatever the zoom.
     static constexpr int MAX_SEGMENTS = 20000;
+    // Drawings of more shapes than this are drawn with plain lines: a
+    // software renderer draws antialiased ones several times slower.
+    static constexpr size_t SMOOTH_SHAPES_LIMIT = 20000;
+    // A long draw lets the window's events through after this long, and
+    // reads the clock after this many shapes.
+    static constexpr int SLICE_MS = 40;
+    static constexpr int SHAPES_BETWEEN_LOOKS = 64;
 
     DXFWin(ViewArea* area, const char* name, Qt::WindowFlags flags = {}, std::unique_ptr<GlApi> gl = {});
     ~DXFWin() override;

@@ -376,9 +376,9 @@ bool DXFWinDialog::loadWorkspace()
     QString error;
     std::unique_ptr<DXFModel> model(file.load(_fileName, &error));
     if (!model) {
-        if (!error.isEmpty())
-            qWarning("DXFWinDialog: %s: %s", qPrintable(_fileName), qPrintable(error));
-        QelMessageBox::critical(this, tr("Load Failed"), tr("File load failed"));
+        QelMessageBox::critical(this, tr("Load Failed"),
+                                tr("The DXF work space '%1' could not be loaded: %2.")
+                                    .arg(_fileName, error.isEmpty() ? tr("it is not a work space") : error));
         return false;
     }
     createView();

@@ -2,10 +2,10 @@
 
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/io/Fio.h"
+#include "foundation/io/InputFile.h"
 #include "foundation/io/SafeFile.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 
 namespace dxf {
 
@@ -45,18 +45,17 @@ bool DXFWorkspaceFile::save(const QString& path, const DXFModel* model, QString*
 
 DXFModel* DXFWorkspaceFile::load(const QString& path, QString* error)
 {
-    // Only a regular file is read (a folder or a pipe never ends a read).
-    if (!QFileInfo(path).isFile()) {
+    // Only a regular file is read (a folder or a pipe never ends a read),
+    // whole, so that the check and the read concern the same file.
+    QByteArray bytes;
+    QString why;
+    if (!readRegularFile(path, &bytes, &why)) {
         if (error)
-            *error = QStringLiteral("it is not a file");
+            *error = why;
         return nullptr;
     }
-    Fio f;
-    if (!f.open(path, Fio::Read)) {
-        if (error)
-            *error = f.errorText();
-        return nullptr;
-    }
+    QBuffer buffer(&bytes);
+    Fio f(&buffer, Fio::Read);
     DXFModel* model = read(&f);
     if (!model && error)
         *error = f.errorText();

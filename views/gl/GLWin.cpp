@@ -448,6 +448,11 @@ bool GLWin::betweenRows(bool cancellable, bool processEvents)
     if (!(cancellable || processEvents) || m_toImage)
         return true;
     endDraw();
+    // The frame drawn so far is finished before any event runs: the
+    // window's painting works in contexts that share this one's objects,
+    // and a software driver still rasterising the frame's parts lost whole
+    // tiles of them (bands of a drawing missing, at other places each time).
+    gl().finish();
     drawIndicator = false;
     // At most 100 ms of pending events; whether any was handled tells
     // whether the context may have been changed.

@@ -44,7 +44,7 @@ TEST(DXFErrors, CatalogueReportsAndNames)
 {
     for (int i = 0; i < 5; ++i)
         DXFErrorList list;
-    ASSERT_EQ(DXFErrorList::catalogue().size(), 23);
+    ASSERT_EQ(DXFErrorList::catalogue().size(), 24);
     EXPECT_EQ(catalogueText(0), "No errors found.\n");
     EXPECT_EQ(catalogueText(21), "A value that should be a number is not one (such as \"nan\", \"inf\" or text).\n");
     EXPECT_EQ(catalogueText(22), "The radius must be larger than 0.\n");

@@ -309,6 +309,30 @@ TEST(DXFGeometry, SplinesBecomeCubicPieces)
         expectPoint(out[1]->_cpts[3], 4, 0, 1e-9);
         qDeleteAll(out);
     }
+    // Knots that do not start and end with four equal values: the curve
+    // over its own span, as one Bezier. Uniform knots 0..7 run over [3, 4],
+    // whose Bezier points are the uniform B-spline's (P0 + 4 P1 + P2) / 6,
+    // (2 P1 + P2) / 3, (P1 + 2 P2) / 3 and (P1 + 4 P2 + P3) / 6; a knot of 0
+    // more than the degree asks leaves the first control point no weight.
+    const struct
+    {
+        QList<double> knots;
+        QList<DoublePoint> points;
+        DoublePoint bezier[4];
+    } unclamped[] = {
+        {{0, 1, 2, 3, 4, 5, 6, 7}, {{0, 0}, {6, 6}, {12, 0}, {18, 6}}, {{6, 4}, {8, 4}, {10, 2}, {12, 2}}},
+        {{0, 0, 0, 0, 0, 1, 1, 1, 1}, {{9, 9}, {0, 0}, {1, 2}, {3, 2}, {4, 0}}, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}},
+    };
+    for (const auto& c : unclamped) {
+        QList<DXFBezierSpline*> out = spline(3, c.knots, c.points).convertToBeziers();
+        ASSERT_EQ(out.size(), 1);
+        for (int i = 0; i < 4; ++i)
+            expectPoint(out[0]->_cpts[i], c.bezier[i].x, c.bezier[i].y, 1e-9);
+        qDeleteAll(out);
+    }
+    // Knots that leave the curve no span give nothing.
+    EXPECT_TRUE(spline(3, {0, 0, 0, 0, 0, 0, 0, 0}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}).convertToBeziers().isEmpty());
+    EXPECT_TRUE(spline(3, {1, 1, 1, 1, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}}).convertToBeziers().isEmpty());
     // Higher degrees and unusable data give no pieces.
     EXPECT_TRUE(spline(4, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}, {{0, 0}, {1, 1}, {2, 1}, {3, 0}, {4, 0}})
                     .convertToBeziers()

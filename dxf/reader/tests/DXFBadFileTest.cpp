@@ -130,6 +130,12 @@ TEST(DXFBadFile, ByteCheckHandsDxflibWhatTheFileHolds)
         {"0\nSPLINE\n40\n0\n0\nEOF\n", "0\nSPLINE\n72\n1\n73\n0\n74\n0\n40\n0\n0\nEOF\n", true, 0},
         {"0\nSPLINE\n72\n1\n40\n0\n72\n1\n40\n1\n73\n0\n74\n0\n0\nEOF\n",
          "0\nSPLINE\n72\n2\n999\n1\n40\n0\n999\n1\n40\n1\n73\n0\n74\n0\n0\nEOF\n", true, 0},
+        // A hatch without a loop group is given one that starts no loop
+        // (dxflib would hand the last hatch's boundary over again); one
+        // with its own stays as it is.
+        {"0\nHATCH\n8\n0\n0\nHATCH\n91\n1\n92\n2\n0\nEOF\n",
+         "0\nHATCH\n92\n0\n8\n0\n0\nHATCH\n91\n1\n92\n2\n0\nEOF\n", true, 0},
+        {"0\nHATCH\n91\n1\n93\n4\n0\nEOF\n", "0\nHATCH\n91\n1\n93\n4\n0\nEOF\n", true, 0},
     };
     for (const Case& c : cases) {
         const DXFByteCheck check = DXFByteCheck::check(c.bytes);
@@ -180,7 +186,16 @@ TEST(DXFBadFile, ByteCheckNotesWhatEachEntityHolds)
     EXPECT_EQ(old.badText, "abc");
     EXPECT_TRUE(old.noSequenceEnd);
     EXPECT_EQ(check.lightPolylines, std::vector<bool>({true, false}));
+    EXPECT_TRUE(check.orphanVertexLines.empty());
     EXPECT_TRUE(check.endsWithEof);
+
+    // Vertices after a line and after their polyline's end mark belong to
+    // no polyline: noted by the lines of their type names.
+    const DXFByteCheck orphans = DXFByteCheck::check("0\nLINE\n0\nVERTEX\n10\n0\n"  // lines 1-6: orphan on 4
+                                                     "0\nPOLYLINE\n0\nVERTEX\n"     // 7-10: its own
+                                                     "0\nSEQEND\n0\nVERTEX\n0\nEOF\n"); // 11-16: orphan on 14
+    ASSERT_EQ(orphans.fault, DXFByteCheck::None);
+    EXPECT_EQ(orphans.orphanVertexLines, std::vector<long long>({4, 14}));
 }
 
 TEST(DXFBadFile, NumbersNoBoardCanHoldAreLeftOutByName)

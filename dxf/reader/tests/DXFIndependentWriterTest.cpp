@@ -16,36 +16,19 @@
 #include <functional>
 
 using namespace dxf;
+using dxftest::bezierAt;
+using dxftest::catalogue;
 using dxftest::expectPoint;
+using dxftest::fileLines;
 using dxftest::Imported;
+using dxftest::lineOf;
+using dxftest::Placement;
+using dxftest::radians;
 
 namespace {
 
 const char* const versions[] = {"ezdxf/entities-r12.dxf", "ezdxf/entities-r2000.dxf", "ezdxf/entities-r2010.dxf",
                                 "ezdxf/entities-r2018.dxf"};
-
-// The import negates y and moves the drawing by (dx, dy): a drawing point
-// (x, y) lands at (x + dx, dy - y).
-struct Placement
-{
-    double dx, dy;
-    DoublePoint at(double x, double y) const { return DoublePoint(x + dx, dy - y); }
-};
-
-double radians(double degrees) { return degrees * M_PI / 180; }
-
-// The point of a cubic Bezier at t.
-DoublePoint bezierAt(const DXFBezierSpline& b, double t)
-{
-    const double u = 1 - t;
-    const double w[4] = {u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t};
-    DoublePoint p(0, 0);
-    for (int i = 0; i < 4; ++i) {
-        p.x += w[i] * b._cpts[i].x;
-        p.y += w[i] * b._cpts[i].y;
-    }
-    return p;
-}
 
 } // namespace
 
@@ -184,13 +167,12 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
         {"ezdxf/metres.dxf", E_DXF_IMPORT_ERROR_NONE,
          "The drawing's unit, Meters, is not one of the workspace's units: its numbers are read as inches.\n",
          {"Polyline1"}, 6},
-        // A block with a circle (its circle is taken like any other) and a
-        // reference to it, half an ellipse, a spline of fit points only.
+        // A block with a circle (its definition is not the drawing's) and
+        // a reference to it, half an ellipse, a spline of fit points only.
         {"ezdxf/skipped.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND,
          "Unsupported and invalid entities were found in this file, and were not imported.\n"
-         "Blocks are not supported.\n"
-         "Block references (INSERT) not imported: 1.\n"
-         "Ellipse2 is part of an ellipse only, and is imported as the whole ellipse.\n"
+         "Block references (INSERT) not imported: 1 of block \"PART\".\n"
+         "Ellipse1 is part of an ellipse only, and is imported as the whole ellipse.\n"
          "Spline1 is given by fit points only, which cannot be imported.\n"
          "The following errors were found.\n"
          "Error: Invalid number of control points in spline. The number of control points must be greater than or "
@@ -198,7 +180,7 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
          "Error: Invalid number of knots in spline. The number of knots should be equal to the number of control "
          "points + the degree of the spline + 1.\n"
          "Not imported: Spline1.\n",
-         {"Ellipse1", "Ellipse2", "Line1"}, 1},
+         {"Ellipse1", "Line1"}, 1},
         {"ezdxf/degree5.dxf", E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND,
          "Invalid entities were found in this file, and were not imported.\n"
          "The following errors were found.\n"
@@ -248,20 +230,6 @@ TEST(DXFIndependentWriter, RationalSplineKeepsItsWeights)
 
 namespace {
 
-// The file's lines, as the writer wrote them (line feeds).
-QStringList fileLines(const char* name)
-{
-    QFile f(dxftest::fixture(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
-}
-
-// The 1-based line that reads exactly this text (the first one).
-int lineOf(const QStringList& lines, const QString& text)
-{
-    return int(lines.indexOf(text)) + 1;
-}
-
 // Every entity's kind and box, members too, to compare two readings.
 QStringList shapesOf(const DXFEntityList& list)
 {
@@ -281,11 +249,6 @@ QStringList shapesOf(const DXFEntityList& list)
     for (const DXFEntity* e : list)
         add(e);
     return out;
-}
-
-QString catalogue(int code)
-{
-    return DXFErrorList::catalogue().at(code)._text;
 }
 
 } // namespace

@@ -38,11 +38,11 @@ TEST(DXFParser, ResultCodesAndReports)
          "After excluding unsupported entities, there are no entities left to import.\nText is not supported.\n",
          {},
          DXF_UNKNOWN_UNITS},
-        // Entities inside block definitions are taken like any other; one
-        // line however many blocks of other names there are.
+        // What block definitions hold is not the drawing's: only the line
+        // of the entities is imported, and the reference is named.
         {"blocks.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
-         partialHead + "Blocks are not supported.\nBlock references (INSERT) not imported: 1.\n",
-         {"Line1", "Line2", "Line3"}, DXF_UNKNOWN_UNITS},
+         partialHead + "Block references (INSERT) not imported: 1 of block \"Part\".\n", {"Line1"},
+         DXF_UNKNOWN_UNITS},
         {"modelspace.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Line1"}, DXF_UNKNOWN_UNITS},
         {"degenerate.dxf",
          E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_VALIDATION,

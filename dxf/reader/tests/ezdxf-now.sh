@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the independent writer's drawings into a fresh folder and runs the
-# tests that read them there:  ezdxf-now.sh MAKE_DRAWINGS.py DXF_TESTS
+# tests that read them there:  ezdxf-now.sh MAKE_DRAWINGS.py TESTS [FILTER]
+# (the filter of the tests to run; by default those of the reader).
 # Skipped (77) where Debian's python3-ezdxf is not installed.
 set -u
 python=/usr/bin/python3
@@ -11,4 +12,4 @@ fi
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 "$python" "$1" "$dir" || exit 1
-QEL_DXF_EZDXF_DIR=$dir "$2" --gtest_filter='DXFIndependentWriter*'
+QEL_DXF_EZDXF_DIR=$dir "$2" --gtest_filter="${3:-DXFIndependentWriter*}"

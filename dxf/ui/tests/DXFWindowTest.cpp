@@ -8,7 +8,9 @@
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/DXFWinDialog.h"
+#include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/workspace/DXFModel.h"
+#include "foundation/io/InputFile.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/ui/DoubleBox.h"
@@ -44,29 +46,12 @@
 #include <sys/stat.h>
 
 using namespace dxf;
-
-#define SKIP_WITHOUT_OPENGL()                                                                \
-    do {                                                                                      \
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL())  \
-            GTEST_SKIP() << "no OpenGL windows here (run under xvfb-run with Mesa)";          \
-    } while (0)
+using dxftest::Boxes;
+using dxftest::clickStartLink;
+using dxftest::screenshot;
+using dxftest::Window;
 
 namespace {
-
-class Boxes : public MessageService
-{
-public:
-    Boxes() { MessageService::install(this); }
-    ~Boxes() override { MessageService::install(nullptr); }
-    int show(Kind, QWidget*, const QString& caption, const QString& text, const QString&, const QString&,
-             const QString&, int, int) override
-    {
-        shown << caption + QStringLiteral(": ") + text;
-        return answer;
-    }
-    QStringList shown;
-    int answer = 0;
-};
 
 QString drawing(const char* name)
 {
@@ -85,38 +70,6 @@ QString drawingInUnits(const QTemporaryDir& dir, int insunits)
     EXPECT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes);
     return path;
-}
-
-void screenshot(QWidget* w, const char* name)
-{
-    QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    for (GLWin* v : w->findChildren<GLWin*>())
-        v->updateGL();
-    w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
-}
-
-// Clicks the start page's picture button with that link where the page
-// shows it.
-void clickStartLink(DXFWinDialog& d, const char* link)
-{
-    QTextBrowser* browser = d.startPage()->browser();
-    QTextDocument* doc = browser->document();
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != QLatin1String(link))
-                continue;
-            QTextCursor cursor(doc);
-            cursor.setPosition(fragment.position());
-            const QRect before = browser->cursorRect(cursor);
-            cursor.setPosition(fragment.position() + 1);
-            const QRect after = browser->cursorRect(cursor);
-            const QPoint at((before.left() + after.left()) / 2, before.center().y());
-            ASSERT_EQ(browser->anchorAt(at), QLatin1String(link)) << "no button under the pointer";
-            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
-            return;
-        }
-    FAIL() << "no button " << link << " on the start page";
 }
 
 // Drags the scroll bar's handle to the end of its groove.
@@ -146,27 +99,6 @@ void dragScrollBarToEnd(QScrollBar* bar)
     // (The end may have moved on as rows came into sight.)
     ASSERT_GE(bar->value(), end);
 }
-
-struct Window
-{
-    Boxes boxes;
-    QTemporaryDir home;
-    DXFWinDialog d{nullptr, "ImportDXFDialog"};
-
-    Window()
-    {
-        qputenv("HOME", home.path().toLocal8Bit());
-        d.setSamplesDir(home.filePath(QStringLiteral("no-samples")));
-        d.showStartPage();
-        d.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
-    }
-    void commit(QLineEdit* e, const QString& text)
-    {
-        e->setText(text);
-        QTest::keyClick(e, Qt::Key_Return);
-    }
-};
 
 } // namespace
 
@@ -421,6 +353,18 @@ TEST(DXFWindow, BadFilesSayWhyAndStayOnTheStartPage)
                                              + "' cannot be read: it is not a regular file (a device, pipe or "
                                                "socket).\n"});
         EXPECT_TRUE(t.d._splashFrame->isVisible());
+    }
+    // A pipe named like a work space, chosen as one, is refused by name
+    // and cause too.
+    const QString pipeSpace = dir.filePath(QStringLiteral("pipe.dws"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipeSpace).constData(), 0600), 0);
+    {
+        Window t;
+        ScriptedFileChooser chooser({pipeSpace});
+        clickStartLink(t.d, "#resume");
+        EXPECT_EQ(t.d.model(), nullptr);
+        EXPECT_EQ(t.boxes.shown, QStringList{"Load Failed: The DXF work space '" + pipeSpace
+                                             + "' could not be loaded: " + notRegularRefusal() + "."});
     }
     // An empty file and one in UTF-16 say so.
     const QString empty = dir.filePath(QStringLiteral("empty.dxf"));
@@ -723,7 +667,11 @@ TEST(DXFWindow, SavedWorkspaceResumesWithItsBoardsUnitsAndScale)
     f.close();
     bad.d.loadFile(junk);
     EXPECT_EQ(bad.d.model(), nullptr);
-    EXPECT_EQ(bad.boxes.shown, QStringList({"Load Failed: File load failed"}));
+    // The box names the file and what is wrong with it.
+    ASSERT_EQ(bad.boxes.shown.size(), 1);
+    const QString head = "Load Failed: The DXF work space '" + junk + "' could not be loaded: ";
+    EXPECT_TRUE(bad.boxes.shown[0].startsWith(head)) << bad.boxes.shown[0].toStdString();
+    EXPECT_GT(bad.boxes.shown[0].size(), head.size() + 1) << bad.boxes.shown[0].toStdString();
     EXPECT_NEAR(bad.d.newBoardMarginX(), 0.5, 1e-12);
 }
 

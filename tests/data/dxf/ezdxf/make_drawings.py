@@ -9,6 +9,7 @@ two in step. Some drawings are written by the writer and then edited as
 text, so that they carry a fault of a real file (a count that disagrees, a
 value that is not a number, a missing end mark, other line ends): the
 writer itself never writes those."""
+import io
 import json
 import math
 import sys
@@ -300,6 +301,174 @@ def line_ends_and_end_marks():
     save(doc, "default.dxf")
 
 
+def spline_samples(spline, per_span=16):
+    """The writer's own points of a spline: for each span of positive
+    length between knots p and n, the curve at evenly spaced parameters."""
+    tool = spline.construction_tool()
+    knots = list(tool.knots())
+    p, n = tool.degree, tool.count
+    spans = []
+    for k in range(p, n):
+        a, b = knots[k], knots[k + 1]
+        if b > a:
+            ts = [a + (b - a) * i / per_span for i in range(per_span + 1)]
+            spans.append([[v.x, v.y] for v in tool.points(ts)])
+    return {"degree": p, "knots": knots, "controlPoints": [[v.x, v.y] for v in tool.control_points],
+            "spans": spans}
+
+
+def unclamped_splines():
+    """Splines whose knots do not start and end with degree + 1 equal
+    values: a closed periodic cubic as the writer makes one (its first
+    control points repeated at the end, uniform knots), and a cubic and a
+    quadratic with uniform knots. With them the writer's own points of
+    each; splines whose knots are all 0 and all 1 (no curve at all)."""
+    doc, msp = new("R2000", 1)
+    closed = msp.add_spline()
+    closed.set_closed([(0, 0, 0), (4, -0.5, 0), (5.5, 2.5, 0), (3, 4.5, 0), (-0.5, 3, 0)], degree=3)
+    uniform = msp.add_open_spline([(10, 0), (11, 3), (13, 3.5), (14, 0), (16, 1), (17, 3)], degree=3,
+                                  knots=ezdxf.math.uniform_knot_vector(6, 4))
+    quadratic = msp.add_open_spline([(20, 0), (21, 2), (23, 2), (24, 0), (26, 1)], degree=2,
+                                    knots=[k / 8 for k in ezdxf.math.uniform_knot_vector(5, 3)])
+    save(doc, "unclamped-splines.dxf")
+    with open(f"{OUT}/unclamped-splines.json", "w") as f:
+        json.dump([spline_samples(s) for s in (closed, uniform, quadratic)], f)
+    doc, msp = new("R2000", 1)
+    msp.add_open_spline([(0, 0), (1, 2), (2, 2), (3, 0)], degree=3, knots=[0] * 8)
+    msp.add_open_spline([(5, 0), (6, 2), (7, 2), (8, 0)], degree=3, knots=[1] * 8)
+    msp.add_line((0, 0), (8, 0))
+    save(doc, "no-length-splines.dxf")
+
+
+def slight_bulges():
+    """Light polylines whose one segment bends by float noise: bulge 1e-7
+    on a 1000-unit chord and 2.1e-8 on a 100-unit one (their arcs' radii
+    beyond any arc's), and 1e-5 on 100 (a real arc); where the writer puts
+    the middle of each arc."""
+    doc, msp = new("R2000", 1)
+    segments = [((0, 0), (1000, 0), 1e-7), ((0, 10), (100, 10), 2.1e-8), ((0, 20), (100, 20), 1e-5)]
+    middles = []
+    for start, end, bulge in segments:
+        msp.add_lwpolyline([(start[0], start[1], bulge), (end[0], end[1], 0)], format="xyb")
+        centre, a, b, radius = ezdxf.math.bulge_to_arc(start, end, bulge)
+        mid = (a + b) / 2
+        middles.append({"middle": [centre.x + radius * math.cos(mid), centre.y + radius * math.sin(mid)],
+                        "radius": radius})
+    save(doc, "slight-bulges.dxf")
+    with open(f"{OUT}/slight-bulges.json", "w") as f:
+        json.dump(middles, f)
+
+
+def panels_with_setup():
+    """A 600 by 400 panel in millimetres and a 0.6 by 0.4 one in metres,
+    each in a drawing made with the writer's standard styles, whose
+    dimension arrows are blocks (_ARCHTICK, _CLOSEDFILLED, _CLOSEDBLANK)."""
+    for units, size, name in [(4, (600, 400), "setup-panel-mm.dxf"), (6, (0.6, 0.4), "setup-panel-m.dxf")]:
+        doc = ezdxf.new("R2010", setup=True)
+        doc.header["$INSUNITS"] = units
+        w, h = size
+        doc.modelspace().add_lwpolyline([(0, 0), (w, 0), (w, h), (0, h)], close=True)
+        save(doc, name)
+
+
+def block_references():
+    """A block placed twice and another once in model space, a block that
+    is never placed, and a chain of 100 blocks each holding a line and a
+    reference to the next (the first placed once); beside them one line of
+    model space's own."""
+    doc, msp = new("R2000", 1)
+    part = doc.blocks.new("PART")
+    part.add_circle((0, 0), 1)
+    bolt = doc.blocks.new("BOLT")
+    bolt.add_line((0, 0), (0, 1))
+    unused = doc.blocks.new("UNUSED")
+    unused.add_line((0, 0), (50, 50))
+    msp.add_blockref("PART", (10, 10))
+    msp.add_blockref("PART", (20, 10))
+    msp.add_blockref("BOLT", (30, 10))
+    msp.add_line((0, 0), (5, 0))
+    save(doc, "block-references.dxf")
+    doc, msp = new("R2000", 1)
+    depth = 100
+    for i in reversed(range(depth)):
+        block = doc.blocks.new(f"B{i}")
+        block.add_line((0, i), (1, i))
+        if i + 1 < depth:
+            block.add_blockref(f"B{i + 1}", (0, 0))
+    msp.add_blockref("B0", (0, 0))
+    msp.add_line((0, 0), (2, 1))
+    save(doc, "nested-blocks.dxf")
+
+
+def stale_hatches():
+    """A hatch whose boundary has 2000 edges, then 2000 hatches without any
+    loop group, then a line: a reader that hands the last boundary over
+    again for each of those takes quadratic time."""
+    doc, msp = new("R2000", 1)
+    hatch = msp.add_hatch()
+    path = hatch.paths.add_edge_path()
+    for i in range(2000):
+        path.add_line((i, 0), (i + 1, 0))
+    path.add_line((2000, 0), (2000, 1))
+    path.add_line((2000, 1), (0, 1))
+    path.add_line((0, 1), (0, 0))
+    stream = io.StringIO()
+    doc.write(stream)
+    text = stream.getvalue()
+    # Before the end of the entities, which the objects follow.
+    end = text.index("  0\nENDSEC\n  0\nSECTION\n  2\nOBJECTS")
+    bare = "".join(f"  0\nHATCH\n  5\n{0xF000 + i:X}\n  8\n0\n" for i in range(2000))
+    line = "  0\nLINE\n  5\nEFFF\n  8\n0\n 10\n0.0\n 20\n0.0\n 30\n0.0\n 11\n3.0\n 21\n4.0\n 31\n0.0\n"
+    write_bytes("stale-hatches.dxf", (text[:end] + bare + line + text[end:]).encode("ascii"))
+
+
+def small_drawings():
+    """Drawings less than a unit wide or high: a 0.5 by 0.3 triangle in
+    inches, a line along each axis, and a 10 by 0.01 line."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(0, 0), (0.5, 0), (0.25, 0.3)], close=True)
+    save(doc, "small-triangle.dxf")
+    for start, end, name in [((0, 0), (10, 0), "line-across.dxf"), ((0, 0), (0, 10), "line-up.dxf"),
+                             ((0, 0), (10, 0.01), "thin-line.dxf")]:
+        doc, msp = new("R2000", 1)
+        msp.add_line(start, end)
+        save(doc, name)
+
+
+def smaller_faults():
+    """An arc and a circle whose extrusion's x and y are not numbers (the
+    digits in front read as a tilt); half an ellipse refused for its
+    extent; a thin ellipse (ratio 1e7 on a 0.01 axis) that is in range;
+    vertices left without their polyline."""
+    doc, msp = new("R2000", 1)
+    msp.add_arc((5, 5), 2, 0, 90, dxfattribs={"extrusion": (1e-13, 0, 1)})
+    msp.add_circle((20, 5), 3, dxfattribs={"extrusion": (0, 2e-13, 1)})
+    msp.add_line((0, 0), (10, 0))
+    save(doc, "extrusions.dxf")
+    edit_values("extrusions.dxf", "extrusion-not-numbers.dxf", [("210", "1e-13", "0.5abc"), ("220", "2e-13", "0.25,1")])
+
+    doc, msp = new("R2000", 1)
+    msp.add_ellipse((0, 0), major_axis=(100000, 0), ratio=0.5, start_param=0, end_param=math.pi)
+    msp.add_ellipse((50, 0), major_axis=(0.01, 0), ratio=0.25)
+    msp.add_line((0, 0), (10, 0))
+    save(doc, "ellipses.dxf")
+    edit_values("ellipses.dxf", "ellipse-ratios.dxf", [("40", "0.5", "1000000.0"), ("40", "0.25", "10000000.0")])
+
+    doc, msp = new("R12")
+    msp.add_line((0, 0), (4, 0))
+    msp.add_polyline2d([(0, 1), (4, 1), (4, 3)])
+    msp.add_line((0, 5), (4, 5))
+    save(doc, "polyline-and-lines-r12.dxf")
+    pairs = groups(read_text("polyline-and-lines-r12.dxf"))
+    out, skipping = [], False
+    for c, v in pairs:
+        if c.strip() == "0":
+            skipping = v == "POLYLINE"
+        if not skipping:
+            out.append((c, v))
+    write_bytes("orphan-vertices.dxf", join(out).encode("ascii"))
+
+
 for version, name in [("R12", "entities-r12.dxf"), ("R2000", "entities-r2000.dxf"),
                       ("R2010", "entities-r2010.dxf"), ("R2018", "entities-r2018.dxf")]:
     entities(version, name)
@@ -322,3 +491,10 @@ slight_bulge()
 extreme_ellipse()
 negative_radii()
 line_ends_and_end_marks()
+unclamped_splines()
+slight_bulges()
+panels_with_setup()
+block_references()
+stale_hatches()
+smaller_faults()
+small_drawings()

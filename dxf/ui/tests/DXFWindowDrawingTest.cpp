@@ -1,0 +1,257 @@
+// What the import window shows of drawings that ordinary programs write,
+// opened through the start page under a virtual X server: drawings less
+// than a unit wide or high fill the view and come back with Zoom To Window;
+// every line of a large drawing is drawn, frame after frame; drawings with
+// the writer's standard styles, slightly bent segments and unclamped
+// splines open whole.
+// The independent writer's drawings come from tests/data (or, for the run
+// that writes them afresh, from QEL_DXF_EZDXF_DIR).
+#include "dxf/reader/tests/ImportedDrawing.h"
+#include "dxf/ui/DXFWin.h"
+#include "dxf/ui/tests/ImportWindow.h"
+#include "dxf/workspace/DXFModel.h"
+#include "foundation/ui/FileChoice.h"
+#include "views/area/ViewArea.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QToolButton>
+#include <QWheelEvent>
+
+using namespace dxf;
+using dxftest::Boxes;
+using dxftest::clickStartLink;
+using dxftest::screenshot;
+using dxftest::Window;
+
+namespace {
+
+// Opens the file as the user does: the start page's import button, then
+// the file in the file dialog.
+void importThroughStartPage(Window& t, const QString& path)
+{
+    ScriptedFileChooser chooser({path});
+    clickStartLink(t.d, "#import");
+}
+
+// Waits until a frame drawn to its end after `before` were shown, with no
+// redraw asked for or under way (a first frame may be of a size the window
+// has left behind), and gives the view's picture of it.
+QImage nextFrame(DXFWin* view, int before)
+{
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view->presentedFrames() > before && !view->drawingNow() && !view->refinePending()
+                && !view->viewDirty();
+        },
+        60000));
+    return view->grab().toImage();
+}
+
+// How strongly a pixel shows the selection's red over white: the lines are
+// antialiased, so a thin one lends a row only part of its colour.
+int redness(QRgb c)
+{
+    return qRed(c) - std::max(qGreen(c), qBlue(c));
+}
+
+// The box of the pixels that show the selected shapes.
+QRect redBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (redness(image.pixel(x, y)) > 60)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// The drawing fills much of the view: at least half its width or height.
+bool fillsTheView(const QRect& shown, const QImage& image)
+{
+    return shown.width() >= image.width() / 2 || shown.height() >= image.height() / 2;
+}
+
+void wheel(DXFWin* view, int delta)
+{
+    const QPoint p(view->width() / 2, view->height() / 2);
+    QWheelEvent e(QPointF(p), QPointF(view->mapToGlobal(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view, &e);
+}
+
+} // namespace
+
+TEST(DXFWindowDrawings, DrawingsUnderAUnitFillTheViewAndZoomToWindowBringsThemBack)
+{
+    SKIP_WITHOUT_OPENGL();
+    // A 0.5 by 0.3 inch triangle, a line along each axis, a 10 by 0.01 line.
+    for (const char* name : {"ezdxf/small-triangle.dxf", "ezdxf/line-across.dxf", "ezdxf/line-up.dxf",
+                             "ezdxf/thin-line.dxf"}) {
+        SCOPED_TRACE(name);
+        Window t;
+        importThroughStartPage(t, dxftest::fixture(name));
+        ASSERT_NE(t.d.model(), nullptr);
+        EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+        DXFWin* view = t.d.view();
+        EXPECT_GT(view->viewScale(), 0);
+        const QImage opened = nextFrame(view, 0);
+        const QRect shown = redBox(opened);
+        EXPECT_TRUE(fillsTheView(shown, opened)) << shown.width() << " x " << shown.height();
+        // Zoomed far out the drawing shrinks to a speck; Zoom To Window
+        // fills the view with it again.
+        for (int i = 0; i < 12; ++i)
+            wheel(view, 120);
+        const QRect speck = redBox(nextFrame(view, view->presentedFrames()));
+        EXPECT_LT(std::max(speck.width(), speck.height()), std::max(shown.width(), shown.height()) / 4 + 2);
+        const int before = view->presentedFrames();
+        QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
+        const QImage back = nextFrame(view, before);
+        EXPECT_TRUE(fillsTheView(redBox(back), back));
+        if (QLatin1String(name) == QLatin1String("ezdxf/small-triangle.dxf"))
+            screenshot(&t.d, "dxf_window_small_triangle");
+    }
+}
+
+namespace {
+
+constexpr int rows = 50, perRow = 4000;
+constexpr double spacing = 40;
+
+// 50 rows of 4000 abutting unit segments, 40 units apart (several pixels in
+// a large window), in file order: as 200,000 lines, or as 20,000 light
+// polylines of 10 segments each (few enough shapes to be drawn antialiased,
+// in several parts all the same).
+QByteArray rowsDrawing(int segmentsPerShape)
+{
+    QByteArray bytes = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n1\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    for (int r = 0; r < rows; ++r) {
+        const QByteArray y = QByteArray::number(r * spacing);
+        for (int i = 0; i < perRow; i += segmentsPerShape) {
+            if (segmentsPerShape == 1) {
+                bytes += "0\nLINE\n8\n0\n10\n" + QByteArray::number(i) + "\n20\n" + y + "\n11\n"
+                    + QByteArray::number(i + 1) + "\n21\n" + y + "\n";
+                continue;
+            }
+            bytes += "0\nLWPOLYLINE\n8\n0\n90\n" + QByteArray::number(segmentsPerShape + 1) + "\n70\n0\n";
+            for (int k = 0; k <= segmentsPerShape; ++k)
+                bytes += "10\n" + QByteArray::number(i + k) + "\n20\n" + y + "\n";
+        }
+    }
+    return bytes + "0\nENDSEC\n0\nEOF\n";
+}
+
+} // namespace
+
+TEST(DXFWindowDrawings, EveryLineOfALargeDrawingIsDrawnInEveryFrame)
+{
+    SKIP_WITHOUT_OPENGL();
+    // The drawing is drawn in parts with the window's events let through
+    // between them; a run of shapes (or a part of the picture) left out is
+    // a band of rows missing. Every row must show along its whole length,
+    // in the first frame and in redraws.
+    for (const int segments : {1, 10}) {
+        SCOPED_TRACE(segments);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rows.dxf"));
+        {
+            const QByteArray bytes = rowsDrawing(segments);
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_EQ(f.write(bytes), bytes.size());
+        }
+        Window t;
+        t.d.resize(1250, 1000);
+        t.d.setProgressDelay(0);
+        importThroughStartPage(t, path);
+        ASSERT_NE(t.d.model(), nullptr);
+        DXFWin* view = t.d.view();
+        ASSERT_EQ(view->shapes().size(), size_t(rows * perRow / segments));
+        // Rows far enough apart that one left out shows.
+        ASSERT_GT(spacing * view->viewScale(), 3.5);
+        // Each row's y (y down after the import's flip); along it every
+        // column from its first to its last pixel must show the
+        // selection's colour on that row or the one beside it.
+        auto missingRows = [&](const QImage& image) {
+            QStringList missing;
+            for (int r = 0; r < rows; ++r) {
+                const double y = (rows - 1 - r) * spacing;
+                const QPoint a = view->screenCoord(DoublePoint(0, y)), b = view->screenCoord(DoublePoint(perRow, y));
+                int shown = 0, columns = 0;
+                for (int x = std::max(a.x() + 2, 0); x <= std::min(b.x() - 2, image.width() - 1); ++x, ++columns) {
+                    int best = 0;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        if (a.y() + dy >= 0 && a.y() + dy < image.height())
+                            best = std::max(best, redness(image.pixel(x, a.y() + dy)));
+                    shown += best > 30 ? 1 : 0;
+                }
+                if (columns < 100 || shown < columns * 98 / 100)
+                    missing << QStringLiteral("%1 (%2 of %3)").arg(r).arg(shown).arg(columns);
+            }
+            return missing;
+        };
+        const QImage first = nextFrame(view, 0);
+        EXPECT_EQ(missingRows(first).join(", ").toStdString(), "");
+        first.save(QStringLiteral(QEL_SCREENSHOT_DIR "/dxf_window_rows_%1.png").arg(segments));
+        for (int redraw = 0; redraw < 2; ++redraw) {
+            const int before = view->presentedFrames();
+            QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
+            EXPECT_EQ(missingRows(nextFrame(view, before)).join(", ").toStdString(), "") << "redraw " << redraw;
+        }
+    }
+}
+
+TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
+{
+    SKIP_WITHOUT_OPENGL();
+    // The writer's standard styles bring arrow blocks: the panel alone is
+    // taken, at its size, without a word of anything left out (the metre
+    // drawing's unit is a remark). Segments bent by float noise and
+    // unclamped splines open without a box too.
+    const QString remark = "Import DXF File: The DXF file was imported. The report has remarks on how it was read.";
+    const struct
+    {
+        const char* file;
+        QStringList boxes;
+        const char* label;
+    } cases[] = {
+        {"ezdxf/setup-panel-mm.dxf", {}, "1 Selected: 600.000 by 400.000 mm"},
+        {"ezdxf/setup-panel-m.dxf", {remark}, "1 Selected: 0.600 by 0.400 inches"},
+        {"ezdxf/slight-bulges.dxf", {}, "3 Selected: 1000.000 by 20.000 inches"},
+        {"ezdxf/unclamped-splines.dxf", {}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        Window t;
+        importThroughStartPage(t, dxftest::fixture(c.file));
+        ASSERT_NE(t.d.model(), nullptr);
+        EXPECT_EQ(t.boxes.shown, c.boxes);
+        t.d.updateWorkingModelSize();
+        if (c.label) {
+            EXPECT_EQ(t.d.selectedSizeLabel->text(), QLatin1String(c.label));
+        }
+        EXPECT_TRUE(fillsTheView(redBox(nextFrame(t.d.view(), 0)), t.d.view()->grab().toImage()));
+    }
+    // The splines' shapes span what the writer's own points of them span.
+    QFile json(dxftest::fixture("ezdxf/unclamped-splines.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const QJsonValue& s : QJsonDocument::fromJson(json.readAll()).array())
+        for (const QJsonValue& span : s["spans"].toArray())
+            for (const QJsonValue& p : span.toArray()) {
+                minX = std::min(minX, p[0].toDouble());
+                maxX = std::max(maxX, p[0].toDouble());
+                minY = std::min(minY, p[1].toDouble());
+                maxY = std::max(maxY, p[1].toDouble());
+            }
+    Window t;
+    importThroughStartPage(t, dxftest::fixture("ezdxf/unclamped-splines.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_EQ(t.d.model()->_selection.size(), 3u);
+    const DoubleRect box = t.d.model()->getSelectedItemsBoundingBox();
+    EXPECT_NEAR(box._right - box._left, maxX - minX, 0.01);
+    EXPECT_NEAR(box._bottom - box._top, maxY - minY, 0.01);
+    screenshot(&t.d, "dxf_window_unclamped_splines");
+}
