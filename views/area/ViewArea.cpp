@@ -145,7 +145,8 @@ void ViewArea::childResize(QResizeEvent* e)
     if (e && curScale != 0 && e->size() == m_laidOutSize)
         return;
     if (e && e->oldSize().width() > 0 && e->oldSize().height() > 0 && curScale != 0) {
-        // A size from elsewhere: keep the picture: scale by the square root of the area ratio.
+        // A size from elsewhere keeps the picture: scale by the square
+        // root of the area ratio.
         const double ratioD = std::sqrt((double(e->size().width()) * e->size().height()) /
                                         (double(e->oldSize().width()) * e->oldSize().height()));
         const float ratio = float(ratioD);

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QLineF>
 #include <QMenu>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <QSignalSpy>
@@ -345,20 +346,22 @@ bool sameOutlines(const QList<QList<QPointF>>& a, const QList<QList<QPointF>>& b
     return true;
 }
 
-} // namespace
-
-// A three-point open line drawn with Connected Lines on a new board, then
-// Break Figure chosen from the context menu of its middle point: two
-// outlines meeting there, and nothing else, on the board and in the saved
-// project.
-TEST(CanvasWindow, BreakFigureAtTheMiddlePointOfAnOpenLineMakesTwoOutlines)
+// A three-point open line drawn with Connected Lines on a new board at the
+// program's defaults, ended with a double click: its points on the screen
+// (start, middle, end) once the board holds it.
+struct DrawnLine
 {
-    SKIP_WITHOUT_X();
-    Window t;
+    BoardWin* canvas = nullptr;
+    QPoint points[3];
+};
+
+DrawnLine drawThreePointLine(Window& t)
+{
+    DrawnLine line;
     BoardWin* canvas = showNew(t, std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()));
-    ASSERT_TRUE(canvas);
+    if (!canvas || !chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}))
+        return line;
     Board* b = canvas->board();
-    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}));
     const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
                  z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
     QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
@@ -366,21 +369,65 @@ TEST(CanvasWindow, BreakFigureAtTheMiddlePointOfAnOpenLineMakesTwoOutlines)
     QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
     QTest::mouseMove(canvas, z);
     QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
-    ASSERT_TRUE(waitFor([&] { return carvingsOf(b).size() == 1 && cornersOf(carvingsOf(b)[0]).size() == 3; }));
-    const QList<QPointF> line = cornersOf(carvingsOf(b)[0]);
+    if (waitFor([&] { return carvingsOf(b).size() == 1 && cornersOf(carvingsOf(b)[0]).size() == 3; }))
+        line = {canvas, {a, m, z}};
+    return line;
+}
 
-    // The middle point's own context menu, its entry clicked.
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
-    QTest::mouseClick(canvas, Qt::RightButton, {}, m);
+// The pointer chosen on the toolbar, the point clicked and its own context
+// menu opened with a right click: the menu's Break Figure entry (null when
+// the menu or the entry is not shown).
+QAction* breakFigureShownAt(Window& t, BoardWin* canvas, QPoint point, const QString& picture = QString())
+{
+    QWidget* pointer = t.w.drawingToolbar->widgetForAction(t.w.pointerToolAction);
+    if (!pointer || !pointer->isVisible())
+        return nullptr;
+    QTest::mouseClick(pointer, Qt::LeftButton);
+    if (!t.w.pointerToolAction->isChecked())
+        return nullptr;
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, point);
     QMenu* menu = canvas->commands()->contextMenu();
-    ASSERT_TRUE(waitFor([&] { return menu->isVisible(); }));
+    QTest::mouseClick(canvas, Qt::RightButton, {}, point);
+    if (!waitFor([&] { return menu->isVisible(); }))
+        return nullptr;
     QAction* breakFigure = nullptr;
     for (QAction* act : menu->actions())
         if (act->text() == QLatin1String("Break Figure") && act->isVisible())
             breakFigure = act;
+    if (!picture.isEmpty())
+        shelltest::screenshot(menu, picture);
+    if (!breakFigure)
+        menu->close();
+    return breakFigure;
+}
+
+// The shown context menu's entry clicked; whether the canvas takes presses
+// again (once the closed menu's events ran).
+bool clickEntry(BoardWin* canvas, QAction* entry)
+{
+    QMenu* menu = canvas->commands()->contextMenu();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    return waitFor([&] { return !menu->isVisible() && !canvas->commands()->menuShown(); });
+}
+
+} // namespace
+
+// Break Figure chosen from the context menu of a drawn three-point line's
+// middle point: two outlines meeting there, and nothing else, on the board
+// and in the saved project.
+TEST(CanvasWindow, BreakFigureAtTheMiddlePointOfAnOpenLineMakesTwoOutlines)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const DrawnLine drawn = drawThreePointLine(t);
+    BoardWin* canvas = drawn.canvas;
+    ASSERT_TRUE(canvas) << "no three-point line drawn";
+    Board* b = canvas->board();
+    const QList<QPointF> line = cornersOf(carvingsOf(b)[0]);
+
+    QAction* breakFigure = breakFigureShownAt(t, canvas, drawn.points[1], QStringLiteral("canvas-break-figure-menu"));
     ASSERT_TRUE(breakFigure) << "no Break Figure on the point's menu";
-    shelltest::screenshot(menu, QStringLiteral("canvas-break-figure-menu"));
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(breakFigure).center());
+    ASSERT_TRUE(clickEntry(canvas, breakFigure));
     ASSERT_TRUE(waitFor([&] { return carvingsOf(b).size() == 2; }));
     const QList<QList<QPointF>> expected{{line[0], line[1]}, {line[1], line[2]}};
     EXPECT_EQ(outlinesOf(b), expected);
@@ -403,27 +450,29 @@ TEST(CanvasWindow, BreakFigureAtTheMiddlePointOfAnOpenLineMakesTwoOutlines)
     EXPECT_EQ(cornersOf(carvingsOf(b)[0]), line);
 }
 
-// At an end of an open line there is nothing to split: Break Figure leaves
-// the line whole and adds no carving, and no step.
+// At an end of an open line there is nothing to split: Break Figure chosen
+// on either end leaves the line whole, adds no carving and no step.
 TEST(CanvasWindow, BreakFigureAtAnEndOfAnOpenLineChangesNothing)
 {
     SKIP_WITHOUT_X();
     Window t;
-    t.w.show();
-    Board* b = openRectangle(t.w);
-    BoardWin* canvas = t.w.activeWin();
-    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    Carving* r = carvingsOf(b).value(0);
-    ASSERT_TRUE(r->setAutoClose(false)); // an open line of four points
-    QString error;
-    const QByteArray before = ProjectFile::encode(*b, &error);
-    const int steps = canvas->document()->undoStack()->checkPointCount();
-    for (Vertex* end : {outlinePoint(r, 0), outlinePoint(r, 3)}) {
-        canvas->commands()->menuVertex = end;
-        canvas->commands()->breakVertex();
-        EXPECT_EQ(carvingsOf(b).size(), 1);
-        EXPECT_EQ(cornersOf(r).size(), 4);
+    const DrawnLine drawn = drawThreePointLine(t);
+    BoardWin* canvas = drawn.canvas;
+    ASSERT_TRUE(canvas) << "no three-point line drawn";
+    Board* b = canvas->board();
+    const QList<QPointF> line = cornersOf(carvingsOf(b)[0]);
+    for (const int end : {0, 2}) {
+        SCOPED_TRACE(end);
+        QAction* breakFigure = breakFigureShownAt(t, canvas, drawn.points[end],
+                                                  QStringLiteral("canvas-break-figure-end-%1").arg(end));
+        ASSERT_TRUE(breakFigure) << "no Break Figure on the end's menu";
+        QString error;
+        const QByteArray before = ProjectFile::encode(*b, &error);
+        const int steps = canvas->document()->undoStack()->checkPointCount();
+        ASSERT_TRUE(clickEntry(canvas, breakFigure));
+        ASSERT_EQ(carvingsOf(b).size(), 1);
+        EXPECT_EQ(cornersOf(carvingsOf(b)[0]), line);
+        EXPECT_EQ(canvas->document()->undoStack()->checkPointCount(), steps);
+        EXPECT_EQ(ProjectFile::encode(*b, &error), before);
     }
-    EXPECT_EQ(canvas->document()->undoStack()->checkPointCount(), steps);
-    EXPECT_EQ(ProjectFile::encode(*b, &error), before);
 }
