@@ -78,6 +78,14 @@ QPixmap buttonPicture(const QImage& image)
     return QPixmap::fromImage(image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
+// The wood picture of that name; false (and nothing read) for a name no
+// wood folder holds, such as the empty name of a board without a core.
+bool loadWood(const QString& name, QImage& image)
+{
+    const QString path = QelSettings::texturePath(name);
+    return !path.isEmpty() && image.load(path);
+}
+
 int rounded(double v)
 {
     return int(v + 0.5);
@@ -190,11 +198,11 @@ void BoardSettingsDialog::refresh()
     surfaceTexture = b.skinTexture;
     coreTexture = b.coreTexture;
     QImage surface, core;
-    if (!surface.load(QelSettings::texturePath(surfaceTexture))) {
+    if (!loadWood(surfaceTexture, surface)) {
         surfaceTexture = QelSettings::defaultTexture();
-        surface.load(QelSettings::texturePath(surfaceTexture));
+        loadWood(surfaceTexture, surface);
     }
-    const bool coreLoaded = core.load(QelSettings::texturePath(coreTexture));
+    const bool coreLoaded = loadWood(coreTexture, core);
     surfaceButton->setIcon(buttonPicture(surface));
     coreButton->setIcon(buttonPicture(coreLoaded ? core : surface));
     lengthField::setValue(skinThicknessBox, b.transitionDepth1, 3);
@@ -266,7 +274,7 @@ void BoardSettingsDialog::help()
 void BoardSettingsDialog::textureClicked(const QString& name)
 {
     QImage image;
-    if (!image.load(QelSettings::texturePath(name)))
+    if (!loadWood(name, image))
         return;
     if (coreButton->isChecked()) {
         coreButton->setIcon(buttonPicture(image));

@@ -34,8 +34,14 @@ QListWidget* BitSelectDialog::makeList(QWidget* page, const char* name)
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     layout->addWidget(list);
-    connect(list, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem* current, QListWidgetItem*) { bitSelected(current); });
+    // A click makes the row current before it selects it, so the current
+    // row alone does not say which bit the user chose: the selection does
+    // (for clicks and keys alike).
+    connect(list, &QListWidget::itemSelectionChanged, this, [this, list] {
+        const QList<QListWidgetItem*> chosen = list->selectedItems();
+        if (!chosen.isEmpty())
+            bitSelected(chosen.first());
+    });
     connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { accept(); });
     return list;
 }
@@ -157,6 +163,7 @@ void BitSelectDialog::bitSelected(QListWidgetItem* item)
         if (l != own)
             l->clearSelection();
     chosenBit = entry->bit;
+    noBitChosen = false;
     if (carvingDepthBox->isEnabled())
         lengthField::setValue(carvingDepthBox, inchesToUIUnits(chosenBit->defaultDepth()), 3);
     if (carvingInsetBox->isEnabled()) {
@@ -174,6 +181,7 @@ void BitSelectDialog::help()
 void BitSelectDialog::noBit()
 {
     setBit(nullptr);
+    noBitChosen = true;
     updateOkButton();
 }
 
@@ -209,7 +217,11 @@ void BitSelectDialog::maxPassDepthCheckBoxToggled(bool)
 
 void BitSelectDialog::updateOkButton()
 {
-    buttonOk->setEnabled(depthValid && passDepthValid && insetValid && (chosenBit || !bitRequired));
+    // "No bit" is applied only when the user asked for it: a dialog that
+    // opened without a bit waits for one (or for "No Bit").
+    const bool bitSettled = chosenBit || (noBitChosen && !bitRequired);
+    buttonOk->setEnabled(depthValid && passDepthValid && insetValid && bitSettled);
+    buttonOk->setToolTip(bitSettled ? QString() : tr("Choose a bit in the list, or press No Bit"));
 }
 
 void BitSelectDialog::updateInsetLimits()

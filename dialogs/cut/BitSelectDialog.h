@@ -3,7 +3,8 @@
 // maximum pass depth for the selected carvings of one face (or for the
 // board's edge rout). Each field turns red while its value is out of the
 // limits the board and the chosen bit allow, and OK is enabled only while
-// all are valid. The dialog reads the board and changes nothing: its
+// all are valid and a bit is chosen (or "No Bit" was pressed, where the
+// opener allows none). The dialog reads the board and changes nothing: its
 // opener reads choice() after an accepted run and applies it.
 #include "dialogs/cut/VBitSelectDialog.h"
 #include "model/board/Face.h"
@@ -76,6 +77,9 @@ public:
     Bit* chosenBit = nullptr;
     // Set by the opener when the carvings cannot do without a bit.
     bool bitRequired = false;
+    // "No Bit" was pressed (and no bit picked since): OK then hands back
+    // no bit on purpose.
+    bool noBitChosen = false;
 
     // Limits in the display unit.
     double depthMaximum = 0;

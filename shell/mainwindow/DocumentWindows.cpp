@@ -311,8 +311,12 @@ void DocumentWindows::moveToWorkspace(QWidget* central, QWidget* current)
         ViewArea* area = m_views.getViewArea(w);
         const int state = area ? area->applyCachedGeometry(resized) : 0;
         // A window that was never in the workspace has no place of its own
-        // there yet: it fills it, as a new one does.
+        // there yet: it fills it, as a new one does (and its view, first
+        // shown there, fits its board to that size, not to the window's
+        // small preferred one).
         const bool placed = area && area->hasCachedGeometry();
+        if (!placed)
+            sub->setGeometry(m_workspace->viewport()->rect());
         anyMaximized = anyMaximized || (state & Qt::WindowMaximized) || !placed;
         if (w == current) {
             currentSub = sub;
@@ -335,6 +339,7 @@ void DocumentWindows::moveToWorkspace(QWidget* central, QWidget* current)
 void DocumentWindows::tile()
 {
     m_workspace->tileSubWindows();
+    updateCaption();
 }
 
 void DocumentWindows::cascade()
@@ -361,6 +366,7 @@ void DocumentWindows::cascade()
         stack[i]->setGeometry(QRect(steps[i], size.expandedTo(stack[i]->minimumSizeHint())));
         stack[i]->raise();
     }
+    updateCaption();
 }
 
 void DocumentWindows::hideWindow(QWidget* editor)
@@ -544,6 +550,11 @@ void DocumentWindows::timerEvent(QTimerEvent* event)
 
 bool DocumentWindows::eventFilter(QObject* watched, QEvent* event)
 {
+    // A workspace window that leaves its maximised state puts back the
+    // caption it found when it was maximised; the active document's name
+    // goes back once it has.
+    if (event->type() == QEvent::WindowStateChange && qobject_cast<QMdiSubWindow*>(watched))
+        QMetaObject::invokeMethod(this, [this] { updateCaption(); }, Qt::QueuedConnection);
     // A document window asked to close: the save question, then out of the
     // holders at once and deleted once its views stopped drawing.
     if (event->type() == QEvent::Close && watched->isWidgetType()) {

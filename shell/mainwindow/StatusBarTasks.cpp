@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimerEvent>
 
 MyProgressBar::MyProgressBar(int totalSteps, QWidget* parent) : QProgressBar(parent)
@@ -68,14 +69,20 @@ void StatusBarTasks::setProgress(int done, int total)
 
 void StatusBarTasks::trackTask(const OfflineTask* task)
 {
-    if (!m_trackedTasks.contains(task))
-        m_trackedTasks << task;
+    if (QThread::currentThread() != thread())
+        return;
+    {
+        const QMutexLocker locked(&m_lock);
+        if (!m_trackedTasks.contains(task))
+            m_trackedTasks << task;
+    }
     if (!m_progressTimer)
         m_progressTimer = startTimer(500);
 }
 
 void StatusBarTasks::untrackTask(const OfflineTask* task)
 {
+    const QMutexLocker locked(&m_lock);
     m_trackedTasks.removeAll(task);
 }
 
@@ -88,6 +95,7 @@ void StatusBarTasks::timerEvent(QTimerEvent* event)
     QString label = QCoreApplication::translate("MainForm", "Working");
     unsigned done = 0;
     unsigned total = 0;
+    const QMutexLocker locked(&m_lock);
     for (const OfflineTask* task : m_trackedTasks) {
         unsigned d = 0, t = 0;
         QString text;

@@ -35,7 +35,9 @@ public:
     void setStatus(const QString& text);
     // The bar at done of total (empty when done or without a total).
     void setProgress(int done, int total);
+    // From the window's thread only (elsewhere: ignored).
     void trackTask(const OfflineTask* task);
+    // From any thread: the task is never read again once this returns.
     void untrackTask(const OfflineTask* task);
     QLabel* label() const { return m_statusLabel; }
     MyProgressBar* progressBar() const { return m_progressBar; }
@@ -47,6 +49,7 @@ private:
     QStatusBar* m_bar;
     QLabel* m_statusLabel = nullptr;
     MyProgressBar* m_progressBar = nullptr;
+    QMutex m_lock; // guards the tracked tasks
     QList<const OfflineTask*> m_trackedTasks;
     int m_progressTimer = 0;
 };

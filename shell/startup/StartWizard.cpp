@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QMainWindow>
 #include <QPainter>
 #include <QTextBrowser>
@@ -51,11 +52,27 @@ StartWizard::StartWizard(QWidget* parent, const char* name, Qt::WindowFlags flag
     m_layout->addWidget(m_browser);
     m_layout->addWidget(m_showOnStartup);
 
-    if (parent)
-        setGeometry((parent->width() - m_pageWidth) / 2, (parent->height() - m_pageHeight) / 2, m_pageWidth + 10,
-                    m_pageHeight + 40);
+    resize(m_pageWidth + 10, m_pageHeight + 40);
     m_layout->setContentsMargins(5, 5, 5, 5);
+    // The page stays in the middle of the window as the window's size
+    // changes.
+    if (parent)
+        parent->installEventFilter(this);
+    centre();
     show();
+}
+
+void StartWizard::centre()
+{
+    if (QWidget* p = parentWidget())
+        move((p->width() - width()) / 2, (p->height() - height()) / 2);
+}
+
+bool StartWizard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        centre();
+    return QWidget::eventFilter(watched, event);
 }
 
 StartWizard::~StartWizard() = default;
@@ -66,6 +83,7 @@ void StartWizard::show()
         const QSignalBlocker block(m_showOnStartup);
         m_showOnStartup->setChecked(w->showStartWizard());
     }
+    centre();
     QWidget::show();
     raise();
 }

@@ -33,12 +33,15 @@ public slots:
     void showOnStartup_toggled(bool on);
 
 protected:
+    // Keeps the panel centred on the window it floats in.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // A thin frame sets the panel off from the window behind it.
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void linkActivated(const QUrl& url);
+    void centre();
 
     int m_pageWidth = 400;
     int m_pageHeight = 300;

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QTimerEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -140,10 +139,14 @@ void ViewArea::childResize(QResizeEvent* e)
         panX = minPanX = maxPanX = panY = minPanY = maxPanY = 0;
         return;
     }
+    // The size the container gave the view keeps scale and pan, however
+    // late the resize reaches it: a hidden view hears of its sizes only
+    // when shown, as one resize from no size at all.
+    if (e && curScale != 0 && e->size() == m_laidOutSize)
+        return;
     if (e && e->oldSize().width() > 0 && e->oldSize().height() > 0 && curScale != 0) {
-        if (m_updating)
-            return;
-        // Keep the picture: scale by the square root of the area ratio.
+        // A size from elsewhere keeps the picture: scale by the square
+        // root of the area ratio.
         const double ratioD = std::sqrt((double(e->size().width()) * e->size().height()) /
                                         (double(e->oldSize().width()) * e->oldSize().height()));
         const float ratio = float(ratioD);
@@ -275,15 +278,13 @@ bool ViewArea::layoutChild(bool repaint)
         }
         m_barGuard = guard;
     }
-    if (m_child->size() == QSize(W, H)) {
+    m_laidOutSize = QSize(W, H);
+    if (m_child->size() == m_laidOutSize) {
         if (repaint && m_view)
             m_view->updateView();
         return false;
     }
-    m_updating = true;
-    if (m_updateTimer < 0)
-        m_updateTimer = startTimer(0);
-    m_child->resize(W, H);
+    m_child->resize(m_laidOutSize);
     return true;
 }
 
@@ -297,22 +298,6 @@ void ViewArea::resizeEvent(QResizeEvent*)
 {
     setMinMaxPan();
     layoutChild(false);
-}
-
-void ViewArea::timerEvent(QTimerEvent* e)
-{
-    killTimer(e->timerId());
-    if (e->timerId() == m_updateTimer) {
-        m_updateTimer = -1;
-        m_updating = false;
-    }
-}
-
-void ViewArea::setUpdating()
-{
-    m_updating = true;
-    if (m_updateTimer < 0)
-        m_updateTimer = startTimer(0);
 }
 
 void ViewArea::slide()

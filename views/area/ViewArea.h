@@ -58,7 +58,6 @@ public:
     QSize sizeHint() const override;
     void setWindowName(const QUrl& url);
     void show();
-    void setUpdating();
     // The geometry and state of the frame of the document window the area
     // belongs to (the workspace window holding it, else its top-level
     // window), remembered and given back when it returns to a workspace.
@@ -89,7 +88,6 @@ public slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* e) override;
-    void timerEvent(QTimerEvent* e) override;
     virtual void childWheelEvent(QWheelEvent* e);
 
 private:
@@ -116,8 +114,7 @@ private:
     QScrollBar* m_vBar = nullptr;
     int m_hBarHeight = 0;
     int m_vBarWidth = 0;
-    bool m_updating = false;
-    int m_updateTimer = -1;
+    QSize m_laidOutSize; // the size the container last gave the view
     bool m_barGuard = false;
     bool m_hBarInUse = false;
     bool m_vBarInUse = false;

@@ -367,6 +367,10 @@ bool CanvasCommands::doBreak(Vertex* v)
         return false;
     if (c->autoClose)
         return c->reorder(v) && c->setAutoClose(false);
+    // An open outline splits at a point between its ends; at an end there
+    // is nothing to split (the copy would hold that one point alone).
+    if (!v->prev() || !v->next())
+        return false;
     auto* copy = new Carving(c, MirrorBroken, D<Dim>(Dim(0.0), Dim(0.0)));
     copy->setSelected(false, true);
     Vertex* first = copy->addVertex(v->x(), v->y(), v->type(), v->form(), v->intersect(), nullptr);
@@ -377,8 +381,8 @@ bool CanvasCommands::doBreak(Vertex* v)
         first->setNextBezierControlPoint(x, y, nullptr);
         v->setNextBezierControlPoint(double(v->x()), double(v->y()), nullptr);
     }
-    Vertex* after = v->next();
-    return !after || after->sendTo(copy, nullptr, true);
+    // The points beyond v go to the copy, which starts at v's place.
+    return v->sendTo(copy, nullptr, true);
 }
 
 void CanvasCommands::splitCarving()
@@ -436,6 +440,10 @@ void CanvasCommands::breakVertex()
     Vertex* v = menuVertex;
     Carving* c = carvingOf(v);
     if (!c)
+        return;
+    // An end of an open outline that is joined to nothing: nothing to
+    // break, and no step to undo.
+    if (!c->autoClose && (!v->prev() || !v->next()) && !v->isConnected())
         return;
     const bool ok = command(QStringLiteral("Break Figure"), [&] {
         if (v->isConnected()) {

@@ -215,16 +215,65 @@ TEST_F(BitSelectDialogTest, ADisabledDepthAndADoubleClick)
     EXPECT_FALSE(d.choice().depth);
     EXPECT_FALSE(d.choice().inset);
 
-    // Choosing an entry with a double click (or Return) accepts at once,
-    // even while a field is red.
+    // Choosing an entry with a double click accepts at once, even while a
+    // field is red.
     BitSelectDialog e(inchBoard.get(), TopFace);
     e.setBit(st8);
     e.updateLimits();
     e.carvingDepthBox->setText(QStringLiteral("0.9"));
     ASSERT_FALSE(e.buttonOk->isEnabled());
     e.show();
-    emit e.straightList->itemActivated(e.straightList->currentItem());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
+    const QRect row = e.straightList->visualItemRect(e.straightList->currentItem());
+    // Through the window system, which makes the second press a double
+    // click.
+    QTest::mouseDClick(e.windowHandle(), Qt::LeftButton, {}, e.straightList->viewport()->mapTo(&e, row.center()));
     EXPECT_EQ(e.result(), QDialog::Accepted);
+}
+
+// The bit is chosen with the mouse as with the keys: a click on a row fills
+// the depth with the bit's own and enables OK. A dialog that opened without
+// a bit keeps OK disabled until a bit is clicked or "No Bit" is pressed, so
+// that OK never hands back "no bit" the user did not ask for.
+TEST_F(BitSelectDialogTest, AClickOnARowChoosesItsBit)
+{
+    BitSelectDialog d(inchBoard.get(), TopFace);
+    d.setBit(nullptr);
+    d.carvingDepthBox->clear();
+    d.setMaxPassDepth(CutLimits::noPassDepth);
+    d.updateLimits();
+    d.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+    ASSERT_FALSE(d.buttonOk->isEnabled());
+    // A depth typed is not enough: no bit is chosen yet.
+    QTest::keyClicks(d.carvingDepthBox, QStringLiteral("0.25"));
+    EXPECT_FALSE(d.buttonOk->isEnabled());
+    EXPECT_FALSE(d.buttonOk->toolTip().isEmpty()) << "the disabled OK says what it waits for";
+
+    const int rowNumber = 2;
+    auto* entry = static_cast<BitSelectDialog::BitEntry*>(d.straightList->item(rowNumber));
+    const QRect row = d.straightList->visualItemRect(entry);
+    ASSERT_TRUE(d.straightList->viewport()->rect().contains(row.center()));
+    QTest::mouseClick(d.straightList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(d.chosenBit, entry->bit);
+    // The bit's default depth (in inches, shown to three places).
+    EXPECT_NE(d.carvingDepthBox->text(), QStringLiteral("0.25"));
+    EXPECT_NEAR(lengthField::value(d.carvingDepthBox), entry->bit->defaultDepth(), 0.0005);
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    EXPECT_TRUE(d.buttonOk->toolTip().isEmpty());
+    picture(d, QStringLiteral("dialogs-bit-selection-clicked"));
+
+    // The next row by the key, as before.
+    QTest::keyClick(d.straightList, Qt::Key_Down);
+    EXPECT_EQ(d.chosenBit, static_cast<BitSelectDialog::BitEntry*>(d.straightList->item(rowNumber + 1))->bit);
+
+    // "No Bit" is a choice of its own: OK hands back no bit.
+    QTest::mouseClick(d.noBitButton, Qt::LeftButton);
+    EXPECT_EQ(d.chosenBit, nullptr);
+    EXPECT_TRUE(d.buttonOk->isEnabled());
+    QTest::mouseClick(d.buttonOk, Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.choice().bit, nullptr);
 }
 
 TEST_F(BitSelectDialogTest, MetricBoards)

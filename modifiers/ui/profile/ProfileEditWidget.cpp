@@ -454,6 +454,14 @@ void ProfileEditWidget::okPressed()
         QelMessageBox::warning(this, tr("Edit Profile"), why);
         return;
     }
+    if (profiles.isEmpty()) {
+        const QString why = missingProfile();
+        if (!why.isEmpty()) {
+            emit refused(why);
+            QelMessageBox::warning(this, tr("Edit Profile"), why);
+            return;
+        }
+    }
     Board* tb = m_target->board();
     const int T = tb->faceThickness(TopFace);
     double xMin, yMin, xMax, yMax;
@@ -512,6 +520,22 @@ void ProfileEditWidget::okPressed()
         return target->setRegion(true) && target->setSurface(made);
     });
     close();
+}
+
+QString ProfileEditWidget::missingProfile() const
+{
+    bool drawn = false;
+    forTopFace(m_board.get(), [&](Carving*) { drawn = true; });
+    if (drawn)
+        return tr("No profile is selected, so there is nothing to build the surface from. Select the outline "
+                  "(or outlines) of the profile on the editor's board, then press OK.");
+    // An empty board on a carving that has a surface of this kind: OK takes
+    // that surface away, as the user cleared its profile.
+    if (m_target->surface && sameKind(m_target->surface->type, m_kind))
+        return QString();
+    return tr("There is no profile yet, so there is nothing to build the surface from. Draw the profile on the "
+              "editor's board between its guide lines, select it, then press OK. Cancel leaves the carving as it "
+              "was.");
 }
 
 void ProfileEditWidget::cancelPressed()

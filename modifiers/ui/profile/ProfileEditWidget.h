@@ -96,6 +96,9 @@ protected:
 private:
     void prepareBoard();
     void fit(double left, double right);
+    // Why OK without a selected profile would build nothing (empty: it
+    // takes the carving's surface of this kind away, as asked).
+    QString missingProfile() const;
     int boardWidth() const;
     // Hands the guide curves to the main canvas (none: clears them).
     void showGuideCurves(std::vector<std::unique_ptr<SmCompositeCurve>> curves);

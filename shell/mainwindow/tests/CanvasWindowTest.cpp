@@ -11,6 +11,9 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 #include "model/document/DocumentController.h"
+#include "model/board/ProjectFile.h"
+#include "shell/mainwindow/DocumentCommands.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "widgets/EntryDialog.h"
 #include "widgets/FractionEdit.h"
@@ -19,7 +22,11 @@
 #include "views/board/CanvasCommands.h"
 #include "views/board/CanvasTools.h"
 
+#include <QFile>
+#include <QLineF>
 #include <QMenu>
+#include <QToolBar>
+#include <algorithm>
 #include <cmath>
 #include <QSignalSpy>
 #include <QTest>
@@ -297,4 +304,175 @@ TEST(CanvasWindow, ThePatternBitAndTheFacesShaderFollowTheWindowsCommands)
     t.w.updateBoardOptions();
     EXPECT_EQ(canvas->shader(), nullptr);
     prefs.patternBit = const_cast<Bit*>(kept);
+}
+
+namespace {
+
+// The corner points of a carving's outline, in order, in cells.
+QList<QPointF> cornersOf(const Carving* c)
+{
+    QList<QPointF> points;
+    for (Vertex* v : c->vertices())
+        if (v->type() == Vertex::Outline)
+            points << QPointF(v->x().value(), v->y().value());
+    return points;
+}
+
+// Every top-face carving's corners, sorted by its first corner's x.
+QList<QList<QPointF>> outlinesOf(Board* b)
+{
+    QList<QList<QPointF>> all;
+    for (Carving* c : carvingsOf(b))
+        all << cornersOf(c);
+    std::sort(all.begin(), all.end(), [](const QList<QPointF>& p, const QList<QPointF>& q) {
+        return !p.isEmpty() && !q.isEmpty() && p[0].x() < q[0].x();
+    });
+    return all;
+}
+
+// Whether two lists of outlines match to a hundredth of a cell (a project
+// stores its points in single precision).
+bool sameOutlines(const QList<QList<QPointF>>& a, const QList<QList<QPointF>>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i].size() != b[i].size())
+            return false;
+        for (int j = 0; j < a[i].size(); ++j)
+            if (QLineF(a[i][j], b[i][j]).length() > 0.01)
+                return false;
+    }
+    return true;
+}
+
+// A three-point open line drawn with Connected Lines on a new board at the
+// program's defaults, ended with a double click: its points on the screen
+// (start, middle, end) once the board holds it.
+struct DrawnLine
+{
+    BoardWin* canvas = nullptr;
+    QPoint points[3];
+};
+
+DrawnLine drawThreePointLine(Window& t)
+{
+    DrawnLine line;
+    BoardWin* canvas = showNew(t, std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()));
+    if (!canvas || !chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}))
+        return line;
+    Board* b = canvas->board();
+    const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
+                 z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+    QTest::mouseMove(canvas, m);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
+    QTest::mouseMove(canvas, z);
+    QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
+    if (waitFor([&] { return carvingsOf(b).size() == 1 && cornersOf(carvingsOf(b)[0]).size() == 3; }))
+        line = {canvas, {a, m, z}};
+    return line;
+}
+
+// The pointer chosen on the toolbar, the point clicked and its own context
+// menu opened with a right click: the menu's Break Figure entry (null when
+// the menu or the entry is not shown).
+QAction* breakFigureShownAt(Window& t, BoardWin* canvas, QPoint point, const QString& picture = QString())
+{
+    QWidget* pointer = t.w.drawingToolbar->widgetForAction(t.w.pointerToolAction);
+    if (!pointer || !pointer->isVisible())
+        return nullptr;
+    QTest::mouseClick(pointer, Qt::LeftButton);
+    if (!t.w.pointerToolAction->isChecked())
+        return nullptr;
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, point);
+    QMenu* menu = canvas->commands()->contextMenu();
+    QTest::mouseClick(canvas, Qt::RightButton, {}, point);
+    if (!waitFor([&] { return menu->isVisible(); }))
+        return nullptr;
+    QAction* breakFigure = nullptr;
+    for (QAction* act : menu->actions())
+        if (act->text() == QLatin1String("Break Figure") && act->isVisible())
+            breakFigure = act;
+    if (!picture.isEmpty())
+        shelltest::screenshot(menu, picture);
+    if (!breakFigure)
+        menu->close();
+    return breakFigure;
+}
+
+// The shown context menu's entry clicked; whether the canvas takes presses
+// again (once the closed menu's events ran).
+bool clickEntry(BoardWin* canvas, QAction* entry)
+{
+    QMenu* menu = canvas->commands()->contextMenu();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+    return waitFor([&] { return !menu->isVisible() && !canvas->commands()->menuShown(); });
+}
+
+} // namespace
+
+// Break Figure chosen from the context menu of a drawn three-point line's
+// middle point: two outlines meeting there, and nothing else, on the board
+// and in the saved project.
+TEST(CanvasWindow, BreakFigureAtTheMiddlePointOfAnOpenLineMakesTwoOutlines)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const DrawnLine drawn = drawThreePointLine(t);
+    BoardWin* canvas = drawn.canvas;
+    ASSERT_TRUE(canvas) << "no three-point line drawn";
+    Board* b = canvas->board();
+    const QList<QPointF> line = cornersOf(carvingsOf(b)[0]);
+
+    QAction* breakFigure = breakFigureShownAt(t, canvas, drawn.points[1], QStringLiteral("canvas-break-figure-menu"));
+    ASSERT_TRUE(breakFigure) << "no Break Figure on the point's menu";
+    ASSERT_TRUE(clickEntry(canvas, breakFigure));
+    ASSERT_TRUE(waitFor([&] { return carvingsOf(b).size() == 2; }));
+    const QList<QList<QPointF>> expected{{line[0], line[1]}, {line[1], line[2]}};
+    EXPECT_EQ(outlinesOf(b), expected);
+    EXPECT_EQ(canvas->document()->undoName(), QStringLiteral("Break Figure"));
+    shelltest::screenshot(&t.w, QStringLiteral("canvas-break-figure"));
+
+    // As saved: the same two outlines, no carving of one point.
+    const QString path = t.home.path(QStringLiteral("broken.mpc"));
+    ASSERT_TRUE(t.w.documents()->saveBoard(canvas, path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    QString error;
+    const std::unique_ptr<Board> back = ProjectFile::decode(saved.readAll(), &error);
+    ASSERT_TRUE(back) << error.toStdString();
+    EXPECT_TRUE(sameOutlines(outlinesOf(back.get()), expected)) << "the saved project holds other outlines";
+
+    // Undo gives the one line back.
+    ASSERT_TRUE(canvas->document()->undo());
+    ASSERT_EQ(carvingsOf(b).size(), 1);
+    EXPECT_EQ(cornersOf(carvingsOf(b)[0]), line);
+}
+
+// At an end of an open line there is nothing to split: Break Figure chosen
+// on either end leaves the line whole, adds no carving and no step.
+TEST(CanvasWindow, BreakFigureAtAnEndOfAnOpenLineChangesNothing)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    const DrawnLine drawn = drawThreePointLine(t);
+    BoardWin* canvas = drawn.canvas;
+    ASSERT_TRUE(canvas) << "no three-point line drawn";
+    Board* b = canvas->board();
+    const QList<QPointF> line = cornersOf(carvingsOf(b)[0]);
+    for (const int end : {0, 2}) {
+        SCOPED_TRACE(end);
+        QAction* breakFigure = breakFigureShownAt(t, canvas, drawn.points[end],
+                                                  QStringLiteral("canvas-break-figure-end-%1").arg(end));
+        ASSERT_TRUE(breakFigure) << "no Break Figure on the end's menu";
+        QString error;
+        const QByteArray before = ProjectFile::encode(*b, &error);
+        const int steps = canvas->document()->undoStack()->checkPointCount();
+        ASSERT_TRUE(clickEntry(canvas, breakFigure));
+        ASSERT_EQ(carvingsOf(b).size(), 1);
+        EXPECT_EQ(cornersOf(carvingsOf(b)[0]), line);
+        EXPECT_EQ(canvas->document()->undoStack()->checkPointCount(), steps);
+        EXPECT_EQ(ProjectFile::encode(*b, &error), before);
+    }
 }

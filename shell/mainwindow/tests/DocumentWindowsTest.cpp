@@ -29,6 +29,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -508,4 +509,69 @@ TEST(DocumentWindows, TheWindowMenuCyclesTilesAndCascadesTheDocuments)
         EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y();
     }
     shelltest::screenshot(&t.w, QStringLiteral("document-windows-cascaded"));
+}
+
+// Tile, then Cascade, then back to tabs, each chosen from the Window menu
+// by clicks, then a larger window: every board is drawn at the size it had
+// (none shrinks to a few pixels), and the caption names the project
+// throughout.
+TEST(DocumentWindows, TileCascadeAndTabsLeaveEveryBoardAtItsSize)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.resize(1000, 760);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    for (int i = 0; i < 3; ++i)
+        t.w.createWin(std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()), nullptr);
+    const QList<QWidget*> docs = t.w.windows().list();
+    ASSERT_EQ(docs.size(), 3);
+    const auto choose = [&](QAction* a) { return chooseFromMenus(t.w, {t.w.windowMenu->menuAction(), a}); };
+    // The board's extent on the screen, in the view's pixels.
+    const auto drawn = [&](QWidget* doc) {
+        ViewArea* a = t.w.windows().views().getViewArea(doc);
+        return a && a->view() ? a->view()->objectRect(a->scale(), a->panX, a->panY).size() : QSize();
+    };
+    const QString caption = QStringLiteral("Tessellan - [Untitled Project]");
+    ASSERT_TRUE(choose(t.w.toggleTabViewAction));
+    ASSERT_FALSE(t.w.windows().tabView());
+    // Each window shown once in the workspace, as the user goes round them.
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(choose(t.w.nextWindowAction));
+    QList<QSize> sizes;
+    for (QWidget* doc : docs) {
+        sizes << drawn(doc);
+        EXPECT_GE(sizes.last().width(), 300) << "a board fitted to a window of a few pixels";
+    }
+    EXPECT_EQ(t.w.windowTitle().toStdString(), caption.toStdString());
+    const auto expectSizesKept = [&](const char* step) {
+        // Once the window has laid itself out (a cap, not a pause).
+        waitFor([&] {
+            for (int i = 0; i < 3; ++i)
+                if (drawn(docs[i]) != sizes[i])
+                    return false;
+            return t.w.windowTitle() == caption;
+        }, 10000);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(drawn(docs[i]), sizes[i]) << step << ": board " << i;
+        EXPECT_EQ(t.w.windowTitle().toStdString(), caption.toStdString()) << step;
+    };
+    ASSERT_TRUE(choose(t.w.tileWindowsAction));
+    expectSizesKept("tiled");
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-tiled-boards"));
+    ASSERT_TRUE(choose(t.w.cascadeWindowsAction));
+    expectSizesKept("cascaded");
+    ASSERT_TRUE(choose(t.w.toggleTabViewAction));
+    ASSERT_TRUE(t.w.windows().tabView());
+    expectSizesKept("tabs");
+    t.w.resize(1100, 820);
+    expectSizesKept("a larger window");
+    // Each tab, clicked, shows its board as large as before.
+    auto* tabs = t.w.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    ASSERT_TRUE(tabs);
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(docs[i])).center());
+            EXPECT_EQ(drawn(docs[i]), sizes[i]) << "tab " << i;
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("document-windows-tabs-after-cascade"));
 }

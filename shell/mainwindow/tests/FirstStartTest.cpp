@@ -105,6 +105,27 @@ QStringList filesOfEveryKind()
 
 } // namespace
 
+// The welcome page floats in the middle of the window, and stays there as
+// the window grows and shrinks.
+TEST(FirstStart, TheWelcomePageStaysInTheMiddleOfTheWindow)
+{
+    SKIP_WITHOUT_X();
+    FirstStart t;
+    StartWizard* page = t.page();
+    ASSERT_TRUE(page && page->isVisible());
+    const auto centred = [&] {
+        const QPoint off = page->geometry().center() - t.w.rect().center();
+        return std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1;
+    };
+    EXPECT_TRUE(centred());
+    for (const QSize size : {QSize(1260, 1000), QSize(900, 700)}) {
+        t.w.resize(size);
+        EXPECT_TRUE(waitFor([&] { return t.w.size() == size && centred(); }, 10000))
+            << size.width() << " x " << size.height() << ": page at " << page->x() << ", " << page->y();
+    }
+    shelltest::screenshot(&t.w, QStringLiteral("first-start-welcome-after-resize"));
+}
+
 TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
 {
     SKIP_WITHOUT_X();

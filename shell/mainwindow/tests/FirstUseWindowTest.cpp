@@ -35,6 +35,8 @@
 #include "shell/help/ShellHelp.h"
 #include "widgets/CustomizeDialog.h"
 #include "shell/mainwindow/DocumentCommands.h"
+#include "modifiers/ui/profile/ProfileEditWidget.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/ShellHooks.h"
 #include "widgets/FractionEdit.h"
@@ -181,26 +183,34 @@ QString controlName(QString text)
 
 // Whether a control of the dialog is there for the user: shown, or on a
 // page of its tabs (or another stack of pages) that the user can turn to.
+// A page taken out of its tabs stays a hidden child of the stack: it is
+// not there for the user.
 bool reachable(QWidget* w, QWidget* dialog)
 {
-    if (w->window() != dialog)
+    if (w->window() != dialog->window() || !dialog->isAncestorOf(w))
         return false;
-    for (QWidget* p = w; p && p != dialog; p = p->parentWidget())
-        if (p->isHidden() && !qobject_cast<QStackedWidget*>(p->parentWidget()) && !qobject_cast<QWizardPage*>(p))
+    for (QWidget* p = w; p && p != dialog; p = p->parentWidget()) {
+        if (!p->isHidden() || qobject_cast<QWizardPage*>(p))
+            continue;
+        auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget());
+        if (!stack || stack->indexOf(p) < 0)
             return false;
+    }
     return true;
 }
 
-// The texts a dialog shows: its buttons, labels, group boxes, tabs and the
-// items of its drop-down lists, of the controls the user can reach.
+// The texts a dialog shows: its buttons (a button that shows a picture
+// only, by its tool tip), labels, group boxes, tabs and the items of its
+// drop-down lists, of the controls the user can reach. Its title is not a
+// control.
 QStringList textsShownBy(QWidget* dialog)
 {
-    QStringList texts{controlName(dialog->windowTitle())};
+    QStringList texts;
     for (QWidget* w : dialog->findChildren<QWidget*>()) {
         if (!reachable(w, dialog))
             continue;
         if (auto* b = qobject_cast<QAbstractButton*>(w))
-            texts << controlName(b->text());
+            texts << controlName(b->text().isEmpty() ? b->toolTip() : b->text());
         else if (auto* l = qobject_cast<QLabel*>(w))
             texts << controlName(QTextDocumentFragment::fromHtml(l->text()).toPlainText());
         else if (auto* g = qobject_cast<QGroupBox*>(w))
@@ -220,9 +230,17 @@ QStringList textsShownBy(QWidget* dialog)
     return texts;
 }
 
+// A name in bold on a help page; a dialog's title where the page calls it
+// "the <b>…</b> dialog" (or editor).
+struct Named
+{
+    QString name;
+    bool title = false;
+};
+
 // The controls a help page's part names: the bold words from its anchor to
 // the next heading.
-QStringList controlsNamedIn(const QString& page, const QString& anchor)
+QList<Named> controlsNamedIn(const QString& page, const QString& anchor)
 {
     QFile f(page);
     if (!f.open(QIODevice::ReadOnly))
@@ -235,11 +253,84 @@ QStringList controlsNamedIn(const QString& page, const QString& anchor)
     const qsizetype next = html.indexOf(QStringLiteral("<h3"), 1);
     if (next > 0)
         html.truncate(next);
-    QStringList names;
-    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>"), QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = bold.globalMatch(html); it.hasNext();)
-        names << controlName(QTextDocumentFragment::fromHtml(it.next().captured(1)).toPlainText().simplified());
+    QList<Named> names;
+    static const QRegularExpression bold(QStringLiteral("<b>(.*?)</b>(\\s+(dialog|editor)\\b)?"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = bold.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        names << Named{controlName(QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText().simplified()),
+                       m.hasCaptured(2)};
+    }
     return names;
+}
+
+// What a help page's part names that the window does not show: each bold
+// name that is neither among the shown texts nor (called a dialog) the
+// window's title.
+QStringList namedButMissing(const QList<Named>& named, const QStringList& shown, const QString& title)
+{
+    QStringList missing;
+    for (const Named& n : named)
+        if (n.title ? n.name != controlName(title) : !shown.contains(n.name))
+            missing << (n.title ? QStringLiteral("the %1 dialog").arg(n.name) : n.name);
+    return missing;
+}
+
+// The entry of the menu whose name the text starts with (the longest such,
+// ending at a word's end); null when none.
+QAction* entryStarting(const QMenu* menu, const QString& text, QString* name)
+{
+    QAction* best = nullptr;
+    for (QAction* a : menu->actions()) {
+        const QString n = controlName(a->text());
+        if (a->isSeparator() || !a->isVisible() || n.isEmpty() || !text.startsWith(n))
+            continue;
+        if (text.size() > n.size() && text[n.size()].isLetterOrNumber())
+            continue;
+        if (!best || n.size() > name->size()) {
+            best = a;
+            *name = n;
+        }
+    }
+    return best;
+}
+
+// The menu paths ("File > Flash Manager", "Tools > Sweep > Sweep: Rail") a
+// help page names that the window's menus do not hold, each with the words
+// that follow it.
+QStringList menuPathsMissing(QMainWindow& w, const QString& pagePath)
+{
+    QFile f(pagePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {QStringLiteral("unreadable: ") + pagePath};
+    const QString text = QTextDocumentFragment::fromHtml(QString::fromUtf8(f.readAll())).toPlainText().simplified();
+    const QString step = QStringLiteral(" > ");
+    QStringList missing;
+    for (qsizetype at = text.indexOf(step); at >= 0; at = text.indexOf(step, at + 1)) {
+        const qsizetype wordStart = text.lastIndexOf(QLatin1Char(' '), at - 1) + 1;
+        const QString title = text.mid(wordStart, at - wordStart);
+        const QMenu* menu = nullptr;
+        for (QAction* a : w.menuBar()->actions())
+            if (a->menu() && a->isVisible() && controlName(a->text()) == title)
+                menu = a->menu();
+        QString path = title;
+        while (true) {
+            const QString rest = text.mid(at + step.size());
+            QString name;
+            QAction* entry = menu ? entryStarting(menu, rest, &name) : nullptr;
+            if (!entry) {
+                missing << path + step + rest.section(QLatin1Char(' '), 0, 3);
+                break;
+            }
+            path += step + name;
+            at += step.size() + name.size();
+            // A sub-menu named on: its entry next.
+            if (!entry->menu() || !text.mid(at).startsWith(step))
+                break;
+            menu = entry->menu();
+        }
+    }
+    return missing;
 }
 
 // Answers the save question (Cancel) whenever one shows, and keeps its text.
@@ -625,7 +716,8 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
         dialog->setModal(true);
         bool beside = false;
         QString page, text;
-        QStringList named, shown;
+        QList<Named> named;
+        QStringList shown;
         QTimer::singleShot(0, dialog.get(), [&] {
             QTest::mouseClick(help, Qt::LeftButton);
             HelpWindow* h = ShellHelp::helpWindow();
@@ -647,11 +739,110 @@ TEST(FirstUse, EveryDialogsHelpButtonOpensItsPageBesideTheDialog)
         // The page's part about the dialog names its controls in bold, and
         // each of them is there, as shown.
         EXPECT_FALSE(named.isEmpty()) << "no control named on " << page.toStdString();
-        for (const QString& name : named)
-            EXPECT_TRUE(shown.contains(name)) << "\"" << name.toStdString() << "\" is not in the dialog, which shows: "
-                                              << shown.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(namedButMissing(named, shown, dialog->windowTitle()).join(QStringLiteral(" | ")).toStdString(), "")
+            << "the dialog shows: " << shown.join(QStringLiteral(" | ")).toStdString();
     }
     AppHooks::install(before);
+}
+
+// Every "Menu > Entry" a help page names is an entry of the window's menus
+// as the user sees them.
+TEST(FirstUse, EveryMenuEntryAHelpPageNamesIsInTheMenus)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    t.w.show();
+    const QDir pages(QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/docs/html"));
+    const QStringList names = pages.entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 10);
+    for (const QString& name : names)
+        EXPECT_EQ(menuPathsMissing(t.w, pages.filePath(name)).join(QStringLiteral(" | ")).toStdString(), "")
+            << name.toStdString();
+}
+
+// The profile editor has no Help button: its pages are read from the
+// contents. Each kind's part names only what that kind's editor shows,
+// opened from the Tools menu on outlines drawn on a new board.
+TEST(FirstUse, EachProfileEditorsPageNamesOnlyWhatItShows)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    initStandardBits();
+    t.w.createWin(std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, QString()), nullptr);
+    t.w.resize(1200, 850);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    ASSERT_TRUE(waitFor([&] { return canvas->presentedFrames() > 0; }, 10000));
+    // Two rectangles and a circle (which Revolve needs) dragged out with
+    // their tools: corner to corner, centre to rim.
+    const struct
+    {
+        QAction* tool;
+        QPointF from, to; // inches
+    } figures[] = {{t.w.rectangleToolAction, {2, 1}, {5, 3}},
+                   {t.w.rectangleToolAction, {7, 1}, {10, 3}},
+                   {t.w.circleToolAction, {6, 5.5}, {7.5, 5.5}}};
+    for (const auto& f : figures) {
+        ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), f.tool}));
+        const QPoint a = pixelOf(canvas, b, f.from.x() * 128, f.from.y() * 128, 2),
+                     z = pixelOf(canvas, b, f.to.x() * 128, f.to.y() * 128, 2);
+        QTest::mousePress(canvas, Qt::LeftButton, {}, a);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(canvas, a + (z - a) * i / 8);
+        QTest::mouseRelease(canvas, Qt::LeftButton, {}, z);
+    }
+    QList<Carving*> drawn = carvingsOn(b, 0);
+    ASSERT_EQ(drawn.size(), 3);
+    // The two rectangles first, then the circle.
+    std::stable_sort(drawn.begin(), drawn.end(), [](const Carving* p, const Carving* q) {
+        return p->type != Carving::Circle && q->type == Carving::Circle;
+    });
+    ASSERT_EQ(drawn[2]->type, Carving::Circle);
+    const QString page = QStringLiteral(QEL_SHARE_DIR) + QStringLiteral("/docs/html/Profiles.htm");
+    const struct
+    {
+        const char* anchor;
+        QList<QAction*> path;
+        QList<Carving*> selected; // for a rail sweep: the carving and its rail
+    } rows[] = {
+        {"_Extrude", {t.w.toolsMenu->menuAction(), t.w.extrudeAction}, {drawn[0]}},
+        {"_Revolve", {t.w.toolsMenu->menuAction(), t.w.revolveAction}, {drawn[2]}},
+        {"_Sweep", {t.w.toolsMenu->menuAction(), t.w.sweepMenu->menuAction(), t.w.SweepRoundAction}, {drawn[0]}},
+        {"_Sweep", {t.w.toolsMenu->menuAction(), t.w.sweepMenu->menuAction(), t.w.SweepCornerAction}, {drawn[0]}},
+        {"_Sweep_Rail", {t.w.toolsMenu->menuAction(), t.w.sweepMenu->menuAction(), t.w.SweepRailAction},
+         {drawn[0], drawn[1]}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path.last()->text().toStdString());
+        // The selection is the setting, not the road looked at.
+        b->clearSelected();
+        for (Carving* c : row.selected)
+            c->setSelected(true, false);
+        canvas->update(true);
+        // The window's actions follow the selection once its events ran.
+        ASSERT_TRUE(waitFor([&] { return row.path.last()->isEnabled(); }, 10000));
+        ASSERT_TRUE(chooseFromMenus(t.w, row.path));
+        ProfileEditDockWin* dock = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (dock = t.w.findChild<ProfileEditDockWin*>()) && dock->isVisible(); }, 10000));
+        ProfileEditWidget* panel = dock->panel();
+        const QList<Named> named = controlsNamedIn(page, QString::fromLatin1(row.anchor));
+        EXPECT_FALSE(named.isEmpty());
+        const QStringList shown = textsShownBy(panel);
+        EXPECT_EQ(namedButMissing(named, shown, panel->windowTitle()).join(QStringLiteral(" | ")).toStdString(), "")
+            << "the editor shows: " << shown.join(QStringLiteral(" | ")).toStdString();
+        if (std::string(row.anchor) == "_Extrude")
+            shelltest::screenshot(&t.w, QStringLiteral("first-use-extrude-editor"));
+        QPointer<ProfileEditDockWin> gone(dock);
+        QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+        ASSERT_TRUE(waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return gone.isNull();
+        }, 10000));
+    }
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(FirstUse, TheLightChosenInPreferencesShowsAtOnce)

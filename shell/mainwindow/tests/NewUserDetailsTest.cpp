@@ -97,35 +97,45 @@ bool drawThreePoints(Window& t, BoardWin* canvas, const QList<QPointF>& inches, 
 
 } // namespace
 
+// A line ended with a double click, at a new point or on the point placed
+// last (clicked once, then double-clicked there): no second point on the
+// last one, so no segment of no length and no "0.0" label.
 TEST(NewUser, ConnectedLinesEndedWithADoubleClickHaveNoEmptySegment)
 {
     SKIP_WITHOUT_X();
-    Window t;
-    BoardWin* canvas = newBoard(t);
-    ASSERT_TRUE(canvas);
-    Board* b = canvas->board();
-    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}));
-    const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
-                 z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
-    QTest::mouseMove(canvas, m);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
-    // The last point placed with a double click, as a user ends a line:
-    // through the window system, which makes the second press a double
-    // click.
-    QTest::mouseMove(canvas, z);
-    QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
-    waitFor([&] { return topFaceCarvings(b).size() == 1; });
-    const QList<Carving*> made = topFaceCarvings(b);
-    ASSERT_EQ(made.size(), 1);
-    const QList<QPointF> corners = cornersOf(made[0]);
-    ASSERT_EQ(corners.size(), 3) << "three corners, no second one on the last";
-    for (int i = 1; i < corners.size(); ++i)
-        EXPECT_GT(QLineF(corners[i - 1], corners[i]).length(), 64) << i;
-    // The line is finished: a click elsewhere does not go on with it.
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 9 * 128, 6 * 128, 2));
-    EXPECT_EQ(cornersOf(made[0]).size(), 3);
-    shelltest::screenshot(&t.w, QStringLiteral("new-user-connected-lines"));
+    for (const bool onLastPoint : {false, true}) {
+        SCOPED_TRACE(onLastPoint ? "double click on the last point" : "double click at a new point");
+        Window t;
+        BoardWin* canvas = newBoard(t);
+        ASSERT_TRUE(canvas);
+        Board* b = canvas->board();
+        ASSERT_TRUE(chooseFromMenus(t.w, {t.w.drawingMenu->menuAction(), t.w.connectedToolAction}));
+        const QPoint a = pixelOf(canvas, b, 2 * 128, 2 * 128, 2), m = pixelOf(canvas, b, 6 * 128, 2 * 128, 2),
+                     z = pixelOf(canvas, b, 6 * 128, 5 * 128, 2);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, a);
+        QTest::mouseMove(canvas, m);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, m);
+        QTest::mouseMove(canvas, z);
+        if (onLastPoint)
+            QTest::mouseClick(canvas, Qt::LeftButton, {}, z);
+        // The double click through the window system, which makes the
+        // second press a double click.
+        QTest::mouseDClick(t.w.windowHandle(), Qt::LeftButton, {}, canvas->mapTo(&t.w, z));
+        ASSERT_TRUE(waitFor([&] { return topFaceCarvings(b).size() == 1; }));
+        Carving* made = topFaceCarvings(b)[0];
+        const QList<QPointF> corners = cornersOf(made);
+        ASSERT_EQ(corners.size(), 3) << "three corners, no second one on the last";
+        for (int i = 1; i < corners.size(); ++i)
+            EXPECT_GT(QLineF(corners[i - 1], corners[i]).length(), 64) << i;
+        frameOf(canvas);
+        for (const auto& l : canvas->labels())
+            EXPECT_NE(l.text, QStringLiteral("0.0")) << "a label of an empty segment";
+        // The line is finished: a click elsewhere does not go on with it.
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 9 * 128, 6 * 128, 2));
+        EXPECT_EQ(cornersOf(made).size(), 3);
+        shelltest::screenshot(&t.w, onLastPoint ? QStringLiteral("new-user-connected-lines-ended-on-last-point")
+                                                : QStringLiteral("new-user-connected-lines"));
+    }
 }
 
 TEST(NewUser, TheSizeFieldsSayWhatTheCanvasLabelsSay)

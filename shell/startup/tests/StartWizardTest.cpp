@@ -32,7 +32,12 @@ TEST_F(StartWizardTest, FloatsInTheMiddleWithThePage)
     m_window.main.show();
     auto* w = new StartWizard(&m_window.main);
     EXPECT_EQ(w->objectName(), QStringLiteral("startWizard"));
-    EXPECT_EQ(w->geometry(), QRect(200, 150, 410, 340));
+    // The 410 x 340 panel with its centre on the window's: (800 - 410) / 2,
+    // (600 - 340) / 2; again when the window is resized.
+    EXPECT_EQ(w->geometry(), QRect(195, 130, 410, 340));
+    m_window.main.resize(1001, 700);
+    EXPECT_EQ(w->geometry(), QRect(295, 180, 410, 340));
+    m_window.main.resize(800, 600);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->browser()->toPlainText().contains(QStringLiteral("Start a new project")));
     EXPECT_EQ(w->showOnStartupBox()->text(), QStringLiteral("Show on Startup"));

@@ -220,6 +220,36 @@ TEST(ViewArea, ResizesItDidNotCauseRescaleByTheAreaRatio)
     EXPECT_EQ(s.area->panX, -84); // -119 x 0.7071 = -84.1
 }
 
+// Which resizes rescale goes by the size, not by their timing: one from
+// elsewhere that comes while the container is still laying out (before the
+// event loop ran) is honoured, enlarging as shrinking; the container's own
+// sizes keep the scale even when a hidden view hears of them only once
+// shown (from no size at all).
+TEST(ViewArea, WhoCausedAResizeIsToldByItsSize)
+{
+    Shown s;
+    s.area->scale();
+    s.area->resize(300, 100);
+    EXPECT_FLOAT_EQ(s.area->curScale, 2.0f);
+    s.view->resize(600, 400); // at once: eight times the area
+    float scale = 2.0f * std::sqrt(8.0f);
+    EXPECT_NEAR(s.area->curScale, scale, 1e-4);
+    // The container gave the view its own size back, keeping the scale.
+    EXPECT_EQ(s.view->size(), QSize(300, 100));
+    EXPECT_NEAR(s.area->curScale, scale, 1e-4);
+    s.view->resize(150, 50); // a quarter of the area
+    scale /= 2;
+    EXPECT_NEAR(s.area->curScale, scale, 1e-4);
+
+    s.window.hide();
+    s.area->resize(30, 10);
+    s.area->resize(500, 300);
+    s.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&s.window));
+    EXPECT_EQ(s.view->size(), QSize(500, 300));
+    EXPECT_NEAR(s.area->curScale, scale, 1e-4) << "refitted or rescaled by a size of its own container";
+}
+
 TEST(ViewArea, ScrollBarsShowTheLimitsAndMoveThePan)
 {
     Shown s(true);

@@ -27,6 +27,14 @@ bool sizedByCursor(int tool)
     return tool == CanvasTool::CircleTool || tool == Oval;
 }
 
+// Whether the point lies on the figure's last point.
+bool onLastPoint(const Carving* figure, const BoardPixel& at)
+{
+    const Vertex* last = figure->last(Vertex::VDimension);
+    return last && at.board == figure->board() && at.face == int(figure->face()) && last->x() == at.x
+           && last->y() == at.y;
+}
+
 } // namespace
 
 IM FigureDraw::press(int A, Vertex* v, void*)
@@ -172,6 +180,12 @@ void FigureDraw::clickPoint(int T)
         in.constrainToAxis(at);
     }
     bool ended = false;
+    // A click on the point placed last (the first click of a double click
+    // that ends the line there) adds no segment of no length.
+    if (!target && onLastPoint(figure, at)) {
+        in.view->update(true);
+        return;
+    }
     if (at.board == figure->board() && at.face == int(figure->face())) {
         const D<Dim> q = at2(at);
         const bool added = in.doc()->edit(QString(), [&] {

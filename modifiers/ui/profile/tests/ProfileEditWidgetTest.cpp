@@ -3,7 +3,7 @@
 // fit button, OK building the surface as one undo step that undo takes back
 // exactly (and its drawing coming back when the surface is edited again),
 // an unreadable drawing starting a fresh board, a rail sweep without a rail
-// refused with a message, the direction typed in the angle box, and the
+// and OK without a profile refused with a message, the direction typed in the angle box, and the
 // dock window's placement from the settings.
 #include "../../canvas/tests/EditorTestUtil.h"
 #include "foundation/messages/QelMessageBox.h"
@@ -213,7 +213,7 @@ TEST(ProfileEditor, AnUnreadableDrawingStartsAFreshBoardAndCancelChangesNothing)
     EXPECT_FALSE(main.view->isReadOnly());
 }
 
-TEST(ProfileEditor, ARailSweepWithoutARailIsRefusedAndOkWithoutProfilesEmptiesTheSurface)
+TEST(ProfileEditor, ARailSweepWithoutARailIsRefusedWithAMessage)
 {
     SKIP_WITHOUT_OPENGL();
     SquareCanvas main;
@@ -221,22 +221,62 @@ TEST(ProfileEditor, ARailSweepWithoutARailIsRefusedAndOkWithoutProfilesEmptiesTh
     auto* dock = new ProfileEditDockWin(Surface::SweepRail, {main.square}, &main.host);
     QPointer<ProfileEditWidget> panel = dock->panel();
     EXPECT_FALSE(panel->reverseRailCheckBox->isHidden());
-    Carving* profile = drawProfile(panel, 10, 10, 40, 30);
+    drawProfile(panel, 10, 10, 40, 30);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
     settle();
     ASSERT_FALSE(panel.isNull()) << "the editor stays open";
     ASSERT_EQ(main.boxes.shown.size(), 1);
     EXPECT_TRUE(main.boxes.shown[0].contains(QStringLiteral("rail")));
     EXPECT_EQ(main.undo()->checkPointCount(), steps);
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    settle();
+}
 
-    // With nothing selected OK leaves the target an empty surface and no
-    // region.
-    profile->setSelected(false, false);
+// OK without a selected profile builds nothing: with outlines drawn but
+// none selected, or nothing drawn on a carving without such a surface, it
+// says why and the editor stays open; after Clear All on a carving that has
+// the surface, OK takes the surface away.
+TEST(ProfileEditor, OkWithoutAProfileSaysWhyOrTakesTheSurfaceAway)
+{
+    SKIP_WITHOUT_OPENGL();
+    SquareCanvas main;
+    const auto open = [&] { return QPointer<ProfileEditWidget>((new ProfileEditDockWin(Surface::Extrude, {main.square}, &main.host))->panel()); };
+    const int steps = main.undo()->checkPointCount();
+
+    // Drawn, not selected.
+    QPointer<ProfileEditWidget> panel = open();
+    drawProfile(panel, 20, 10, 50, 40)->setSelected(false, false);
+    QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(panel.isNull()) << "the editor stays open";
+    ASSERT_EQ(main.boxes.shown.size(), 1);
+    EXPECT_TRUE(main.boxes.shown[0].startsWith(QStringLiteral("Edit Profile: No profile is selected")))
+        << main.boxes.shown[0].toStdString();
+    // Nothing drawn on a carving without the surface.
+    QTest::mouseClick(panel->clearButton, Qt::LeftButton);
+    QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
+    settle();
+    ASSERT_FALSE(panel.isNull());
+    ASSERT_EQ(main.boxes.shown.size(), 2);
+    EXPECT_TRUE(main.boxes.shown[1].startsWith(QStringLiteral("Edit Profile: There is no profile yet")))
+        << main.boxes.shown[1].toStdString();
+    EXPECT_EQ(main.undo()->checkPointCount(), steps) << "nothing applied";
+    EXPECT_FALSE(main.square->region);
+
+    // A profile drawn, selected and applied; then cleared and OK again.
+    drawProfile(panel, 20, 10, 50, 40);
+    QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(panel.isNull());
+    ASSERT_EQ(main.square->surface->type, Surface::Extrude);
+    panel = open();
+    QTest::mouseClick(panel->clearButton, Qt::LeftButton);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
     settle();
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(main.square->surface->type, Surface::None);
     EXPECT_FALSE(main.square->region);
+    EXPECT_EQ(main.boxes.shown.size(), 2) << "no word when the surface is taken away as asked";
 }
 
 TEST(ProfileEditor, TheAngleBoxTakesTheDirectionModulo180)
@@ -410,7 +450,8 @@ TEST(ProfileEditor, TheMainCanvasShowsTheGuideCurvesWhileTheEditorIsOpen)
         expectBox(guideBox(g[0].get()), 100, 80, 180, 160);
         expectBox(guideBox(g[1].get()), 220, 60, 300, 200);
     }
-    // OK closes the editor and clears them too.
+    // OK (with a profile) closes the editor and clears them too.
+    drawProfile(dock->panel(), 10, 10, 40, 30);
     QTest::mouseClick(dock->panel()->buttonOk, Qt::LeftButton);
     settle();
     EXPECT_TRUE(view->referenceCurves().empty());
