@@ -9,14 +9,17 @@
 namespace testutil {
 
 // Processes events until `cond()` holds or `ms` have passed; false on time-out.
+// With `runEvents` false it only looks, for a condition another thread
+// brings about while this thread's events must wait.
 template <typename F>
-bool waitFor(F cond, int ms = 3000)
+bool waitFor(F cond, int ms = 3000, bool runEvents = true)
 {
     QDeadlineTimer deadline(ms);
     while (!cond()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (runEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
     return true;
