@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest: first
-# the plain build, then clang's front end over every source of that build
-# (GCC accepts some code that clang, the fuzz build's compiler, rejects;
-# QEL_SKIP_CLANG=1 skips it), then the AddressSanitizer +
+# the plain build, then clang's front end over the sources of that build
+# that the fuzz build compiles too (GCC accepts some code that clang, the
+# fuzz build's compiler, rejects; QEL_SKIP_CLANG=1 skips it), then the AddressSanitizer +
 # UndefinedBehaviorSanitizer build, then the threaded parts (the foundation
 # and model tests) under ThreadSanitizer (QEL_SKIP_SANITIZERS=1 skips both
 # sanitizer builds).
