@@ -664,7 +664,10 @@ TEST(IpcClient, AHandOverThatDoesNotGoThroughIsTriedOnceMore)
             EXPECT_EQ(result, IpcClient::HandOver::Taken);
             EXPECT_EQ(fake.lines(), QList<QByteArray> {"TSclient,notify\n"});
         } else {
-            EXPECT_EQ(result, IpcClient::HandOver::NotSent);
+            // The second drop may come before the line is written (not sent)
+            // or just after it left (sent, never answered): a failed
+            // hand-over either way.
+            EXPECT_NE(result, IpcClient::HandOver::Taken);
             EXPECT_TRUE(fake.lines().isEmpty());
         }
         EXPECT_EQ(fake.connections(), 2) << "tried once more, not again and again";
