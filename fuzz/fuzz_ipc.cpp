@@ -1,8 +1,8 @@
 // links: shellcore
 // The single-instance link's readers of what another process sends: a
 // request line arriving in pieces (the first byte chooses the piece size),
-// read back as a request; the greeting a client checks; the display names
-// of the environment made into a socket's name.
+// read back as a request; the greeting and the answer a client checks; the
+// display names of the environment made into a socket's name.
 #include "fuzz/FuzzCommon.h"
 
 #include "shell/core/link/IpcProtocol.h"
@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ipc::parseRequest(QString::fromLatin1(bytes), someAreFiles);
     (void)ipc::greetingAccepted(bytes, false);
     (void)ipc::greetingAccepted(bytes, true);
+    (void)ipc::readAnswer(bytes);
     const qsizetype half = bytes.size() / 2;
     const QByteArray token = ipc::sessionToken("xcb", bytes.left(half), bytes.mid(half));
     for (char c : token)

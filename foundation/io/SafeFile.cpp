@@ -51,12 +51,15 @@ QByteArray temporaryName(const QByteArray& name, const QByteArray& folder)
 
 // Makes a rename in `folder` last: the folder's own entry list reaches the
 // disk. File systems that cannot sync a folder say so with EINVAL; that is
-// no failure of ours.
+// no failure of ours. Nor is a folder that cannot be opened for it: one the
+// user may write in but not list (mode 0733) refuses to be opened for
+// reading, the only way to sync it, and by then the rename has replaced the
+// file; its entry reaches the disk with the system's own write-back.
 int syncFolder(const QByteArray& folder)
 {
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
+        return 0;
     int code = 0;
     if (::fsync(fd) != 0 && errno != EINVAL && errno != ENOTSUP)
         code = errno;

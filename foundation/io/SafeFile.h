@@ -3,8 +3,9 @@
 //
 // The bytes go to a temporary file in the target's folder; every write, the
 // flush to disk and the close are checked, and only then is the temporary
-// file renamed over the target; the folder is then synced, so that the new
-// entry outlasts a power cut. A target that is one of the inputs of the
+// file renamed over the target; the folder is then synced where it can be
+// opened, so that the new entry outlasts a power cut (a folder that may be
+// written but not listed cannot be, and its save still succeeds). A target that is one of the inputs of the
 // work (the same file under any name: its canonical path or its device and
 // inode), a folder, a device, a pipe or a socket is refused before anything
 // is written. A target that is a link to a regular file is replaced through

@@ -274,12 +274,18 @@ void FLS_close()
 const char* FLS_ref(int address, int* length)
 {
     const int want = *length;
+    if (want > 0 && want <= int(sizeof g_readBuffer) && address >= 0 && g_dev && cacheFind(address, want) >= want)
+        return g_cache.data() + (address - FLS_mirrorBase);
+    return FLS_refCard(address, length);
+}
+
+const char* FLS_refCard(int address, int* length)
+{
+    const int want = *length;
     if (want <= 0 || want > int(sizeof g_readBuffer) || address < 0 || !g_dev) {
         *length = 0;
         return nullptr;
     }
-    if (cacheFind(address, want) >= want)
-        return g_cache.data() + (address - FLS_mirrorBase);
     int done = 0;
     while (done < want) {
         const int n = std::min(kMaxPayload, want - done);

@@ -36,6 +36,9 @@ bool FLS_isOpen();
 // into the mirror when the whole range is valid there, else read from the
 // card. *length becomes the number of bytes provided; null when none.
 const char* FLS_ref(int address, int* length);
+// The same, always read from the card (what a write really left there, not
+// what was sent); the mirror takes the bytes read.
+const char* FLS_refCard(int address, int* length);
 // Writes *length bytes (at most 65535); *length becomes the bytes written.
 int FLS_write(int address, const char* data, int* length);
 int FLS_erase(int address);

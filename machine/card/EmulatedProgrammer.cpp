@@ -75,7 +75,9 @@ bool EmulatedCard::program(long address, const std::uint8_t* data, int n)
         std::uint8_t& cell = m_flash[size_t(address + i)];
         if (strict && (data[i] & ~cell))
             return false;
-        cell &= data[i];
+        const bool worn = address + i >= wornFrom && address + i < wornTo;
+        if (!worn)
+            cell &= data[i];
         ++bytesProgrammed;
         if (powerCutAfter > 0)
             --powerCutAfter;

@@ -2,9 +2,10 @@
 // An emulated card programmer with an emulated flash card, in the same
 // process: flash that erases to 0xFF by sectors and programs by AND, the
 // programmer's commands, and faults that can be scripted (a failed command, a
-// dropped or stale reply, a wrong packet, a short read, a damaged range, a
-// power cut). Tests and the command-line tools use it; images of the card
-// can be saved and loaded so that tool steps chain.
+// dropped or stale reply, a wrong packet, a short read, a damaged range,
+// worn cells that silently keep their bits, a power cut). Tests and the
+// command-line tools use it; images of the card can be saved and loaded so
+// that tool steps chain.
 #include "machine/card/HidTransport.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ public:
     int shortRead = -1;
     // Erases and programs that touch [badFrom, badTo) fail with status 4.
     int badFrom = -1, badTo = -1;
+    // Worn cells in [wornFrom, wornTo) keep their bits: a program there
+    // reports success and changes nothing.
+    int wornFrom = -1, wornTo = -1;
     // After this many more bytes are programmed the power goes: the rest of
     // that write and every later request get no answer.
     long powerCutAfter = -1;

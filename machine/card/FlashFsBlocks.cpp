@@ -29,11 +29,14 @@ void unref(int s)
 
 } // namespace
 
-int readBytes(int address, unsigned char* out, int n)
+namespace {
+
+// Reads n card bytes in pieces the link gives through `ref`.
+int readWith(const char* (*ref)(int, int*), int address, unsigned char* out, int n)
 {
     while (n > 0) {
         int len = std::min(n, 4096);
-        const char* p = FLS_ref(address, &len);
+        const char* p = ref(address, &len);
         if (!p || len <= 0)
             return FLASH_FAIL(FLASH_EIO);
         std::memcpy(out, p, size_t(len));
@@ -42,6 +45,40 @@ int readBytes(int address, unsigned char* out, int n)
         n -= len;
     }
     return 0;
+}
+
+// Whether the card holds the bytes just written there, read back from the
+// card itself: flash only clears bits, so a byte that was already partly
+// programmed (a stray write, a worn cell) keeps the bits it lost, and the
+// link's mirror would still show what was sent.
+int verifyOnCard(int address, const char* data, int n)
+{
+    std::vector<unsigned char> back(static_cast<size_t>(n));
+    if (readCard(address, back.data(), n) != 0)
+        return FLASH_FAIL(FLASH_EIO);
+    return std::memcmp(back.data(), data, size_t(n)) == 0 ? 0 : FLASH_FAIL(FLASH_EDAMAGED);
+}
+
+} // namespace
+
+int readBytes(int address, unsigned char* out, int n)
+{
+    return readWith(&FLS_ref, address, out, n);
+}
+
+int readCard(int address, unsigned char* out, int n)
+{
+    return readWith(&FLS_refCard, address, out, n);
+}
+
+int checkErased(int address, int n)
+{
+    std::vector<unsigned char> bytes(static_cast<size_t>(n));
+    if (readCard(address, bytes.data(), n) != 0)
+        return FLASH_FAIL(FLASH_EIO);
+    return std::all_of(bytes.begin(), bytes.end(), [](unsigned char c) { return c == 0xFF; })
+               ? 0
+               : FLASH_FAIL(FLASH_EDAMAGED);
 }
 
 int flash_put(int address, const void* data, int length)
@@ -54,6 +91,8 @@ int flash_put(int address, const void* data, int length)
         const int rc = FLS_write(address, p, &n);
         if (rc != 0 || n <= 0)
             return FLASH_FAIL(FLASH_EDAMAGED);
+        if (const int bad = verifyOnCard(address, p, n); bad != 0)
+            return bad;
         p += n;
         address += n;
         length -= n;
@@ -96,6 +135,19 @@ void releaseAll(file_handle* fh)
 }
 
 namespace {
+
+// Copies a block on the card into an erased one and compares the two there.
+int copyBlock(int from, int to)
+{
+    if (const int rc = checkErased(to, blksize); rc != 0)
+        return rc;
+    if (FLS_copy(from, to, blksize) != 0)
+        return FLASH_FAIL(FLASH_EDAMAGED);
+    unsigned source = 0, copy = 0;
+    if (FLS_cksum(from, blksize, &source) != 0 || FLS_cksum(to, blksize, &copy) != 0)
+        return FLASH_FAIL(FLASH_EIO);
+    return source == copy ? 0 : FLASH_FAIL(FLASH_EDAMAGED);
+}
 
 int compact()
 {
@@ -144,8 +196,9 @@ int compact()
                     salloc[spare] = 0;
                     return FLASH_FAIL(failures ? FLASH_EDAMAGED : FLASH_EIO);
                 }
-                int r = FLS_copy(blockAddress(victim, e), blockAddress(spare, next), blksize);
-                r = r == 0 ? flash_put(entryAddress(spare, next), entry, 6) : FLASH_FAIL(FLASH_EDAMAGED);
+                int r = copyBlock(blockAddress(victim, e), blockAddress(spare, next));
+                if (r == 0)
+                    r = flash_put(entryAddress(spare, next), entry, 6);
                 if (r == 0) {
                     ++salloc[spare];
                     ++next;
@@ -182,7 +235,7 @@ int compact()
 
 } // namespace
 
-int newBlock(int type, const void* data, int length, bool verify, int* address, std::uint32_t* seqOut)
+int newBlock(int type, const void* data, int length, int* address, std::uint32_t* seqOut)
 {
     int rc = 0;
     int fullSectors = 0;
@@ -202,11 +255,13 @@ int newBlock(int type, const void* data, int length, bool verify, int* address, 
             std::vector<unsigned char> table;
             if ((rc = readTable(writesec, table)) != 0)
                 return rc;
-            for (int e = std::max(writeblk, 1); e < blkcount; ++e)
-                if (table[size_t(128 + 6 * e)] == 0xFF) {
+            for (int e = std::max(writeblk, 1); e < blkcount; ++e) {
+                const auto entry = table.begin() + 128 + 6 * e;
+                if (std::all_of(entry, entry + 6, [](unsigned char c) { return c == 0xFF; })) {
                     b = e;
                     break;
                 }
+            }
             if (b > 0)
                 break;
             writesec = 0;
@@ -215,20 +270,11 @@ int newBlock(int type, const void* data, int length, bool verify, int* address, 
         }
         writeblk = b;
         const int at = blockAddress(writesec, b);
-        if (length > 0)
+        // The whole block must be erased before any of it is used: the later
+        // writes of a data block land in its rest.
+        rc = checkErased(at, blksize);
+        if (rc == 0 && length > 0)
             rc = flash_put(at, data, std::min(length, blksize));
-        if (rc == 0 && verify) {
-            std::vector<unsigned char> back(static_cast<size_t>(blksize));
-            if (readBytes(at, back.data(), blksize) != 0) {
-                rc = FLASH_FAIL(FLASH_EIO);
-            } else {
-                for (int i = std::max(length, 0); i < blksize; ++i)
-                    if (back[size_t(i)] != 0xFF) {
-                        rc = FLASH_FAIL(FLASH_EDAMAGED);
-                        break;
-                    }
-            }
-        }
         if (rc == 0) {
             unsigned char entry[6];
             entry[0] = 0x0F;

@@ -55,10 +55,17 @@ inline bool isErasedState(const unsigned char st[2])
     return (st[1] == 0x00 || st[1] == 0xFF) && (st[0] == 0xFF || st[0] == 0xA3 || st[0] == 0xF3 || st[0] == 0x00);
 }
 
-// Reads n card bytes in pieces the link can give.
+// Reads n card bytes in pieces the link can give (from its mirror where it
+// holds them).
 int readBytes(int address, unsigned char* out, int n);
-// Writes bytes in the file-system area: an odd length or an address below it
-// is refused; a failed or empty write means the flash is damaged.
+// The same, read from the card itself.
+int readCard(int address, unsigned char* out, int n);
+// 0 when the card shows the n bytes erased (all 0xFF), FLASH_EDAMAGED when
+// any is programmed.
+int checkErased(int address, int n);
+// Writes bytes in the file-system area and reads them back from the card:
+// an odd length or an address below it is refused; a failed or empty write,
+// or bytes the card does not hold as written, mean the flash is damaged.
 int flash_put(int address, const void* data, int length);
 int readState(int s, unsigned char st[2]);
 int readTable(int s, std::vector<unsigned char>& table);
@@ -67,7 +74,9 @@ int eraseSector(int s);
 void holdSector(file_handle* fh, int which, int address);
 void releaseAll(file_handle* fh);
 // Allocates a block of this type holding the data; *address receives it.
-int newBlock(int type, const void* data, int length, bool verify, int* address, std::uint32_t* seqOut);
+// Only a block the card shows wholly erased is used: one that is not is
+// marked dead and the next is tried.
+int newBlock(int type, const void* data, int length, int* address, std::uint32_t* seqOut);
 int freeBlock(int address);
 
 } // namespace flashfs

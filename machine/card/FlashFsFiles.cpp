@@ -40,7 +40,7 @@ int flash_create(const file_info* info, file_handle* fh)
     put32(h + 32, info->time);
     h[36] = std::uint8_t(info->type);
     int at = 0;
-    const int rc = newBlock(FLASH_BLK_HEADER, h, kHeaderImage, true, &at, nullptr);
+    const int rc = newBlock(FLASH_BLK_HEADER, h, kHeaderImage, &at, nullptr);
     if (rc != 0)
         return rc;
     *fh = file_handle();
@@ -73,7 +73,7 @@ int flush(file_handle* fh)
         if (fh->slot - slotBase == blksize - 4) {
             int idx = 0;
             std::uint32_t seq = 0;
-            if ((rc = newBlock(FLASH_BLK_INDEX, nullptr, 0, true, &idx, &seq)) != 0)
+            if ((rc = newBlock(FLASH_BLK_INDEX, nullptr, 0, &idx, &seq)) != 0)
                 return rc;
             unsigned char s[4];
             put32(s, seq);
@@ -84,7 +84,7 @@ int flush(file_handle* fh)
         }
         int blk = 0;
         std::uint32_t seq = 0;
-        if ((rc = newBlock(FLASH_BLK_DATA, fh->buffer, n, false, &blk, &seq)) != 0)
+        if ((rc = newBlock(FLASH_BLK_DATA, fh->buffer, n, &blk, &seq)) != 0)
             return rc;
         unsigned char s[4];
         put32(s, seq);

@@ -25,25 +25,35 @@
 
 class Bit;
 
+// The records CarvingInfo carries in optional values. They stand outside it
+// so that they are complete (default member initialisers included) where
+// the optional members are declared: a nested struct's initialisers are
+// only parsed once the enclosing class is complete, and clang then finds
+// the nested type not default-constructible inside it.
+//
+// The tabs a carving places: sizes in cells, the tab profile.
+struct CarvingTabPlacement
+{
+    Dim width = 0, height = 0, depth = 0;
+    int profile = 0;
+};
+// Tilts in steps of the tilt dialog: degrees x tiltStepsPerDegree.
+struct CarvingTiltAngles
+{
+    int hTilt = 0, vTilt = 0;
+    bool fallThrough = false;
+};
+struct CarvingPathOffset
+{
+    Dim distance = 0;
+    QelMath::FilletType fillet = QelMath::Corner;
+};
+
 struct CarvingInfo
 {
-    // The tabs a carving places: sizes in cells, the tab profile.
-    struct TabPlacement
-    {
-        Dim width = 0, height = 0, depth = 0;
-        int profile = 0;
-    };
-    // Tilts in steps of the tilt dialog: degrees x tiltStepsPerDegree.
-    struct TiltAngles
-    {
-        int hTilt = 0, vTilt = 0;
-        bool fallThrough = false;
-    };
-    struct PathOffset
-    {
-        Dim distance = 0;
-        QelMath::FilletType fillet = QelMath::Corner;
-    };
+    using TabPlacement = CarvingTabPlacement;
+    using TiltAngles = CarvingTiltAngles;
+    using PathOffset = CarvingPathOffset;
 
     bool widthEnabled = false;
     std::optional<Dim> width;

@@ -103,23 +103,26 @@ void startIpcServer()
 
 // Hands the request to the running instance; the exit status. The start
 // that hands over needs nothing else of this machine (no OpenGL): the
-// request goes before anything slow.
+// request goes before anything slow. It succeeds only once the instance has
+// taken the request up: an instance that quits first refuses it.
 int handOff(IpcClient& client, const StartupDecision& decision)
 {
-    const bool sent = client.handOver(decision.request);
-    if (!sent)
+    const IpcClient::HandOver result = client.handOver(decision.request);
+    if (result == IpcClient::HandOver::NotSent)
         qWarning("ipcClient: the request could not be handed over: %s", decision.request.trimmed().constData());
+    else if (result == IpcClient::HandOver::NotTaken)
+        qWarning("ipcClient: the running program did not take the request (it was closing, or gave no answer in "
+                 "%d s): %s",
+                 IpcClient::answerPatienceMs / 1000, decision.request.trimmed().constData());
     closeUtil();
-    if (!sent)
-        return 1;
     if (decision.mode == unsigned(IpcMode::Compile)) {
         // The running program only notes such a request: this start
-        // compiled nothing and must not report success.
+        // compiled nothing, and says so with a status of its own.
         std::fprintf(stderr, "designer: the program is already running and does not compile a board for another "
                              "start (-t): close it and run the command again\n");
-        return 1;
+        return kExitCompileRefused;
     }
-    return 0;
+    return result == IpcClient::HandOver::Taken ? 0 : 1;
 }
 
 // The text the user reads when this start cannot take the link.
@@ -267,7 +270,19 @@ int compileOnly(ShellWindow* window, const StartupDecision& decision)
         qWarning("Compile Failed %s", "no project named");
     else
         written = window->compile(decision.files.first());
-    return written ? 1 : 0;
+    return written ? kExitCompileWritten : 0;
+}
+
+// Quitting: the link takes no more requests, and every start whose request
+// is still queued hears that it was refused, so none reports success for
+// files that were never opened.
+void refuseFurtherRequests()
+{
+    stopIpcServer();
+    if (ipcQueue) {
+        ipcQueue->setHandler(nullptr);
+        ipcQueue->close();
+    }
 }
 
 // The interactive program: the files opened, the link answered, the event
@@ -297,7 +312,7 @@ int runInteractive(QApplication& app, ShellWindow* window, const StartupDecision
     // closed the window; the event loop would never see the request to quit
     // that came before it ran.
     const int status = window->window()->isVisible() ? app.exec() : 0;
-    ipcQueue->setHandler(nullptr);
+    refuseFurtherRequests();
     return status;
 }
 

@@ -21,8 +21,14 @@ struct DesignerServices
     std::function<void()> stopPreviewBuilder;
 };
 
+// Exit statuses of a one-shot compile ("-t"): the program was written, or
+// the compile was refused because the program already runs (0: nothing was
+// written).
+inline constexpr int kExitCompileWritten = 1;
+inline constexpr int kExitCompileRefused = 2;
+
 // The whole run; the process's exit status (255 after an installation or
-// OpenGL error).
+// OpenGL error; 1 after a hand-over the running instance did not take).
 int designerMain(int& argc, char** argv, const DesignerServices& services);
 
 // Stops the single-instance server thread of this process, if it runs.

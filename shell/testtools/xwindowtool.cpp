@@ -1,7 +1,8 @@
 // A small X client for the whole-program tests: waits for a top-level
 // window of a given title, writes a picture of the screen, asks the window
 // to close as a window manager would (WM_DELETE_WINDOW), or waits until no
-// window of the title shows any more.
+// window of the title shows any more. A title that ends in "*" matches every
+// title that begins with the rest.
 //
 //   xwindowtool shoot <title> <picture.png> [seconds]
 //   xwindowtool close <title>
@@ -42,8 +43,11 @@ xcb_window_t findWindow(xcb_connection_t* c, xcb_window_t root, const QByteArray
             continue;
         xcb_get_property_reply_t* name = xcb_get_property_reply(
             c, xcb_get_property(c, 0, kids[i], XCB_ATOM_WM_NAME, XCB_ATOM_ANY, 0, 256), nullptr);
-        if (name && QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
-                               xcb_get_property_value_length(name)) == title)
+        const QByteArray got = name ? QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
+                                                 xcb_get_property_value_length(name))
+                                    : QByteArray();
+        const bool prefix = title.endsWith('*');
+        if (name && (prefix ? got.startsWith(title.chopped(1)) : got == title))
             found = kids[i];
         free(name);
     }

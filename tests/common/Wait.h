@@ -14,14 +14,17 @@ namespace testutil {
 inline constexpr int patience = 120000;
 
 // Processes events until `cond()` holds or `ms` have passed; false on time-out.
+// With `runEvents` false it only looks, for a condition another thread
+// brings about while this thread's events must wait.
 template <typename F>
-bool waitFor(F cond, int ms = patience)
+bool waitFor(F cond, int ms = patience, bool runEvents = true)
 {
     QDeadlineTimer deadline(ms);
     while (!cond()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (runEvents)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(2);
     }
     return true;

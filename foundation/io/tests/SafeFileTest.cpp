@@ -1,5 +1,6 @@
 // Outputs that replace their target whole or not at all.
 #include "foundation/io/SafeFile.h"
+#include "tests/common/AsOtherUser.h"
 #include "tests/common/FullDisk.h"
 #include "tests/common/TestUtil.h"
 
@@ -223,6 +224,45 @@ TEST_F(SafeFileTest, OutputsFinishedTogetherReplaceNothingUntilCommitted)
     EXPECT_EQ(contents(at("a.png")), "new a");
     EXPECT_EQ(contents(at("b.cut")), "new b");
     EXPECT_EQ(names(dir.path()), (QStringList {"a.png", "b.cut"}));
+}
+
+// A folder the user may write in but not list (mode 0733, another's): the
+// rename replaces the file and the folder cannot be opened for its sync.
+// The save has succeeded all the same, and says so. The super-user lists
+// any folder, so under the super-user the save runs as another user.
+TEST_F(SafeFileTest, AFolderThatMayBeWrittenButNotListedTakesTheSave)
+{
+    if (const QByteArray given = qgetenv("SAFEFILE_UNLISTED_TARGET"); !given.isEmpty()) {
+        QString error;
+        EXPECT_TRUE(writeFileSafely(QFile::decodeName(given), "new bytes", &error)) << qPrintable(error);
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+        return;
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("box"));
+    const QString target = at("box/out.bin");
+    put(target, "old");
+    const QByteArray box = QFile::encodeName(at("box"));
+    if (::geteuid() == 0) {
+        if (const QString why = testutil::otherUserUnavailable(); !why.isNull())
+            GTEST_SKIP() << qPrintable(why);
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+        ASSERT_EQ(::chmod(box.constData(), 0733), 0);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("SAFEFILE_UNLISTED_TARGET"), target);
+        EXPECT_EQ(testutil::runTestAsOtherUser(
+                      QStringLiteral("SafeFileTest.AFolderThatMayBeWrittenButNotListedTakesTheSave"), env),
+                  0)
+            << "the save as another user";
+    } else {
+        // Its owner's own folder without the right to list it.
+        ASSERT_EQ(::chmod(box.constData(), 0333), 0);
+        QString error;
+        EXPECT_TRUE(writeFileSafely(target, "new bytes", &error)) << qPrintable(error);
+        EXPECT_TRUE(error.isEmpty()) << qPrintable(error);
+    }
+    ASSERT_EQ(::chmod(box.constData(), 0755), 0);
+    EXPECT_EQ(contents(target), "new bytes");
+    EXPECT_EQ(names(at("box")), QStringList {"out.bin"});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"
 #include "relief/pattern/Pattern.h"
+#include "tests/common/AsOtherUser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSet>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -269,21 +269,17 @@ TEST(CollectionWriters, AFileTheUserMayNotWriteIsReadAndNeverWritten)
         checkProtected(locked);
     } else {
         // The super-user writes anything: the checks run as nobody.
-        if (QStandardPaths::findExecutable("setpriv").isEmpty())
-            GTEST_SKIP() << "running as a user who writes read-only files, without setpriv";
+        if (const QString why = testutil::otherUserUnavailable(); !why.isNull())
+            GTEST_SKIP() << qPrintable(why);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                               QFile::ExeOther);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env;
         env.insert(QStringLiteral("LIBRARY_PROTECTED_FILE"), locked);
         env.insert(QStringLiteral("HOME"), dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QStringLiteral("setpriv"),
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
-                     "--gtest_filter=CollectionWriters.AFileTheUserMayNotWriteIsReadAndNeverWritten"});
-        ASSERT_TRUE(child.waitForFinished(30000));
-        EXPECT_EQ(child.exitCode(), 0) << "the checks as nobody";
+        EXPECT_EQ(testutil::runTestAsOtherUser(
+                      QStringLiteral("CollectionWriters.AFileTheUserMayNotWriteIsReadAndNeverWritten"), env, 30000),
+                  0)
+            << "the checks as nobody";
     }
     EXPECT_EQ(bytesOf(locked), goodBytes);
 }

@@ -93,6 +93,36 @@ TEST_F(CardLinkTest, WritesEraseAndCopyKeepTheMirrorTrue)
     EXPECT_EQ(card().reads, before);
 }
 
+// The mirror holds what was sent; the card may hold less (bits that were
+// cleared before). A read from the card itself shows what is there and
+// puts it in the mirror.
+TEST_F(CardLinkTest, AReadFromTheCardSeesPastTheMirror)
+{
+    ASSERT_EQ(FLS_erase(0x61000), 0);
+    std::vector<char> data = pattern(100);
+    int len = 100;
+    ASSERT_EQ(FLS_write(0x61000, data.data(), &len), 0);
+    card().bytes()[0x61000 + 7] &= 0xDD; // as a stray program left it
+    ASSERT_NE(char(card().bytes()[0x61000 + 7]), data[7]);
+    const long before = card().reads;
+    len = 100;
+    const char* p = FLS_ref(0x61000, &len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::memcmp(p, data.data(), 100), 0) << "the mirror shows what was sent";
+    EXPECT_EQ(card().reads, before);
+    len = 100;
+    p = FLS_refCard(0x61000, &len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(len, 100);
+    EXPECT_TRUE(sameAsCard(p, 0x61000, 100));
+    EXPECT_EQ(card().reads, before + 2);
+    len = 100;
+    p = FLS_ref(0x61000, &len);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(sameAsCard(p, 0x61000, 100)) << "the mirror took what the card holds";
+    EXPECT_EQ(card().reads, before + 2);
+}
+
 TEST_F(CardLinkTest, CheckRunsInPiecesSeededByTheLastResult)
 {
     unsigned check = 0x12345678;

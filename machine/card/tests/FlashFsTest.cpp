@@ -535,6 +535,86 @@ TEST(FlashFs, PowerCutDuringCompactionLosesNoFile)
     }
 }
 
+// The address of block `ahead` after the write position, at `offset`.
+int aheadOfWriting(int ahead, int offset)
+{
+    const FlashGeometry g = flash_geometry();
+    return g.writesec * FLS_sectorsize + (g.writeblk + ahead) * g.blksize + offset;
+}
+
+// A stray programmed byte in a free block (one ANDed with 0xDD, as a glitch
+// leaves it): bytes written over it would keep its cleared bits. The put
+// goes round the block, and the file reads back whole, also after a new
+// mount. Blocks after the write position: 0 takes the header, 1 to 3 the
+// data.
+TEST(FlashFs, AStrayProgrammedByteInAFreeBlockIsGoneRound)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    struct Case
+    {
+        int block, offset;
+    };
+    const Case cases[] = {{0, 10}, {0, 70}, {0, 600}, {1, 0}, {1, 300}, {1, 1023}, {2, 512}, {3, 900}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block +" << c.block << " byte " << c.offset);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("first", pattern(300)), 0);
+        scope.card->bytes()[size_t(aheadOfWriting(c.block, c.offset))] &= 0xDD;
+        const std::vector<char> data = pattern(3000, 9);
+        ASSERT_EQ(putFile("second", data), 0);
+        for (int round = 0; round < 2; ++round) {
+            std::vector<char> back;
+            ASSERT_EQ(getFile(findFile("second"), back), 0) << "round " << round;
+            EXPECT_EQ(back, data) << "round " << round;
+            ASSERT_EQ(getFile(findFile("first"), back), 0) << "round " << round;
+            EXPECT_EQ(back, pattern(300)) << "round " << round;
+            flash_unmount();
+            ASSERT_EQ(flash_mount(), 0);
+        }
+        flash_unmount();
+    }
+}
+
+// Worn cells that report a program done and keep their bits: what was
+// written is read back from the card itself, not from the link's mirror of
+// what was sent. Where a block's first bytes do not take, the put moves on
+// to the next block; where a later write into a block in use does not, the
+// put fails by name and leaves no file behind. Never a put that reports
+// success over a file that does not read.
+TEST(FlashFs, AProgramTheCardDidNotKeepIsCaughtOnTheCard)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    struct Case
+    {
+        int block, offset, result;
+    };
+    const Case cases[] = {{1, 0, 0}, {1, 600, FLASH_EDAMAGED}, {0, 4, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block +" << c.block << " byte " << c.offset);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("first", pattern(300)), 0);
+        scope.card->wornFrom = aheadOfWriting(c.block, c.offset);
+        scope.card->wornTo = scope.card->wornFrom + 2;
+        const std::vector<char> data = pattern(3000, 9);
+        EXPECT_EQ(putFile("second", data), c.result);
+        scope.card->wornFrom = scope.card->wornTo = -1;
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        std::vector<char> back;
+        if (c.result == 0) {
+            ASSERT_EQ(getFile(findFile("second"), back), 0);
+            EXPECT_EQ(back, data);
+        } else {
+            EXPECT_EQ(findFile("second"), 0);
+        }
+        ASSERT_EQ(getFile(findFile("first"), back), 0);
+        EXPECT_EQ(back, pattern(300));
+        flash_unmount();
+    }
+}
+
 TEST(FlashFs, ErrorTexts)
 {
     EXPECT_STREQ(flash_errstr(1), "I/O Error");

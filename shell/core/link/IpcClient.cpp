@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtDebug>
 
+#include <algorithm>
+
 IpcClientSocket::IpcClientSocket(IpcClient* client, const QString& path) : QLocalSocket(client), m_client(client)
 {
     connect(this, &QLocalSocket::readyRead, this, &IpcClientSocket::onReadyRead);
@@ -148,13 +150,15 @@ bool IpcClient::sendOpenRequest(unsigned mode, const QStringList& files)
     return sendLine(ipc::openRequest(mode, files));
 }
 
-bool IpcClient::handOver(const QByteArray& line)
+IpcClient::HandOver IpcClient::handOver(const QByteArray& line, int answerTimeoutMs)
 {
     if (sendLine(line))
-        return true;
+        return awaitAnswer(answerTimeoutMs) == ipc::Answer::Taken ? HandOver::Taken : HandOver::NotTaken;
     qDebug("ipcClient: the request did not go through; looking for the instance once more");
     IpcClient again(m_timeoutMs, m_path);
-    return again.found() && again.sendLine(line);
+    if (!again.found() || !again.sendLine(line))
+        return HandOver::NotSent;
+    return again.awaitAnswer(answerTimeoutMs) == ipc::Answer::Taken ? HandOver::Taken : HandOver::NotTaken;
 }
 
 bool IpcClient::sendLine(const QByteArray& line)
@@ -166,8 +170,27 @@ bool IpcClient::sendLine(const QByteArray& line)
     bool ok = written == line.size();
     while (ok && s->bytesToWrite() > 0)
         ok = s->waitForBytesWritten(3000);
+    return ok;
+}
+
+ipc::Answer IpcClient::awaitAnswer(int timeoutMs)
+{
+    IpcClientSocket* s = m_accepted;
+    if (!s)
+        return ipc::Answer::None;
+    QByteArray got;
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        got += s->readAll();
+        // An answer is one short line; anything longer is none.
+        if (got.contains('\n') || got.size() > 64 || s->state() != QLocalSocket::ConnectedState
+            || deadline.hasExpired())
+            break;
+        s->waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 1000)));
+    }
+    const ipc::Answer answer = ipc::readAnswer(got);
     s->disconnectFromServer();
     if (s->state() != QLocalSocket::UnconnectedState)
         s->waitForDisconnected(1000);
-    return ok;
+    return answer;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The client side of the single-instance link: a starting process connects
 // to the link's socket of its user and session, waits up to 3000 ms for a
-// greeting of this build's server (run by this user), and hands it one
-// request line.
+// greeting of this build's server (run by this user), hands it one request
+// line and waits for the answer: taken up by the instance's window, or
+// refused because it quits.
 #include "shell/core/link/IpcProtocol.h"
 
 #include <QByteArray>
@@ -52,15 +53,28 @@ public:
     // unanswered (rather than as soon as every socket answered or failed).
     bool timedOut() const { return m_timedOut; }
 
-    // Both send one line, close the connection and return true when every
-    // byte went out; false at once when no server was found.
+    // How long a start waits for the instance to take its request up.
+    static constexpr int answerPatienceMs = 60000;
+
+    // Each sends one line and returns true when every byte went out; false
+    // at once when no server was found. The connection stays open for the
+    // answer.
     bool sendRequest(const QString& word);
     bool sendOpenRequest(unsigned mode, const QStringList& files);
     bool sendLine(const QByteArray& line);
-    // Sends the line; when it does not go through (the server let go of
-    // the connection first), looks for the server once more and sends it
-    // again. Whether it went out.
-    bool handOver(const QByteArray& line);
+    // Waits up to `timeoutMs` for the answer to the line sent, then closes
+    // the connection. None: closed without an answer, or none in time.
+    ipc::Answer awaitAnswer(int timeoutMs = answerPatienceMs);
+
+    enum class HandOver {
+        NotSent,  // no server took the line
+        Taken,    // the instance took the request up
+        NotTaken, // refused (the instance quit first), or no answer
+    };
+    // Sends the line and waits for the answer; when the line does not go
+    // through (the server let go of the connection first), looks for the
+    // server once more and sends it again.
+    HandOver handOver(const QByteArray& line, int answerTimeoutMs = answerPatienceMs);
 
 private:
     friend class IpcClientSocket;

@@ -73,6 +73,19 @@ bool greetingAccepted(const QByteArray& text, bool beta)
     return text.contains('\n') && QString::fromLatin1(text).contains(serverTag(beta));
 }
 
+Answer readAnswer(const QByteArray& bytes)
+{
+    const qsizetype end = bytes.indexOf('\n');
+    if (end < 0)
+        return Answer::None;
+    const QByteArray line = bytes.left(end + 1);
+    if (line == takenAnswer)
+        return Answer::Taken;
+    if (line == refusedAnswer)
+        return Answer::Refused;
+    return Answer::None;
+}
+
 LineReader::State LineReader::feed(const QByteArray& bytes)
 {
     if (m_state != More)

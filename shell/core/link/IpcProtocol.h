@@ -39,6 +39,16 @@ QByteArray openRequest(unsigned mode, const QStringList& files);
 // Whether a complete greeting (up to its line feed) names this build's server.
 bool greetingAccepted(const QByteArray& greeting, bool beta);
 
+// What the instance answers on the connection of a request: "taken\n" once
+// its window has taken the request up, "refused\n" when it quits first. A
+// start exits with success only after "taken".
+inline constexpr const char* takenAnswer = "taken\n";
+inline constexpr const char* refusedAnswer = "refused\n";
+enum class Answer { None, Taken, Refused };
+// Reads an answer from what the instance sent: None until a whole line is
+// there, and for any line that is neither answer.
+Answer readAnswer(const QByteArray& bytes);
+
 // What the server keeps of one connection: bytes are fed as they arrive
 // until a whole line is there or the connection must be dropped.
 class LineReader

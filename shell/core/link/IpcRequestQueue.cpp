@@ -4,6 +4,29 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Tells the start at the other end of `fd` what became of its request and
+// lets go of the connection. A start that has gone meanwhile hears nothing.
+void answer(int fd, const char* text)
+{
+    if (fd < 0)
+        return;
+    const size_t n = std::strlen(text);
+    ssize_t sent;
+    do
+        sent = ::send(fd, text, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    ::close(fd);
+}
+
+} // namespace
+
 IpcRequestQueue::IpcRequestQueue(QObject* parent) : QObject(parent)
 {
     m_timer.setInterval(1000);
@@ -11,14 +34,28 @@ IpcRequestQueue::IpcRequestQueue(QObject* parent) : QObject(parent)
     m_isFile = [](const QString& path) { return QFileInfo(path).isFile(); };
 }
 
-IpcRequestQueue::~IpcRequestQueue() = default;
-
-void IpcRequestQueue::enqueue(const QString& line)
+IpcRequestQueue::~IpcRequestQueue()
 {
-    if (line.isEmpty())
+    close();
+}
+
+void IpcRequestQueue::enqueue(const QString& line, int senderFd)
+{
+    bool queued = false;
+    {
+        QMutexLocker l(&m_mutex);
+        if (!line.isEmpty() && !m_closed) {
+            m_lines.enqueue({QString::fromLatin1(line.toLatin1()), senderFd});
+            queued = true;
+        }
+    }
+    if (!queued) {
+        answer(senderFd, ipc::refusedAnswer);
         return;
-    QMutexLocker l(&m_mutex);
-    m_lines.enqueue(QString::fromLatin1(line.toLatin1()));
+    }
+    // Taken up at once on the GUI thread rather than at the next poll: the
+    // start that sent it waits for the answer.
+    QMetaObject::invokeMethod(this, &IpcRequestQueue::timeout, Qt::QueuedConnection);
 }
 
 int IpcRequestQueue::count() const
@@ -29,8 +66,27 @@ int IpcRequestQueue::count() const
 
 QString IpcRequestQueue::dequeue()
 {
-    QMutexLocker l(&m_mutex);
-    return m_lines.isEmpty() ? QString() : m_lines.dequeue();
+    Line line;
+    {
+        QMutexLocker l(&m_mutex);
+        if (m_lines.isEmpty())
+            return QString();
+        line = m_lines.dequeue();
+    }
+    answer(line.senderFd, ipc::takenAnswer);
+    return line.text;
+}
+
+void IpcRequestQueue::close()
+{
+    QQueue<Line> refused;
+    {
+        QMutexLocker l(&m_mutex);
+        m_closed = true;
+        refused.swap(m_lines);
+    }
+    for (const Line& line : refused)
+        answer(line.senderFd, ipc::refusedAnswer);
 }
 
 void IpcRequestQueue::startPolling()

@@ -1,7 +1,11 @@
 #pragma once
 // Request lines between the link's server thread and the GUI thread: the
-// server appends, a timer on the GUI thread takes them in arrival order and
-// hands each to the main window.
+// server appends, the GUI thread takes them in arrival order (at once when
+// a line arrives, and on a 1000 ms poll) and hands each to the main window.
+// A line may come with the connection of the start that sent it: that start
+// hears "taken" when the window takes the line up, or "refused" when the
+// queue is closed before (the program is quitting), so it never reports a
+// hand-over that came to nothing as done.
 #include <QMutex>
 #include <QObject>
 #include <QQueue>
@@ -25,13 +29,21 @@ class IpcRequestQueue : public QObject
     Q_OBJECT
 public:
     explicit IpcRequestQueue(QObject* parent = nullptr);
+    // Refuses what is still queued.
     ~IpcRequestQueue() override;
 
-    // Appends a copy of a line; a null or empty line is ignored. Any thread.
-    void enqueue(const QString& line);
+    // Appends a copy of a line; a null or empty line is ignored. The queue
+    // takes `senderFd` (the sender's connection, -1 for none), answers on
+    // it and closes it. Once the queue is closed, the line is refused at
+    // once. Any thread.
+    void enqueue(const QString& line, int senderFd = -1);
     int count() const;
-    // The oldest line, removed; a null string when none is queued.
+    // The oldest line, removed, its sender told it was taken; a null string
+    // when none is queued.
     QString dequeue();
+    // Takes no more lines: every sender of a line still queued, or of one
+    // that comes later, is told it was refused.
+    void close();
 
     // Starts the 1000 ms poll unless it runs already.
     void startPolling();
@@ -46,9 +58,16 @@ public slots:
     void timeout();
 
 private:
+    struct Line
+    {
+        QString text;
+        int senderFd = -1;
+    };
+
     mutable QMutex m_mutex;
     QTimer m_timer;
-    QQueue<QString> m_lines;
+    QQueue<Line> m_lines;
+    bool m_closed = false;
     IpcRequestHandler* m_handler = nullptr;
     bool m_busy = false;
     std::function<bool(const QString&)> m_isFile;

@@ -219,7 +219,8 @@ void IpcServerThread::run()
             const short events = fds[i + 1].revents;
             if (r > 0 && events != 0 ? read(open[i]) : keepWaiting(open[i]))
                 continue;
-            ::close(open[i].fd);
+            if (open[i].fd >= 0)
+                ::close(open[i].fd);
             open.erase(open.begin() + qsizetype(i));
         }
         if (r > 0 && (fds[0].revents & POLLIN) && !acceptOne(greeting, open))
@@ -280,8 +281,12 @@ bool IpcServerThread::read(Connection& k)
     }
     if (state == ipc::LineReader::Done) {
         qDebug("ipcServer: received request: %s", qPrintable(k.reader.line()));
-        if (m_queue)
-            m_queue->enqueue(k.reader.line());
+        // The queue answers the start on its connection once the request is
+        // taken up or refused.
+        if (m_queue) {
+            m_queue->enqueue(k.reader.line(), k.fd);
+            k.fd = -1;
+        }
         return false;
     }
     return true;

@@ -2,7 +2,7 @@
 // The server side of the single-instance link: a thread that listens on a
 // Unix domain socket in the user's private runtime folder, greets each
 // client of this user, reads one request line and queues it for the GUI
-// thread. Clients are served side by side: one that is slow to send its
+// thread with the client's connection, on which the queue answers. Clients are served side by side: one that is slow to send its
 // line is waited for while its process runs (up to a limit, logged when it
 // is given up) and holds up nobody else. A lock file beside the socket
 // makes it the one server of its user and session. It ends by polling its
@@ -72,7 +72,7 @@ private:
     // listening socket failed for good.
     bool acceptOne(const QByteArray& greeting, std::vector<Connection>& open);
     // Reads what a client sent; false when its connection is done with
-    // (its line queued, refused, or closed).
+    // (its line queued with the connection, refused, or closed).
     bool read(Connection& k);
     // Whether a client that sent nothing more is still waited for.
     bool keepWaiting(const Connection& k) const;

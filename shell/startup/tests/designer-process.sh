@@ -4,7 +4,7 @@
 #
 #   designer-process.sh <case> <designer> <test data folder> <artifact folder>
 #
-# Cases: missing-install, opengl-error, handoff, other-display, stale-socket,
+# Cases: missing-install, opengl-error, handoff, handoff-at-exit, other-display, stale-socket,
 # simultaneous, simultaneous-load, squatted, other-user, install, one-shot-without-file, compile,
 # main-window, main-window-project, first-run, pattern-editor. Each runs with a home folder and a
 # runtime folder of its own, so no other instance on this machine meets it
@@ -105,6 +105,16 @@ wait_err() {
   local line=$1 seconds=${2:-$patience} file=${3:-$scratch/a.err}
   for ((i = 0; i < seconds * 10; i++)); do
     grep -qxF -- "$line" "$file" 2> /dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to $2 seconds for process $1 to end.
+wait_gone() {
+  local i
+  for ((i = 0; i < $2 * 10; i++)); do
+    kill -0 "$1" 2> /dev/null || return 0
     sleep 0.1
   done
   return 1
@@ -226,10 +236,12 @@ handoff)
   wait_log "fileOpen: $scratch/work/x.mpc" || fail "A did not open the file"
 
   # T asks for a compile (test mode), which the running program does not do:
-  # said on standard error, with a status that is not success.
+  # said on standard error, with a status of its own (2: refused), apart
+  # from 1 (written) and 0 (nothing written).
   run_d t -t x.mpc
   status=$?
-  [ $status != 0 ] || fail "T exited with 0 though nothing was compiled"
+  [ $status = 2 ] || fail "T exited with $status, expected 2 (refused: the program runs)"
+  [ ! -e "$scratch/work/x.cod" ] || fail "T wrote a program"
   expect_stderr t "ipcClient: connected to server on: $sock" \
     "designer: the program is already running and does not compile a board for another start (-t): close it and run the command again"
   wait_log "processIpcOpenRequest: test mode not implemented." || fail "A did not answer T's request"
@@ -251,6 +263,54 @@ handoff)
   [ "$(ls -A "$scratch/work")" = "x.mpc" ] || fail "files left in the start folder: $(ls -A "$scratch/work")"
   expect_stderr c "ipcClient: connected to server on: $sock"
   [ -f "${sock%.sock}.lock" ] || fail "no lock file beside the socket"
+  ;;
+
+handoff-at-exit)
+  # A hand-over followed at once by File > Exit (the window asked to close,
+  # as the menu does): either the instance opens the file and the start
+  # that handed it over ends with 0, or that start says the request was not
+  # taken (or could not be handed over) and ends with 1. Never 0 for a file
+  # nobody opened.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  rounds=${QEL_HANDOFF_EXIT_ROUNDS:-40}
+  start_x
+  opened=0 refused=0
+  for ((r = 1; r <= rounds; r++)); do
+    file=$scratch/work/r$r.mpc
+    printf 'QELB\000\001\000' > "$file"
+    start_a
+    # The window's event loop runs once the preview builder starts.
+    wait_err "Starting Preview Generation" 90 || fail "round $r: A did not come up"
+    rm -f "$scratch/b.out" "$scratch/b.err"
+    (cd "$scratch/work" && exec env QT_QPA_PLATFORM=xcb "$designer" "r$r.mpc" > "$scratch/b.out" 2> "$scratch/b.err") &
+    b=$!
+    # Odd rounds close once A has the request, even ones as soon as B has
+    # found A (its request may still be on its way).
+    if ((r % 2)); then
+      wait_err "ipcServer: received request: TSclient,open,0,$file" 60 || fail "round $r: A did not receive B's request"
+    else
+      wait_err "ipcClient: connected to server on: $sock" 60 "$scratch/b.err" || fail "round $r: B did not find A"
+    fi
+    "$XWINDOWTOOL" close 'Tessellan*' > /dev/null 2>&1 || fail "round $r: A's window could not be asked to close"
+    wait_gone $b 90 || { kill $b; fail "round $r: B did not end"; }
+    wait $b
+    b_status=$?
+    wait_gone $xpid 60 || fail "round $r: A did not end after its window was closed"
+    wait $xpid
+    a_status=$?
+    xpid=
+    [ $a_status = 0 ] || fail "round $r: A exited with $a_status"
+    if grep -qxF "fileOpen: $file" "$scratch/a.err"; then
+      [ $b_status = 0 ] || fail "round $r: A opened the file, but B exited with $b_status"
+      opened=$((opened + 1))
+    else
+      [ $b_status = 1 ] || fail "round $r: B exited with $b_status, but A never opened the file"
+      grep -qE "ipcClient: (the running program did not take the request|the request could not be handed over)" \
+        "$scratch/b.err" || fail "round $r: B did not say that its request was not taken"
+      refused=$((refused + 1))
+    fi
+  done
+  echo "designer handoff-at-exit: $rounds rounds, $opened opened, $refused refused"
   ;;
 
 other-display)

@@ -18,7 +18,10 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -117,6 +120,81 @@ public:
     QStringList calls;
 };
 
+// An instance of plain system calls on its own thread, for clients on the
+// test's thread: it greets each of `connections` clients, lets go of the
+// first `dropped` at once, and answers each later one's line with `answer`
+// (closing without one when it is empty).
+class FakeInstance
+{
+public:
+    FakeInstance(const QString& path, int dropped, const char* answer, int connections = 2)
+        : m_path(path), m_answer(answer)
+    {
+        m_fd = linktest::bindTo(QFile::encodeName(path).constData(), true);
+        m_thread = std::thread([this, dropped, connections] { serve(dropped, connections); });
+    }
+    ~FakeInstance() { finish(); }
+    const QString& path() const { return m_path; }
+    // Stops serving; what it saw stays.
+    void finish()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    QList<QByteArray> lines() const
+    {
+        std::lock_guard<std::mutex> l(m_mutex);
+        return m_lines;
+    }
+    int connections() const { return m_connections; }
+
+private:
+    void serve(int dropped, int connections)
+    {
+        const QByteArray greeting = ipc::greeting(false).toLatin1();
+        while (!m_stop && m_connections < connections) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(m_fd, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            ++m_connections;
+            (void)!::send(c, greeting.constData(), size_t(greeting.size()), MSG_NOSIGNAL);
+            if (m_connections > dropped) {
+                QByteArray line;
+                char buf[256];
+                pollfd q{c, POLLIN, 0};
+                while (!line.contains('\n') && ::poll(&q, 1, 5000) > 0) {
+                    const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                    if (n <= 0)
+                        break;
+                    line.append(buf, qsizetype(n));
+                }
+                {
+                    std::lock_guard<std::mutex> l(m_mutex);
+                    m_lines << line;
+                }
+                (void)!::send(c, m_answer, std::strlen(m_answer), MSG_NOSIGNAL);
+            }
+            ::close(c);
+        }
+    }
+
+    QString m_path;
+    const char* m_answer;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_lines;
+    std::thread m_thread;
+};
+
 } // namespace
 
 TEST_F(IpcServerTest, GreetsAndQueuesOneLine)
@@ -137,7 +215,9 @@ TEST_F(IpcServerTest, GreetsAndQueuesOneLine)
     ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
     EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/a.mpc,/work/b b.mpc"));
     EXPECT_TRUE(log.contains(QStringLiteral("ipcServer: received request: TSclient,open,0,/work/a.mpc,/work/b b.mpc")));
-    // The server closes after one line; nothing is ever sent back.
+    // Taken off the queue, the request is answered on its connection, which
+    // then closes.
+    EXPECT_EQ(c.readLine(), QByteArray(ipc::takenAnswer));
     EXPECT_TRUE(c.closedByPeer(testutil::patience));
 
     // Stopped, the server takes its socket away; the lock file stays.
@@ -221,6 +301,7 @@ TEST_F(IpcServerTest, ASlowClientIsWaitedForAndHoldsUpNobody)
     ASSERT_TRUE(slow.send("ow.mpc\n"));
     ASSERT_TRUE(waitFor([&] { return m_queue.count() == 1; }));
     EXPECT_EQ(m_queue.dequeue(), QStringLiteral("TSclient,open,0,/work/slow.mpc"));
+    EXPECT_EQ(slow.readLine(), QByteArray(ipc::takenAnswer));
     EXPECT_TRUE(slow.closedByPeer(testutil::patience));
 
     // A connection whose process is gone (a child kept it open) is let go.
@@ -571,31 +652,155 @@ TEST(IpcClient, AHandOverThatDoesNotGoThroughIsTriedOnceMore)
     for (const int dropped : {1, 2}) {
         SCOPED_TRACE(dropped);
         QTemporaryDir dir;
-        QLocalServer fake;
-        ASSERT_TRUE(fake.listen(dir.filePath(QStringLiteral("fake.sock"))));
-        int connections = 0;
-        QByteArray received;
-        QObject::connect(&fake, &QLocalServer::newConnection, [&] {
-            QLocalSocket* s = fake.nextPendingConnection();
-            s->write("Tessellan 3.102 (TSserver 1.0)\n");
-            s->flush();
-            if (++connections <= dropped) {
-                s->disconnectFromServer();
-                return;
-            }
-            QObject::connect(s, &QLocalSocket::readyRead, [&, s] { received += s->readAll(); });
-        });
-        IpcClient client(testutil::patience, fake.fullServerName());
+        FakeInstance fake(dir.filePath(QStringLiteral("fake.sock")), dropped, ipc::takenAnswer);
+        IpcClient client(testutil::patience, fake.path());
         ASSERT_TRUE(client.found());
         ASSERT_TRUE(waitFor([&] { return client.socket()->state() == QLocalSocket::UnconnectedState; }));
-        const bool sent = client.handOver("TSclient,notify\n");
+        const IpcClient::HandOver result = client.handOver("TSclient,notify\n");
+        fake.finish();
         if (dropped == 1) {
-            EXPECT_TRUE(sent);
-            EXPECT_TRUE(waitFor([&] { return received == "TSclient,notify\n"; }));
+            EXPECT_EQ(result, IpcClient::HandOver::Taken);
+            EXPECT_EQ(fake.lines(), QList<QByteArray> {"TSclient,notify\n"});
         } else {
-            EXPECT_FALSE(sent);
-            EXPECT_TRUE(received.isEmpty());
+            // The second drop may come before the line is written (not sent)
+            // or just after it left (sent, never answered): a failed
+            // hand-over either way.
+            EXPECT_NE(result, IpcClient::HandOver::Taken);
+            EXPECT_TRUE(fake.lines().isEmpty());
         }
-        EXPECT_EQ(connections, 2) << "tried once more, not again and again";
+        EXPECT_EQ(fake.connections(), 2) << "tried once more, not again and again";
     }
+}
+
+// A start counts its hand-over done only on the instance's "taken": a
+// refusal, a connection closed without an answer, or anything else is not.
+TEST(IpcClient, OnlyTakenIsAHandOverDone)
+{
+    struct Case
+    {
+        const char* answer;
+        IpcClient::HandOver result;
+    };
+    const Case cases[] = {
+        {"taken\n", IpcClient::HandOver::Taken},
+        {"refused\n", IpcClient::HandOver::NotTaken},
+        {"", IpcClient::HandOver::NotTaken}, // closed unanswered
+        {"taken", IpcClient::HandOver::NotTaken}, // no line end before the close
+        {"TAKEN\n", IpcClient::HandOver::NotTaken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        QTemporaryDir dir;
+        FakeInstance fake(dir.filePath(QStringLiteral("fake.sock")), 0, c.answer);
+        IpcClient client(testutil::patience, fake.path());
+        ASSERT_TRUE(client.found());
+        EXPECT_EQ(client.handOver(ipc::openRequest(0, {QStringLiteral("/work/a.mpc")})), c.result);
+        fake.finish();
+        EXPECT_EQ(fake.lines(), QList<QByteArray> {"TSclient,open,0,/work/a.mpc\n"});
+    }
+}
+
+// The instance quits right after its server accepted a hand-over: it stops
+// taking requests, then refuses what is queued, as the program does on
+// quitting. Each start either had its request taken up (the window was
+// handed the file) or hears that it was not; never "taken" for a file
+// nobody opened. Odd rounds let the window take the request before the
+// quit, even ones quit before it runs.
+TEST(IpcLink, AHandOverRightBeforeQuittingIsTakenOrRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("designer-test.sock"));
+    int taken = 0, refused = 0;
+    for (int round = 1; round <= 40; ++round) {
+        SCOPED_TRACE(round);
+        IpcRequestQueue queue;
+        Recorder rec;
+        queue.setHandler(&rec);
+        IpcServerThread server(&queue);
+        server.setSocketPath(path);
+        server.start();
+        ASSERT_TRUE(server.waitUntilListening());
+        const QString file = QStringLiteral("/work/r%1.mpc").arg(round);
+        std::atomic<int> result{-1};
+        std::unique_ptr<QThread> start(QThread::create([&] {
+            IpcClient client(3000, path);
+            result = client.found() ? int(client.handOver(ipc::openRequest(0, {file}), 30000)) : -2;
+        }));
+        start->start();
+        if (round % 2)
+            ASSERT_TRUE(waitFor([&] { return !rec.calls.isEmpty(); }, 30000));
+        else // no events run: the window never sees it
+            ASSERT_TRUE(waitFor([&] { return queue.count() == 1; }, 30000, false));
+        server.stopServer();
+        queue.setHandler(nullptr);
+        queue.close();
+        ASSERT_TRUE(start->wait(60000));
+        const bool opened = rec.calls.contains(QStringLiteral("open 0 %1").arg(file));
+        if (round % 2) {
+            EXPECT_TRUE(opened);
+            EXPECT_EQ(result.load(), int(IpcClient::HandOver::Taken));
+            ++taken;
+        } else {
+            EXPECT_FALSE(opened);
+            EXPECT_EQ(result.load(), int(IpcClient::HandOver::NotTaken));
+            ++refused;
+        }
+    }
+    EXPECT_EQ(taken, 20);
+    EXPECT_EQ(refused, 20);
+}
+
+// Every line handed to the queue with its sender's connection is answered
+// there exactly once: "taken" when it is taken off the queue, "refused" when
+// the queue closes first or the line comes after it closed, or when the
+// queue goes.
+TEST(IpcRequestQueue, EverySenderHearsTakenOrRefused)
+{
+    struct Peer
+    {
+        int mine = -1, theirs = -1;
+        Peer()
+        {
+            int pair[2];
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) {
+                mine = pair[0];
+                theirs = pair[1];
+            }
+        }
+        ~Peer() { ::close(mine); }
+        // Everything up to the queue's close of its end.
+        QByteArray heard() const
+        {
+            QByteArray got;
+            char buf[64];
+            pollfd p{mine, POLLIN, 0};
+            while (::poll(&p, 1, 5000) > 0) {
+                const ssize_t n = ::recv(mine, buf, sizeof buf, 0);
+                if (n <= 0)
+                    break;
+                got.append(buf, qsizetype(n));
+            }
+            return got;
+        }
+    };
+    Peer a, b, c, d, e;
+    {
+        IpcRequestQueue queue;
+        queue.enqueue(QStringLiteral("TSclient,notify"), a.theirs);
+        queue.enqueue(QStringLiteral("TSclient,open,0,/b.mpc"), b.theirs);
+        queue.enqueue(QString(), e.theirs); // no line: nothing to take
+        EXPECT_EQ(queue.dequeue(), QStringLiteral("TSclient,notify"));
+        EXPECT_EQ(a.heard(), QByteArray("taken\n"));
+        queue.close();
+        EXPECT_EQ(b.heard(), QByteArray("refused\n"));
+        EXPECT_EQ(e.heard(), QByteArray("refused\n"));
+        queue.enqueue(QStringLiteral("TSclient,notify"), c.theirs);
+        EXPECT_EQ(queue.count(), 0);
+        EXPECT_EQ(c.heard(), QByteArray("refused\n"));
+    }
+    {
+        IpcRequestQueue queue;
+        queue.enqueue(QStringLiteral("TSclient,notify"), d.theirs);
+    }
+    EXPECT_EQ(d.heard(), QByteArray("refused\n"));
 }

@@ -23,6 +23,31 @@ TEST(IpcProtocol, LinesAreTheFixtureBytes)
               "54 53 63 6C 69 65 6E 74 2C 6E 6F 74 69 66 79 0A");
 }
 
+TEST(IpcProtocol, AnswersAreTheFixtureBytesAndReadWhole)
+{
+    EXPECT_TRUE(fixture::sameBytes(fixture::read("ipc", "answer-taken"), ipc::takenAnswer));
+    EXPECT_TRUE(fixture::sameBytes(fixture::read("ipc", "answer-refused"), ipc::refusedAnswer));
+    EXPECT_EQ(testutil::toHex(ipc::takenAnswer), "74 61 6B 65 6E 0A");
+    struct Case
+    {
+        QByteArray bytes;
+        ipc::Answer answer;
+    };
+    const Case cases[] = {
+        {"taken\n", ipc::Answer::Taken},
+        {"refused\n", ipc::Answer::Refused},
+        {"taken\nrefused\n", ipc::Answer::Taken}, // the first line counts
+        {"taken", ipc::Answer::None},              // not whole yet
+        {"", ipc::Answer::None},
+        {"taken\r\n", ipc::Answer::None},
+        {"Taken\n", ipc::Answer::None},
+        {"takenx\n", ipc::Answer::None},
+        {QByteArray("tak\0en\n", 7), ipc::Answer::None},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ipc::readAnswer(c.bytes), c.answer) << c.bytes.toHex().constData();
+}
+
 TEST(IpcProtocol, GreetingNeedsOwnTagAndLineEnd)
 {
     const QByteArray release = fixture::read("ipc", "greeting");
