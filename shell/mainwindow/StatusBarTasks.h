@@ -3,6 +3,7 @@
 // shows the progress of the background tasks it tracks (polled twice a
 // second, with the text the last busy task gives) until all are done.
 #include <QList>
+#include <QMutex>
 #include <QObject>
 #include <QProgressBar>
 
