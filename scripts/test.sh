@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on the
-# plain build (a unity build without the benchmarks: about half the
-# compiling of a build file by file), then clang's front end over the
+# plain build (a unity build without the benchmarks or debug information:
+# about half the compiling of a build file by file), then clang's front end over the
 # sources of that build that the fuzz build compiles too (GCC accepts some
 # code that clang, the fuzz build's compiler, rejects; QEL_SKIP_CLANG=1
 # skips it). QEL_SANITIZERS=1 then runs every test again on the
@@ -11,7 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-CMAKE_ARGS="-DQEL_UNITY=ON -DQEL_BUILD_BENCH=OFF -DQEL_OPT_FLAGS=-O2 -DQEL_TEST_OPT_FLAGS=-O1 ${CMAKE_ARGS:-}" \
+CMAKE_ARGS="-DQEL_UNITY=ON -DQEL_BUILD_BENCH=OFF -DQEL_OPT_FLAGS=-O2 ${CMAKE_ARGS:-}" \
   bash scripts/build.sh
 ( cd "${BUILD_DIR:-build}" && ctest --output-on-failure -j "$(nproc)" --timeout 1500 )
 if [ "${QEL_SKIP_CLANG:-0}" != 1 ]; then
