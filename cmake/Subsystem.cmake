@@ -70,6 +70,9 @@ function(_qel_unity target)
     endif()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A fixture in an unnamed namespace is a base of its tests' classes; GCC
+  # says so for every source a group includes (never for a unit's own file).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py ${PROJECT_SOURCE_DIR}/scripts/unity-exclude.txt)
 endfunction()
