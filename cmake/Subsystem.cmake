@@ -42,6 +42,41 @@ if(QEL_USE_PCH)
   target_precompile_headers(qel_pch_gui PUBLIC ${_pch_headers} <QtWidgets/QWidget>)
 endif()
 
+# Unity build (QEL_UNITY): the sources of a target are compiled in groups of
+# QEL_UNITY_BATCH, a header shared by a group read once; scripts/unity-groups.py
+# keeps sources that define the same private names apart.
+function(_qel_unity target)
+  if(NOT QEL_UNITY)
+    return()
+  endif()
+  get_target_property(_all ${target} SOURCES)
+  set(_abs "")
+  foreach(s IN LISTS _all)
+    if(s MATCHES "\\.cpp$")
+      get_filename_component(s ${s} ABSOLUTE)
+      list(APPEND _abs ${s})
+    endif()
+  endforeach()
+  execute_process(COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py ${QEL_UNITY_BATCH} ${_abs}
+                  OUTPUT_VARIABLE _out RESULT_VARIABLE _rc)
+  if(NOT _rc EQUAL 0)
+    message(FATAL_ERROR "unity-groups.py failed for ${target}")
+  endif()
+  string(REPLACE "\n" ";" _lines "${_out}")
+  foreach(l IN LISTS _lines)
+    if(l MATCHES "^([^|]+)\\|(.+)$")
+      set_source_files_properties(${CMAKE_MATCH_2} TARGET_DIRECTORY ${target}
+                                  PROPERTIES UNITY_GROUP ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A fixture in an unnamed namespace is a base of its tests' classes; GCC
+  # says so for every source a group includes (never for a unit's own file).
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+               ${PROJECT_SOURCE_DIR}/scripts/unity-groups.py ${PROJECT_SOURCE_DIR}/scripts/unity-exclude.txt)
+endfunction()
+
 set_property(GLOBAL PROPERTY QEL_ALL_LIBS "")
 set_property(GLOBAL PROPERTY QEL_CORE_LIBS "")
 set_property(GLOBAL PROPERTY QEL_GUI_LIBS "")
@@ -103,6 +138,7 @@ function(qel_add_library name)
   if(QEL_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM ${_pch})
   endif()
+  _qel_unity(${name})
   set_target_properties(${name} PROPERTIES QEL_GUI "${A_GUI}")
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
 endfunction()
@@ -145,6 +181,7 @@ function(qel_add_tests lib)
   endif()
   target_compile_definitions(${t} PRIVATE
     QEL_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  _qel_unity(${t})
   set(_lock "")
   if(A_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})

@@ -7,8 +7,8 @@ no code) over the sources of the build's compile database, with the same
 definitions, include folders and warnings. By default only what the fuzz
 build compiles is checked (it builds no tests or benchmarks): the sources in
 a tests/, bench/ or testtools/ folder and the test programs' moc
-compilations are left out, which roughly halves the time; --all checks them
-too.
+compilations (and a unity build's groups of test sources) are left out,
+which roughly halves the time; --all checks them too.
 
     clang-syntax.py <build folder> [-j N] [--all]
 
@@ -71,7 +71,7 @@ def test_only(source, build):
     build = os.path.abspath(build)
     root = build if path.startswith(build + os.sep) else SOURCE_ROOT
     folders = os.path.relpath(path, root).split(os.sep)[:-1]
-    return any(f in TEST_FOLDERS or f.endswith("_tests_autogen") for f in folders)
+    return any(f in TEST_FOLDERS or f.endswith(("_tests_autogen", "_tests.dir")) for f in folders)
 
 
 def definitions(flags):

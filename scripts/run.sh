@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+CMAKE_ARGS="-DQEL_UNITY=ON ${CMAKE_ARGS:-}" bash scripts/build.sh
 build=${BUILD_DIR:-build}
 if [ $# = 0 ]; then
   # A copy of its own, so that saving it never changes the shipped one.

@@ -11,6 +11,7 @@
 #include "library/preview/PreviewBuilder.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "library/ui/preview/FilePreview.h"
+#include "machineroads/ui/FlashDialog.h"
 #include "machineroads/upload/CardRoads.h"
 #include "model/board/Board.h"
 #include "dialogs/board/NewDialog.h"
@@ -64,11 +65,6 @@ struct FirstStart
         return p;
     }
 };
-
-QWidget* modal()
-{
-    return QApplication::activeModalWidget();
-}
 
 QWidget* fileDialog()
 {
@@ -170,7 +166,7 @@ TEST(FirstStart, TheWelcomePagesLinksOpenWhatTheyName)
     EXPECT_EQ(t.w.activeWin()->fileName(), inHome(QStringLiteral("Plaque.mpc")));
 
     // "Start a new project": the new-board dialog, then its board.
-    const bool made = whileShown(modal, [&](QWidget* shown) {
+    const bool made = whileShown(modalOf<NewDialog>(), [&](QWidget* shown) {
         auto* d = qobject_cast<NewDialog*>(shown);
         ASSERT_TRUE(d);
         // A board of 12 by 8 inches, 3/4 thick, typed as the user does.
@@ -280,7 +276,10 @@ TEST(FirstStart, TheCardAndScanRoadsTakeTheWelcomePageAway)
         StartWizard* page = t.showPage();
         ASSERT_TRUE(page);
         bool pageShownOverIt = false;
-        const bool seen = whileShown(modal, [&](QWidget* d) {
+        // The card's list, not the "Accessing Flash Card" progress shown
+        // before it (on a busy machine long enough to be answered instead,
+        // leaving the list open with nothing to close it).
+        const bool seen = whileShown(modalOf<FlashDialog>(), [&](QWidget* d) {
             pageShownOverIt = page->isVisible();
             shelltest::screenshot(d, QStringLiteral("first-start-") + QString::fromLatin1(road.name).replace(' ', '-'));
             d->close();

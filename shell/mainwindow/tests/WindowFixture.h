@@ -3,6 +3,7 @@
 // recorder answering its message boxes, and the window itself.
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/tests/ShellTestUtil.h"
+#include "tests/common/Wait.h"
 #include "text/client/Runeloomerator.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -169,7 +170,9 @@ private:
 // Runs `answer` on the first shown window `find` finds while `act` runs
 // (a modal dialog runs its own event loop); whether one showed. A dialog
 // the answer left open is rejected, so that a failed answer never leaves
-// the test waiting on it.
+// the test waiting on it; a modal dialog nobody answers (one `find` does
+// not know) fails the test and is rejected once the test's patience is
+// spent, instead of holding the run until CTest's limit.
 inline bool whileShown(const std::function<QWidget*()>& find, const std::function<void(QWidget*)>& answer,
                        const std::function<void()>& act)
 {
@@ -187,9 +190,24 @@ inline bool whileShown(const std::function<QWidget*()>& find, const std::functio
         if (auto* d = qobject_cast<QDialog*>(window.data()); d && d->isVisible())
             d->reject();
     });
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    stuck.setInterval(testutil::patience);
+    QObject::connect(&stuck, &QTimer::timeout, [&] {
+        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!d) {
+            stuck.start();
+            return;
+        }
+        ADD_FAILURE() << "a modal window nobody answered: " << d->metaObject()->className() << " \""
+                      << d->windowTitle().toStdString() << "\"";
+        d->reject();
+    });
     poll.start();
+    stuck.start();
     act();
     poll.stop();
+    stuck.stop();
     return seen;
 }
 
