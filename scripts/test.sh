@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest on the
 # plain build (a unity build without the benchmarks or debug information:
-# about half the compiling of a build file by file), then clang's front end over the
-# sources of that build that the fuzz build compiles too (GCC accepts some
-# code that clang, the fuzz build's compiler, rejects; QEL_SKIP_CLANG=1
-# skips it). QEL_SANITIZERS=1 then runs every test again on the
+# about half the compiling of a build file by file), then clang's front end
+# over the sources of that build that the fuzz build compiles too (GCC
+# accepts some code that clang, the fuzz build's compiler, rejects;
+# QEL_SKIP_CLANG=1 skips it). QEL_SANITIZERS=1 then runs every test again on the
 # AddressSanitizer + UndefinedBehaviorSanitizer build and the threaded parts
 # (the foundation and model tests) under ThreadSanitizer: together about
 # three times the plain build's time, too long for a small CI machine.

@@ -8,8 +8,10 @@ other sources of the unit and the headers those include: two sources that
 define the same such name, or one that defines a name a header of the other
 declares, never share a group here. A source with a file-level
 using-directive joins a group only when the names of the namespace it opens
-meet no name of the group's other sources and their headers. Sources listed in scripts/unity-exclude.txt (their
-private names clash with a name of a header) are compiled alone.
+meet no name of the group's other sources and their headers; a name a system
+header declares for something else than a header of ours (SYSTEM_NAMES)
+keeps the two includers apart. Sources listed in scripts/unity-exclude.txt
+are compiled alone (for a clash these rules cannot see).
 
     unity-groups.py <batch size> <source>...
 
