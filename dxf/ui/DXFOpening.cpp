@@ -132,7 +132,7 @@ bool DXFOpening::makeWorkspace(DXFEntityList* list, DXFWin* view, Qt::SortOrder 
     try {
         StepProgress drawing(progress, 850, 950);
         drawing.setTotal(items);
-        drawn = DXFWin::prepareShapes(view, model.get(), target, progress ? &drawing : nullptr, &shapes);
+        drawn = DXFWin::prepareShapes(view, model.get(), progress ? &drawing : nullptr, &shapes);
     } catch (...) {
         side.join();
         throw;
@@ -152,7 +152,7 @@ void DXFOpening::prepare(std::unique_ptr<DXFModel> made, DXFWin* view, Qt::SortO
 {
     model = std::move(made);
     rows = DXFImportListModel::prepareRows(model.get(), order);
-    DXFWin::prepareShapes(view, model.get(), nullptr, nullptr, &shapes);
+    DXFWin::prepareShapes(view, model.get(), nullptr, &shapes);
     selection = model->selectionSummary();
 }
 

@@ -96,17 +96,6 @@ void DXFWinShape::refreshBounds()
     _bounds = _item->getBoundingBox();
 }
 
-void DXFWinShape::doUpdate()
-{
-    refreshBounds();
-    _win->setDirty();
-}
-
-void DXFWinShape::doUpdateSelection(DXFModelItem*)
-{
-    _win->setViewDirty();
-}
-
 void DXFWinShape::drawBoard(double)
 {
     GlApi& g = _win->gl();
@@ -252,6 +241,7 @@ DXFWin::DXFWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::uni
 DXFWin::~DXFWin()
 {
     _refreshTimer.stop();
+    cutWatch();
     for (auto& [item, shape] : _shapes)
         delete shape;
     _shapes.clear();
@@ -296,6 +286,9 @@ void DXFWin::setModel(DXFModel* model)
 {
     if (_model)
         disconnect(_model, nullptr, this, nullptr);
+    // The items of another model no longer reach this view.
+    if (model != _model)
+        cutWatch();
     _model = model;
     if (!model)
         return;
@@ -310,19 +303,41 @@ void DXFWin::setModel(DXFModel* model)
 
 namespace {
 
-// A drawing that follows its item: its box when it moves, and for a board
-// its being made current (the model tells of other items' selection).
-DXFWinShape* followingShape(DXFWin* view, DXFModelItem* item)
+// A drawing that follows its item: its box when it moves (through the
+// link), and for a board its being made current (the model tells of other
+// items' selection; boards are few).
+DXFWinShape* followingShape(DXFWin* view, DXFModelItem* item, const std::shared_ptr<DXFItemWatch>& watch)
 {
     auto* shape = new DXFWinShape(view, item);
-    QObject::connect(item, &DXFModelItem::update, shape, &DXFWinShape::doUpdate);
+    item->_watch = watch;
     if (isBoard(item))
-        QObject::connect(item, &DXFModelItem::updateSelection, shape, &DXFWinShape::doUpdateSelection);
+        QObject::connect(item, &DXFModelItem::updateSelection, view, &DXFWin::setViewDirty, Qt::UniqueConnection);
     shape->refreshBounds();
     return shape;
 }
 
+std::shared_ptr<DXFItemWatch> watchBy(DXFWin* view)
+{
+    auto watch = std::make_shared<DXFItemWatch>();
+    watch->watcher = view;
+    return watch;
+}
+
 } // namespace
+
+void DXFWin::cutWatch()
+{
+    if (_watch)
+        _watch->watcher = nullptr;
+    _watch.reset();
+}
+
+void DXFWin::itemChanged(DXFModelItem* item)
+{
+    if (auto it = _shapes.find(item); it != _shapes.end())
+        it->second->refreshBounds();
+    setDirty();
+}
 
 void DXFWin::created(DXFModelItem* item)
 {
@@ -334,30 +349,36 @@ void DXFWin::created(DXFModelItem* item)
         delete it->second;
         _shapes.erase(it);
     }
+    if (!_watch)
+        _watch = watchBy(this);
     // Items are mostly announced in the order they were made, which is
     // mostly the order of their addresses.
-    _shapes.emplace_hint(_shapes.end(), item, followingShape(this, item));
+    _shapes.emplace_hint(_shapes.end(), item, followingShape(this, item, _watch));
     setDirty();
 }
 
 void DXFWin::PreparedShapes::clear()
 {
+    // Items never shown tell nobody.
+    if (watch)
+        watch->watcher = nullptr;
+    watch.reset();
     for (auto& [item, shape] : shapes)
         delete shape;
     shapes.clear();
 }
 
-bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
+bool DXFWin::prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter* progress,
                            PreparedShapes* prepared)
 {
+    if (!prepared->watch)
+        prepared->watch = watchBy(view);
     DXFFullModelIterator it(model);
     int done = 0;
     for (DXFModelItem* item = it.toFirst(); item; item = ++it) {
         if (!(isBoard(item) || qobject_cast<DXFShape*>(item)))
             continue;
-        DXFWinShape* shape = followingShape(view, item);
-        if (target)
-            shape->moveToThread(target);
+        DXFWinShape* shape = followingShape(view, item, prepared->watch);
         if (prepared->shapes.empty())
             prepared->bounds = shape->bounds();
         else
@@ -381,6 +402,9 @@ void DXFWin::adoptShapes(PreparedShapes& prepared)
         delete shape;
     _shapes = std::move(prepared.shapes);
     prepared.shapes = {};
+    cutWatch();
+    _watch = std::move(prepared.watch);
+    prepared.watch.reset();
     // The box of them all came with them.
     _viewBounds = _shapes.empty() ? DoubleRect() : prepared.bounds;
     _boundsDirty = false;
@@ -401,7 +425,8 @@ void DXFWin::removed(DXFModelItem* item)
 void DXFWin::updateAll()
 {
     for (auto& [item, shape] : _shapes)
-        shape->doUpdate();
+        shape->refreshBounds();
+    setDirty();
 }
 
 // ---- repaint coalescing ----

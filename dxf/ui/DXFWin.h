@@ -9,6 +9,7 @@
 // widget pixel p shows the point (p - pan) / scale.
 #include "dxf/reader/DXFCommon.h"
 #include "foundation/math/DoubleRect.h"
+#include "dxf/workspace/DXFModelItem.h"
 #include "views/gl/GLWin.h"
 
 #include <QFont>
@@ -20,30 +21,22 @@
 #include <set>
 
 class ProgressReporter;
-class QThread;
 
 namespace dxf {
 
 class DXFModel;
-class DXFModelItem;
 class DXFWin;
 
 // The drawing of one board or shape, with the item's box cached.
-class DXFWinShape : public QObject
+class DXFWinShape
 {
-    Q_OBJECT
 public:
     DXFWinShape(DXFWin* win, DXFModelItem* item);
 
-    virtual void drawShape(double scale);
+    void drawShape(double scale);
     DXFModelItem* item() const { return _item; }
     const DoubleRect& bounds() const { return _bounds; }
-    // Takes the item's box again (touching nothing of the view).
     void refreshBounds();
-
-public slots:
-    void doUpdate();
-    void doUpdateSelection(DXFModelItem* item);
 
 private:
     void drawBoard(double scale);
@@ -55,7 +48,7 @@ private:
     double _boardZ;
 };
 
-class DXFWin : public GLWin
+class DXFWin : public GLWin, public DXFItemWatcher
 {
     Q_OBJECT
 public:
@@ -90,15 +83,17 @@ public:
     {
         std::map<DXFModelItem*, DXFWinShape*> shapes;
         DoubleRect bounds;
+        // The link the shapes' items tell the view through.
+        std::shared_ptr<DXFItemWatch> watch;
         // Deletes the drawings not taken over.
         void clear();
     };
     // One drawing per board and shape of the model, each following its
-    // item, all handed to the target thread (null: kept on this one). The
-    // view is only named, never touched: this may run on a worker while
-    // the window waits. With a progress reporter, false when cancelled
-    // (the shapes made are then deleted).
-    static bool prepareShapes(DXFWin* view, const DXFModel* model, QThread* target, ProgressReporter* progress,
+    // item (plain data: it may be made on any thread). The view is only
+    // named, never touched: this may run on a worker while the window
+    // waits. With a progress reporter, false when cancelled (the shapes
+    // made are then deleted).
+    static bool prepareShapes(DXFWin* view, const DXFModel* model, ProgressReporter* progress,
                               PreparedShapes* shapes);
     // Shows the prepared drawings in place of any it had, taking them over
     // (the prepared set is left empty).
@@ -164,6 +159,7 @@ public slots:
     void created(DXFModelItem* item);
     void removed(DXFModelItem* item);
     void updateAll();
+    void itemChanged(DXFModelItem* item) override;
     void rotateMode(bool on);
     void toggleGrid();
     void resetZoom();
@@ -198,8 +194,11 @@ private:
     bool drawShapes(double scale);
     double unitFactor() const;
 
+    void cutWatch();
+
     DXFModel* _model = nullptr;
     std::map<DXFModelItem*, DXFWinShape*> _shapes;
+    std::shared_ptr<DXFItemWatch> _watch;
     // Counts changes to the drawings: a draw that lets events through
     // stops when it changed meanwhile.
     quint64 _shapesVersion = 0;

@@ -31,7 +31,14 @@ DXFModelItem::~DXFModelItem() = default;
 DoubleRect DXFModelItem::getBoundingBox() const { return DoubleRect(); }
 void DXFModelItem::moveBy(double, double) {}
 void DXFModelItem::resize(double, double) {}
-void DXFModelItem::sendUpdate() { emit update(); }
+void DXFModelItem::sendUpdate() { changed(); }
+
+void DXFModelItem::changed()
+{
+    emit update();
+    if (_watch && _watch->watcher)
+        _watch->watcher->itemChanged(this);
+}
 
 bool DXFModelItem::hit(DoublePoint, double* distance, double) const
 {
@@ -115,7 +122,7 @@ DXFBoard::DXFBoard(DXFModelItem* parent, const QString& name, const DoubleRect& 
     : DXFRootItem(parent, name), _marginX(marginX), _marginY(marginY)
 {
     _boundingBox = area;
-    emit update();
+    changed();
 }
 
 void DXFBoard::moveBy(double dx, double dy)
@@ -124,14 +131,14 @@ void DXFBoard::moveBy(double dx, double dy)
     _boundingBox._right += dx;
     _boundingBox._top += dy;
     _boundingBox._bottom += dy;
-    emit update();
+    changed();
 }
 
 void DXFBoard::resize(double w, double h)
 {
     _boundingBox._right = _boundingBox._left + w;
     _boundingBox._bottom = _boundingBox._top + h;
-    emit update();
+    changed();
 }
 
 void DXFBoard::setSelected(bool selected)
@@ -147,7 +154,7 @@ void DXFBoard::moveTo(double x, double y)
     _boundingBox._top = y;
     _boundingBox._right = x + w;
     _boundingBox._bottom = y + h;
-    emit update();
+    changed();
 }
 
 // --- DXFGroup -----------------------------------------------------------------
@@ -257,7 +264,7 @@ void DXFShape::addEntity(DXFEntity* entity, bool atFront)
     else
         _entityList.append(entity);
     updateClosed();
-    emit update();
+    changed();
 }
 
 void DXFShape::swapEndPoints()
@@ -276,14 +283,14 @@ void DXFShape::moveBy(double dx, double dy)
 {
     for (DXFEntity* e : _entityList)
         e->translate(dx, dy);
-    emit update();
+    changed();
 }
 
 void DXFShape::resize(double sx, double sy)
 {
     for (DXFEntity* e : _entityList)
         e->scale(sx, sy);
-    emit update();
+    changed();
 }
 
 void DXFShape::scale(double factor)
@@ -296,14 +303,14 @@ void DXFShape::flip(double value, DoublePoint::Axis axis)
 {
     for (DXFEntity* e : _entityList)
         e->flip(value, axis);
-    emit update();
+    changed();
 }
 
 void DXFShape::rotate(const DoublePoint& centre, double angle)
 {
     for (DXFEntity* e : _entityList)
         e->rotate(centre, angle);
-    emit update();
+    changed();
 }
 
 bool DXFShape::hit(DoublePoint p, double* distance, double tolerance) const

@@ -9,12 +9,34 @@
 #include <QPair>
 #include <QString>
 
+#include <memory>
+
 class Fio;
 
 namespace dxf {
 
 class DXFBoard;
 class DXFContainer;
+class DXFModelItem;
+
+// What follows items' shapes and places without a connection per item (two
+// heap blocks and a signal list each: a view of 10^5 shapes spent more on
+// them than on reading the file). Items hold a shared link; the follower
+// empties it when it stops following, so neither side can outlive the
+// other's pointer.
+class DXFItemWatcher
+{
+public:
+    virtual void itemChanged(DXFModelItem* item) = 0;
+
+protected:
+    ~DXFItemWatcher() = default;
+};
+
+struct DXFItemWatch
+{
+    DXFItemWatcher* watcher = nullptr;
+};
 
 class DXFModelItem : public QObject
 {
@@ -45,6 +67,9 @@ public:
     // The outermost ancestor; null for an item without parent.
     DXFModelItem* getTopLevelParent() const;
 
+    // Whoever follows this item's shape and place (none for a copy).
+    std::shared_ptr<DXFItemWatch> _watch;
+
     QString _name;
     DXFContainer* _parent = nullptr;
     bool _selected = false;
@@ -53,6 +78,10 @@ public:
 signals:
     void update();
     void updateSelection(DXFModelItem* item);
+
+protected:
+    // Tells of a changed shape or place: the signal and the follower.
+    void changed();
 };
 
 class DXFContainer : public DXFModelItem

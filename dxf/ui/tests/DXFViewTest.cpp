@@ -66,10 +66,12 @@ struct ViewFixture
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         view->resetZoom();
     }
-    ~ViewFixture()
+    ~ViewFixture() { dropView(); }
+    void dropView()
     {
         area->setChild(nullptr, nullptr);
         delete view;
+        view = nullptr;
     }
     QPoint at(double x, double y) const { return view->screenCoord(DoublePoint(x, y)); }
     void mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons,
@@ -174,6 +176,28 @@ TEST(DXFView, DraggingTheSelectionMovesItAsOneStep)
     EXPECT_EQ(f.view->mode(), DXFWin::SelectMode);
     f.model->undo();
     EXPECT_NEAR(f.bottom->getBoundingBox()._left, 0, 1e-9);
+}
+
+// The drawings follow their items through one shared link, not a
+// connection each: a moved item's drawing has its new box, and once the view
+// is gone its items change without reaching it.
+TEST(DXFView, DrawingsFollowTheirItemsAndItemsOutliveTheView)
+{
+    SKIP_WITHOUT_OPENGL();
+    ViewFixture f;
+    f.view->viewTimerUpdate();
+    f.bottom->moveBy(3, 2);
+    EXPECT_TRUE(f.view->viewDirty());
+    const DoubleRect drawn = f.view->shapes().at(f.bottom)->bounds();
+    EXPECT_DOUBLE_EQ(drawn._left, 3);
+    EXPECT_DOUBLE_EQ(drawn._right, 13);
+    EXPECT_DOUBLE_EQ(drawn._top, 12);
+    f.model->scale(2.0, false);
+    EXPECT_DOUBLE_EQ(f.view->shapes().at(f.diagonal)->bounds()._right, 48);
+    f.dropView();
+    f.bottom->moveBy(1, 0);
+    f.model->selectAll(false);
+    EXPECT_DOUBLE_EQ(f.bottom->getBoundingBox()._left, 7);
 }
 
 TEST(DXFView, ControlTurnsInFifteenDegreeSteps)
