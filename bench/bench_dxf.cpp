@@ -13,7 +13,9 @@
 // the times on the clock;
 // "block_ms" the longest time the window's thread went
 // without a turn of its event loop in any of the three openings (a timer on
-// that thread measures it). QEL_BENCH_DXF_LINES adds one more size.
+// that thread measures it), "listed_block_ms" the same until every shape is
+// listed and selected (the reading, the workspace's handover, the list),
+// the rest being the first frame's. QEL_BENCH_DXF_LINES adds one more size.
 // "StaleHatches" reads a drawing of hatches without a loop group beside
 // one of ordinary hatches of the same size ("x_peer").
 //
@@ -108,6 +110,7 @@ struct Opened
     double listedSeconds = 0; // until every shape is listed and selected
     double cpu = 0;
     qint64 longestBlockMs = 0;
+    qint64 listedBlockMs = 0; // the longest until listed
 };
 
 // The drawing opened in the window until its first whole frame, with the
@@ -133,6 +136,7 @@ Opened openOnce(const QString& path, int lines)
     watch.start(2);
     d.loadFile(path);
     o.listedSeconds = t.nsecsElapsed() / 1e9;
+    o.listedBlockMs = std::max(o.longestBlockMs, gap.elapsed());
     const bool drawn = d.view() && QTest::qWaitFor([&] { return d.view()->completeDraws() > 0; }, 120000);
     o.seconds = t.nsecsElapsed() / 1e9;
     o.cpu = processCpu() - cpu;
@@ -173,7 +177,7 @@ void BM_OpenInWindow(benchmark::State& state)
     const QString path = drawing(lines);
     for (auto _ : state) {
         std::vector<double> parses, opens, listed, parseCpu, openCpu;
-        qint64 longest = 0;
+        qint64 longest = 0, longestListed = 0;
         for (int i = 0; i < rounds; ++i) {
             const Parsed p = parseOnce(path, lines);
             parses.push_back(p.seconds);
@@ -183,6 +187,7 @@ void BM_OpenInWindow(benchmark::State& state)
             listed.push_back(o.listedSeconds);
             openCpu.push_back(o.cpu);
             longest = std::max(longest, o.longestBlockMs);
+            longestListed = std::max(longestListed, o.listedBlockMs);
         }
         if (*std::min_element(opens.begin(), opens.end()) == 0)
             state.SkipWithError("the window did not open the drawing");
@@ -192,6 +197,7 @@ void BM_OpenInWindow(benchmark::State& state)
         state.counters["x_parse"] = parse > 0 ? open / parse : 0;
         state.counters["listed_x_parse"] = parse > 0 ? median(listed) / parse : 0;
         state.counters["block_ms"] = double(longest);
+        state.counters["listed_block_ms"] = double(longestListed);
         const double pc = median(parseCpu);
         state.counters["parse_cpu_ms"] = pc * 1000;
         state.counters["cpu_x_parse"] = pc > 0 ? median(openCpu) / pc : 0;

@@ -155,6 +155,11 @@ DXFWinDialog::DXFWinDialog(QWidget* parent, const char* name) : VDXFWinDialog(pa
     connect(toolTabWidget, &QTabWidget::currentChanged, this, &DXFWinDialog::tabChanged);
 
     _samplesDir = QDir::currentPath() + QStringLiteral("/samples");
+    // The view comes with the window, hidden in the workspace page: a window
+    // given its first OpenGL view once shown is made again for OpenGL, which
+    // under a software renderer held the window a few hundred milliseconds
+    // in the middle of the reading.
+    createView();
 }
 
 DXFWinDialog::~DXFWinDialog()
@@ -311,7 +316,6 @@ bool DXFWinDialog::importDrawing()
     if (!finished || !opening.model) {
         if (finished)
             reportReading(opening.result, opening.text);
-        dropView();
         return false;
     }
     reportReading(opening.result, opening.text);
@@ -428,17 +432,8 @@ void DXFWinDialog::createView()
     _view = new DXFWin(dxfViewArea, "dxfWin", {}, std::move(gl));
 }
 
-void DXFWinDialog::dropView()
-{
-    if (_initialised || !_view)
-        return;
-    delete _view;
-    _view = nullptr;
-}
-
 void DXFWinDialog::init(DXFOpening& opening)
 {
-    _initialised = true;
     _model = opening.model.release();
     _view->setModel(_model);
     _view->adoptShapes(opening.shapes);

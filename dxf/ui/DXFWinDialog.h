@@ -166,10 +166,8 @@ private:
     // The box that tells what the reading left out, refused or remarked.
     void reportReading(E_DXF_IMPORT_ERROR result, const QString& text);
     void setupMeasurementUnits(int drawingUnits);
-    // The view exists before a workspace is made for it, and goes again
-    // when none was.
+    // The view exists before a workspace is made for it (from the start).
     void createView();
-    void dropView();
     // Shows the opened workspace: its model, drawings and rows.
     void init(DXFOpening& opening);
     // The body of updateButtonsForSelectionChange, with the selected shapes'
@@ -211,7 +209,6 @@ private:
     bool _selectionDirty = true;
     bool _undoRunning = false;
     bool _autoConnectRunning = false;
-    bool _initialised = false;
     // Every item's selection is being set at once.
     bool _bulkSelection = false;
     QTimer _timer;

@@ -206,6 +206,9 @@ TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
 
     Window t;
     t.d.setProgressDelay(0);
+    // The window is made once, for its OpenGL view, when it opens: made
+    // again mid-reading, it held the window's thread.
+    const WId window = t.d.winId();
     // Cancel in the reading's progress window, clicked as soon as it shows:
     // the window is back on its start page with nothing of the drawing.
     int ticksWhileReading = 0;
@@ -226,7 +229,9 @@ TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
     tick.stop();
     EXPECT_GT(ticksWhileReading, 0);
     EXPECT_EQ(t.d.model(), nullptr);
-    EXPECT_EQ(t.d.view(), nullptr);
+    ASSERT_NE(t.d.view(), nullptr);
+    EXPECT_EQ(t.d.view()->model(), nullptr);
+    EXPECT_TRUE(t.d.view()->shapes().empty());
     EXPECT_EQ(t.d.dxfImportList->rows()->rowCount(), 0);
     EXPECT_TRUE(t.d._splashFrame->isVisible());
     EXPECT_FALSE(t.d._importFrame->isVisible());
@@ -254,6 +259,7 @@ TEST(DXFWindow, ALargeDrawingOpensWithoutBlockingTheWindowAndCancelGivesItUp)
     EXPECT_EQ(t.d.model()->_selection.size(), size_t(count));
     EXPECT_EQ(t.d.view()->shapes().size(), size_t(count));
     EXPECT_TRUE(t.d._importFrame->isVisible());
+    EXPECT_EQ(t.d.winId(), window) << "the window was made again while the drawing was read";
     EXPECT_EQ(t.d.model()->thread(), t.d.thread());
     EXPECT_EQ(t.d.model()->_unassignedList->children().first()->thread(), t.d.thread());
     // The list shows the first rows of the unassigned list, every one
