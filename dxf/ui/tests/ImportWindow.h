@@ -5,6 +5,7 @@
 #include "dxf/ui/DXFStart.h"
 #include "dxf/ui/DXFWinDialog.h"
 #include "foundation/messages/QelMessageBox.h"
+#include "tests/common/Wait.h"
 #include "views/gl/GLWin.h"
 
 #include <QDir>
@@ -46,8 +47,15 @@ public:
 inline void screenshot(QWidget* w, const char* name)
 {
     QDir().mkpath(QStringLiteral(QEL_SCREENSHOT_DIR));
-    for (GLWin* v : w->findChildren<GLWin*>())
+    // A big drawing is drawn in slices: the picture waits for the whole
+    // frame (a shown view only: a hidden one draws none).
+    for (GLWin* v : w->findChildren<GLWin*>()) {
+        if (!v->isVisible())
+            continue;
+        const int before = v->presentedFrames();
         v->updateGL();
+        (void)QTest::qWaitFor([&] { return v->presentedFrames() > before; }, testutil::patience);
+    }
     w->grab().save(QStringLiteral(QEL_SCREENSHOT_DIR "/%1.png").arg(QLatin1String(name)));
 }
 
