@@ -2,7 +2,8 @@
 // The main of a benchmark that draws with OpenGL: on the X platform (unless
 // the caller chose another), refused with a note where there is no X server
 // with OpenGL. `beforeExit` runs while the application still exists (to
-// free what needs it).
+// free what needs it). The process's memory is set up as the program's is.
+#include "foundation/runtime/FreeMemory.h"
 #include "views/gl/GLWin.h"
 
 #include <QApplication>
@@ -13,6 +14,8 @@
 inline int runOpenGlBenchmarks(int argc, char** argv, const char* name,
                                const std::function<void()>& beforeExit = {})
 {
+    restartWithHugePages(argv);
+    giveLargeBlocksBackWhenFreed();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     GLWin::initHardwareAcceleration(GLWin::HWDefault);

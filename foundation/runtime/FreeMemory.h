@@ -3,6 +3,8 @@
 // of large data weigh a file's declared sizes against before they allocate.
 #include <QtGlobal>
 
+#include <string>
+
 // The kernel's estimate of what can be allocated without swapping; the free
 // pages where it gives none.
 qint64 freeMemoryBytes();
@@ -19,3 +21,21 @@ qint64 freeMemoryBytes();
 // about one size over and over keeps them for reuse in a bounded pool of
 // its own instead (the height maps do, in the relief library).
 void giveLargeBlocksBackWhenFreed();
+
+// The C library gives its large blocks transparent huge pages only when its
+// tunable asks it to, and reads its tunables once, as the process starts.
+// Where the system gives huge pages only to memory that asks for them (its
+// mode "madvise"), the process starts again, once, with that tunable added:
+// a frame buffer, a mesh or a drawing's entities are then touched in 2 MiB
+// pages rather than 4 KiB ones, and each first touch of a page is a fault
+// that a loaded or virtual machine makes dear (a big mesh's reading and the
+// import windows' longest waits were mostly such faults). Called first thing
+// in main, before any thread starts; returns where it does not start again:
+// the mode is "always" or "never", the tunable is already set either way
+// (the user's choice holds), or the new start failed.
+void restartWithHugePages(char** argv);
+
+// The tunables to start again with, given the system's mode as its settings
+// file reads ("always [madvise] never") and the process's tunables (null:
+// none); empty where it should not start again.
+std::string hugePageTunables(const std::string& systemMode, const char* tunables);

@@ -346,6 +346,7 @@ void shutDown(const DesignerServices& services, ShellWindow* window)
 
 int designerMain(int& argc, char** argv, const DesignerServices& services)
 {
+    restartWithHugePages(argv);
     // File names on the command line are relative to the folder the program
     // was started in, not to the program folder it moves to.
     const QString startDir = QDir::currentPath();
