@@ -8,6 +8,30 @@
 
 namespace {
 
+// Whether the mapping that holds `p` may be given huge pages: whether it
+// asked for them where the system gives them on request. Unlike the huge
+// pages it got, which a machine short of free huge pages may not give, this
+// does not depend on the machine's state.
+int eligible(const void* p)
+{
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return -1;
+    const auto at = reinterpret_cast<unsigned long>(p);
+    bool inside = false;
+    int answer = -1;
+    char line[512];
+    unsigned long from = 0, to = 0;
+    while (answer < 0 && std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2)
+            inside = from <= at && at < to;
+        else if (inside)
+            std::sscanf(line, "THPeligible: %d", &answer);
+    }
+    std::fclose(f);
+    return answer;
+}
+
 long anonHugeKib()
 {
     FILE* f = std::fopen("/proc/self/smaps_rollup", "r");
@@ -40,6 +64,7 @@ int main(int argc, char** argv)
     const char* tunables = std::getenv("GLIBC_TUNABLES");
     std::printf("tunables=%s\n", tunables ? tunables : "");
     std::printf("huge_kib=%ld\n", anonHugeKib());
+    std::printf("eligible=%d\n", eligible(block + size / 2));
     char name[64] = {};
     if (FILE* f = std::fopen("/proc/self/comm", "r")) {
         if (!std::fgets(name, sizeof name, f))
