@@ -131,6 +131,14 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
         }
     };
     QObject::connect(&ticks, &QTimer::timeout, tick);
+    // The frames kept for the pictures are this harness's, not the user's:
+    // their time is no wait of the window's.
+    auto grab = [&](QOpenGLWidget* view) {
+        tick();
+        const QImage frame = view->grabFramebuffer();
+        since.restart();
+        return frame;
+    };
     QTest::qWait(50);
     const qint64 before = statusBytes("VmRSS:");
     liveBefore = liveBytes();
@@ -148,7 +156,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     out.readMs = reading.elapsed();
     out.shown = out.read && testutil::waitFor([&] { return w.thumbnailsPending() == 0; }, ms);
     if (out.shown)
-        out.orientation = w.importView->grabFramebuffer();
+        out.orientation = grab(w.importView);
 
     const int adjustFrames = w.adjustView->presentedFrames();
     if (out.shown) {
@@ -157,7 +165,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
         out.shown = testutil::waitFor([&] { return w.currentPage() == w.Adjust && drawnSince(w.adjustView, adjustFrames); },
                               ms);
         if (out.shown)
-            out.slicing = w.adjustView->grabFramebuffer();
+            out.slicing = grab(w.adjustView);
     }
     if (out.shown) {
         phase = &out.cutting;
@@ -170,7 +178,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
             },
             ms);
         if (out.sliced)
-            out.cut = w.adjustView->grabFramebuffer();
+            out.cut = grab(w.adjustView);
     }
     if (out.sliced && !patternFolder.isEmpty()) {
         phase = &out.finishing;
