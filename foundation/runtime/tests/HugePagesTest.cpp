@@ -72,7 +72,7 @@ Probed probe(const QStringList& args, const QString& tunables = QString())
 // and the link's socket owner show it); its large blocks ask for huge pages,
 // which without the tunable they do not. (Whether they got them depends on
 // the machine's free memory: logged, not checked.)
-TEST(HugePages, TheProcessStartsAgainWithItsArgumentsAndItsLargeBlocksInHugePages)
+TEST(HugePages, TheProcessStartsAgainWithItsArgumentsAndItsLargeBlocksAskForHugePages)
 {
     const QStringList args{QStringLiteral("two words"), QStringLiteral("--x=1"), QString::fromUtf8("fl\xc3\xbc")};
     QFile modeFile(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
