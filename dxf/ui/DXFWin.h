@@ -8,8 +8,8 @@
 // Workspace coordinates are the model's (y down, like the widget's): a
 // widget pixel p shows the point (p - pan) / scale.
 #include "dxf/reader/DXFCommon.h"
-#include "foundation/math/DoubleRect.h"
 #include "dxf/workspace/DXFModelItem.h"
+#include "foundation/math/DoubleRect.h"
 #include "views/gl/GLWin.h"
 
 #include <QFont>

@@ -1,5 +1,6 @@
-// Starts as the program does, then prints its arguments, its tunables and
-// how much of a large block it wrote lies in huge pages.
+// Starts as the program does, then prints its arguments, its tunables, its
+// huge pages in use, whether a large block it wrote may lie in huge pages,
+// and its name.
 #include "foundation/runtime/FreeMemory.h"
 
 #include <cstdio>
