@@ -26,7 +26,7 @@ qint64 freeMemoryBytes()
 
 void giveLargeBlocksBackWhenFreed()
 {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
 }
 
 namespace {

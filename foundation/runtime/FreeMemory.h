@@ -9,17 +9,23 @@
 // pages where it gives none.
 qint64 freeMemoryBytes();
 
-// Keeps every allocation of 1 MiB or more in a mapping of its own, given
-// back to the system when it is freed. The C library otherwise raises its
-// threshold after each large free, so that later large blocks come from
-// per-thread heaps and stay resident after they are freed: with workers
-// each in a heap of its own, a big mesh's passing copies add up to several
-// times what is alive at once. Called first thing in each program's main,
-// and in the benchmarks that measure large allocations, so that they pay
-// what the program pays. A fresh mapping costs a page fault and a zeroed
-// page for every page written: work that makes and drops large blocks of
-// about one size over and over keeps them for reuse in a bounded pool of
-// its own instead (the height maps do, in the relief library).
+// Keeps every allocation of LargeBlockBytes or more in a mapping of its
+// own, given back to the system when it is freed, and fixes the threshold
+// there. The C library otherwise moves its threshold with each large free,
+// and blocks freed below it stay resident in the heap that made them: with
+// workers each in a heap of its own, a big mesh's passing copies add up to
+// several times what is alive at once. Called first thing in each program's
+// main, and in the benchmarks that measure large allocations, so that they
+// pay what the program pays. A fresh mapping costs a page fault and a
+// zeroed page for every page written, so the threshold is not lower: the
+// window's composition copies the whole window's picture into a new block
+// on every frame (a few MB; up to 32 MB on a 4K screen), and at a 1 MiB
+// threshold each copy was a fresh mapping whose faults made the longest
+// waits of the import windows on a loaded machine about a third longer.
+// Work that makes and drops larger blocks of about one size over and over
+// keeps them for reuse in a bounded pool of its own (the height maps do,
+// in the relief library).
+inline constexpr int LargeBlockBytes = 32 << 20;
 void giveLargeBlocksBackWhenFreed();
 
 // The C library gives its large blocks transparent huge pages only when its

@@ -1,11 +1,13 @@
 #pragma once
-// The memory of height maps. The program keeps every block of a megabyte or
+// The memory of height maps. The program keeps every block of 32 MiB or
 // more in a mapping of its own, so that it goes back to the system when it
-// is freed (giveLargeBlocksBackWhenFreed); but the map transforms make a
-// new map of about the same size on every call, and a fresh mapping costs a
-// page fault and a zeroed page for every page the map writes, several times
-// the transform itself. So large maps come from a pool that keeps a few
-// freed ones for the next map of about their size, and gives the rest back.
+// is freed (giveLargeBlocksBackWhenFreed), and smaller ones that a worker
+// frees stay in that worker's heap; but the map transforms make a new map
+// of about the same size on every call, on any thread, and a fresh mapping
+// costs a page fault and a zeroed page for every page the map writes,
+// several times the transform itself. So maps of a megabyte or more come
+// from a pool of mappings that keeps a few freed ones for the next map of
+// about their size, and gives the rest back.
 // The pool is one for the whole process (any thread reuses what any other
 // freed, so nothing piles up per thread), and what it keeps is bounded by
 // the blocks its callers asked for lately (see SamplePool).

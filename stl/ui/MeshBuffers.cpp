@@ -14,10 +14,19 @@ qint8 normalByte(double v)
     return qint8(std::lround(std::clamp(v, -1.0, 1.0) * 127));
 }
 
-GlApi::MeshVertex corner(const Point3d<double>& p, const Point3d<double>& n)
+struct NormalBytes
 {
-    return GlApi::MeshVertex{float(p.x), float(p.y), float(p.z), normalByte(n.x), normalByte(n.y),
-                             normalByte(n.z), 0};
+    qint8 x, y, z;
+};
+
+NormalBytes normalBytes(const Point3d<double>& n)
+{
+    return {normalByte(n.x), normalByte(n.y), normalByte(n.z)};
+}
+
+GlApi::MeshVertex corner(const Point3d<double>& p, NormalBytes n)
+{
+    return GlApi::MeshVertex{float(p.x), float(p.y), float(p.z), n.x, n.y, n.z, 0};
 }
 
 } // namespace
@@ -86,10 +95,12 @@ void MeshBuffers::uploadBlock()
     m_gl->bufferData(GL_ELEMENT_ARRAY_BUFFER, b.indices, 3 * b.size * qsizetype(sizeof(quint32)));
     m_staging.clear();
     for (qsizetype i = b.first; i < b.first + b.size; ++i) {
+        // The three corners share the facet's normal.
         const StlFile::Facet& f = m_facets.at(i);
-        m_staging.push_back(corner(f.corner1, f.normal));
-        m_staging.push_back(corner(f.corner2, f.normal));
-        m_staging.push_back(corner(f.corner3, f.normal));
+        const NormalBytes n = normalBytes(f.normal);
+        m_staging.push_back(corner(f.corner1, n));
+        m_staging.push_back(corner(f.corner2, n));
+        m_staging.push_back(corner(f.corner3, n));
     }
     m_gl->bufferSubData(GL_ARRAY_BUFFER, b.vertices, 0, qsizetype(m_staging.size()) * size, m_staging.data());
     m_blocks.push_back(b);

@@ -147,7 +147,10 @@ void STLWin::arrowHead(double radius, double length)
 // The mesh from its buffers: the facets the bit reaches in the mesh's
 // colours, then those it does not in the highlight's. A big mesh is
 // uploaded and drawn a block at a time, and the window's events run
-// whenever the blocks since they last ran took PauseMs. The triangles are
+// whenever the blocks since they last ran took PauseMs, and once before its
+// first block goes up: what led to the frame (a page shown, a view sized)
+// then ends its turn, and the window shows it, before the upload's first
+// turn begins. The triangles are
 // rasterised (finish) every block's worth and at the end: a software
 // renderer would otherwise keep them all, sorted into its tiles, and
 // rasterise them at once at the next call that waits for the picture (the
@@ -157,14 +160,16 @@ bool STLWin::drawFacets(const Frame&)
     constexpr qint64 PauseMs = 40;
     QElapsedTimer sincePause;
     sincePause.start();
-    auto pause = [&] {
-        if (sincePause.elapsed() < PauseMs)
+    auto pause = [&](bool now = false) {
+        if (!now && sincePause.elapsed() < PauseMs)
             return true;
         const bool goOn = betweenRows(false, true);
         sincePause.restart();
         return goOn;
     };
     m_buffers.beginFrame(activeTest(m_shape), m_contextSerial);
+    if (!m_buffers.ready() && m_buffers.count() > stl::MeshBuffers::Piece && !pause(true))
+        return false;
     while (!m_buffers.work())
         if (!pause())
             return false;

@@ -9,6 +9,8 @@
 
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -228,12 +230,14 @@ TEST(STLWin, AFrameDrawsTheMeshFromBuffersInTwoColourClasses)
 // drawn a block at a time: the facets drawn since the last wait for the
 // picture (Finish) never pass two blocks, so that the renderer never holds
 // them all to rasterise at once at the next frame, and the last are
-// rasterised before the frame is shown.
+// rasterised before the frame is shown. The window's waiting events run
+// before the first block goes up, so that what asked for the frame (a page
+// shown) is not held up by the upload's first turn.
 TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
 {
     struct Log : GlRecorder
     {
-        std::vector<std::pair<char, qsizetype>> events; // 'a' bytes sized, 'd' indices drawn, 'f' finish
+        std::vector<std::pair<char, qsizetype>> events; // 'a' bytes sized, 'd' indices drawn, 'f' finish, 'e' an event ran
         void bufferData(GLenum target, GLuint buffer, qsizetype bytes) override
         {
             events.emplace_back('a', bytes);
@@ -259,8 +263,15 @@ TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
         normals.push_back(i % 3 ? P(0, 0, 1) : P(1, 0, 0)); // a third are walls the bit cannot reach
     v->setShape(withNormals(normals));
     v->setUndercutVisible(true);
+    log.events.clear();
+    QTimer::singleShot(0, v, [&log] { log.events.emplace_back('e', 0); });
     v->updateGL();
     GLWin::doingRender = false;
+    const auto first = [&](char kind) {
+        return std::find_if(log.events.begin(), log.events.end(), [kind](const auto& e) { return e.first == kind; });
+    };
+    ASSERT_NE(first('e'), log.events.end());
+    EXPECT_LT(first('e'), first('a'));
 
     int sized = 0, draws = 0, finishes = 0;
     qsizetype drawn = 0, sinceFinish = 0, mostBetweenFinishes = 0;
@@ -273,7 +284,7 @@ TEST(STLWin, ABigMeshGoesUpAndIsDrawnABlockAtATime)
             drawn += amount;
             sinceFinish += amount;
             mostBetweenFinishes = std::max(mostBetweenFinishes, sinceFinish);
-        } else {
+        } else if (kind == 'f') {
             ++finishes;
             sinceFinish = 0;
         }

@@ -1,0 +1,59 @@
+// Where the C library puts large blocks once the program has set it up:
+// a window's picture in the heap, a big mesh's blocks in mappings of their
+// own.
+#include "foundation/runtime/FreeMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QEL_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QEL_OWN_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+
+size_t mappedBytes()
+{
+    return mallinfo2().hblkhd;
+}
+
+TEST(LargeBlocks, AWindowsPictureComesFromTheHeapAndABigBlockGoesBackToTheSystem)
+{
+#ifdef QEL_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's";
+#endif
+    giveLargeBlocksBackWhenFreed();
+    const size_t before = mappedBytes();
+    // The picture of a 1920 x 1080 window, made and dropped on every frame:
+    // from the heap, whose pages stay for the next frame.
+    const size_t picture = size_t(1920) * 1080 * 4;
+    for (int frame = 0; frame < 3; ++frame) {
+        void* p = std::malloc(picture);
+        ASSERT_NE(p, nullptr);
+        std::memset(p, frame, picture);
+        EXPECT_EQ(mappedBytes(), before) << "frame " << frame;
+        std::free(p);
+    }
+    // At the threshold and above: a mapping of its own, gone when freed,
+    // however often such blocks were freed before.
+    for (const size_t bytes : {size_t(LargeBlockBytes), size_t(LargeBlockBytes) * 3, size_t(LargeBlockBytes)}) {
+        void* q = std::malloc(bytes);
+        ASSERT_NE(q, nullptr);
+        EXPECT_GE(mappedBytes(), before + bytes) << bytes;
+        std::free(q);
+        EXPECT_EQ(mappedBytes(), before) << bytes;
+    }
+    // Just under it: the heap.
+    void* r = std::malloc(size_t(LargeBlockBytes) - 4096);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(mappedBytes(), before);
+    std::free(r);
+}
+
+} // namespace
