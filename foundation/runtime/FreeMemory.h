@@ -20,8 +20,8 @@ qint64 freeMemoryBytes();
 // zeroed page for every page written, so the threshold is not lower: the
 // window's composition copies the whole window's picture into a new block
 // on every frame (a few MB; up to 32 MB on a 4K screen), and at a 1 MiB
-// threshold each copy was a fresh mapping whose faults made the longest
-// waits of the import windows on a loaded machine about a third longer.
+// threshold each copy was a fresh mapping, whose faults made the STL import
+// window's longest waits on a loaded machine a fifth to a third longer.
 // Work that makes and drops larger blocks of about one size over and over
 // keeps them for reuse in a bounded pool of its own (the height maps do,
 // in the relief library).
