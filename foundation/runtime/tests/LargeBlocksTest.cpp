@@ -2,19 +2,12 @@
 // a window's picture in the heap, a big mesh's blocks in mappings of their
 // own.
 #include "foundation/runtime/FreeMemory.h"
+#include "tests/common/UnderSanitizer.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <malloc.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QEL_OWN_ALLOCATOR 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QEL_OWN_ALLOCATOR 1
-#endif
-#endif
 
 namespace {
 
@@ -25,7 +18,7 @@ size_t mappedBytes()
 
 TEST(LargeBlocks, AWindowsPictureComesFromTheHeapAndABigBlockGoesBackToTheSystem)
 {
-#ifdef QEL_OWN_ALLOCATOR
+#ifdef QEL_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator is not the C library's";
 #endif
     giveLargeBlocksBackWhenFreed();

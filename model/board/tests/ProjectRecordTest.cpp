@@ -1,6 +1,7 @@
 // Board and group records and project files: round trips, checksums,
 // damaged input and limits.
 #include "model/board/tests/ProjectRecordUtil.h"
+#include "tests/common/UnderSanitizer.h"
 
 namespace {
 
@@ -359,14 +360,6 @@ TEST(ProjectFile, SavingOverWhatIsNoRegularFileIsRefusedAndLeavesItAlone)
 }
 
 } // namespace
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QEL_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QEL_UNDER_SANITIZER 1
-#endif
-#endif
 
 // Reads the project in a process that may take only 256 MB more address
 // space than it has; exits 0 when the reader refused it with a message.
