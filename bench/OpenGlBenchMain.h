@@ -15,7 +15,7 @@ inline int runOpenGlBenchmarks(int argc, char** argv, const char* name,
                                const std::function<void()>& beforeExit = {})
 {
     restartWithHugePages(argv);
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     GLWin::initHardwareAcceleration(GLWin::HWDefault);

@@ -13,7 +13,7 @@
 // 6.5 and 6.8 million cells, as time per cell of the one over the other, and
 // over a sweep of map sizes whose rotation store holds 2^23 to 2^26.5 cells.
 // The program runs with the allocator setting of its start
-// (giveLargeBlocksBackWhenFreed), and so does this benchmark.
+// (setUpHeap), and so does this benchmark.
 #include "bench/BenchFigures.h"
 #include "foundation/io/Fio.h"
 #include "foundation/runtime/FreeMemory.h"
@@ -553,7 +553,7 @@ BENCHMARK(BM_PatternLoad)->Unit(benchmark::kMillisecond);
 // The maps' large blocks are allocated as the program allocates them.
 int main(int argc, char** argv)
 {
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

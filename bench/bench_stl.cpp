@@ -259,7 +259,7 @@ BENCHMARK(BM_PlaneThroughSegments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMi
 int main(int argc, char** argv)
 {
     restartWithHugePages(argv);
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -334,7 +334,7 @@ void quiet(QtMsgType, const QMessageLogContext&, const QString&) { }
 int main(int argc, char** argv)
 {
     tool::Tool tool("stltool", usageText, helpText);
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     if (tool.help(argc, argv))
         return 0;
     qInstallMessageHandler(quiet);

@@ -709,6 +709,12 @@ QString DXFWin::gridLabel() const
 bool DXFWin::drawScene(int, int, bool, bool* labels)
 {
     *labels = false;
+    // This frame shows every change asked for so far: the view's timer
+    // need not draw it all again (a 100,000-line drawing opened was drawn
+    // twice, once for its first frame and once for the fit that came
+    // before it). A change made while it draws marks the view again.
+    if (!renderingToImage())
+        _viewDirty = false;
     endDraw();
     GlApi& g = gl();
     g.clearColor(1, 1, 1, 1);
@@ -762,6 +768,7 @@ bool DXFWin::drawShapes(double s)
         setLineWidth(float(std::clamp(s, 0.5, 1.0)));
     };
     state();
+    ++_startedDraws;
     _batchLines = true;
     // A drawing of a million lines takes more than a second to send: the
     // window's events are let through about every 40 ms (the clock is read

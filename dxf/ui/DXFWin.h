@@ -148,8 +148,10 @@ public:
     bool suppressContextMenu() const { return _suppressContextMenu; }
     bool viewDirty() const { return _viewDirty; }
     bool rubberBandActive() const { return _rubberBandActive; }
-    // How many draws drew every shape to the end.
+    // How many draws drew every shape to the end, and how many began (some
+    // are given up for a newer one).
     int completeDraws() const { return _completeDraws; }
+    int startedDraws() const { return _startedDraws; }
     double rotateApplied() const { return _rotateApplied; }
     E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE previewUnits() const { return _previewUnits; }
     // The text of the grid label.
@@ -203,6 +205,7 @@ private:
     // stops when it changed meanwhile.
     quint64 _shapesVersion = 0;
     int _completeDraws = 0;
+    int _startedDraws = 0;
     DoubleRect _viewBounds;
     bool _boundsDirty = true;
     bool _viewDirty = true;

@@ -24,9 +24,10 @@ qint64 freeMemoryBytes()
     return pages > 0 && size > 0 ? qint64(pages) * size : qint64(1) << 30;
 }
 
-void giveLargeBlocksBackWhenFreed()
+void setUpHeap()
 {
     mallopt(M_MMAP_THRESHOLD, LargeBlockBytes);
+    mallopt(M_TOP_PAD, HeapTopPadBytes);
 }
 
 namespace {

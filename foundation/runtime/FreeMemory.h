@@ -26,7 +26,19 @@ qint64 freeMemoryBytes();
 // keeps them for reuse in a bounded pool of its own (the height maps do,
 // in the relief library).
 inline constexpr int LargeBlockBytes = 32 << 20;
-void giveLargeBlocksBackWhenFreed();
+// Each heap also keeps up to HeapTopPadBytes of freed memory at its top
+// rather than giving it back at once (and grows by as much beyond a need).
+// Work that frees and then makes again reuses pages it has already touched:
+// a drawing's reader frees its passing buffers and the workspace is then
+// built in the same heap, and a second drawing opened is read into the
+// heap the first one left. Given back, each page came again through a page
+// fault, which a virtual machine makes dear: the DXF window's worker took
+// 26,000 faults to open 100,000 lines (about half its processor time) and
+// 3,500 for each opening after; with the pad, 10,000 and a dozen. The
+// memory so kept is bounded by the pad for each heap, whatever the size of
+// the work.
+inline constexpr int HeapTopPadBytes = 32 << 20;
+void setUpHeap();
 
 // The C library gives its large blocks transparent huge pages only when its
 // tunable asks it to, and reads its tunables once, as the process starts.

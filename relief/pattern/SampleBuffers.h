@@ -1,8 +1,8 @@
 #pragma once
 // The memory of height maps. The program keeps every block of 32 MiB or
 // more in a mapping of its own, so that it goes back to the system when it
-// is freed (giveLargeBlocksBackWhenFreed), and smaller ones that a worker
-// frees stay in that worker's heap; but the map transforms make a new map
+// is freed (setUpHeap), and smaller ones that a worker frees stay in that
+// worker's heap; but the map transforms make a new map
 // of about the same size on every call, on any thread, and a fresh mapping
 // costs a page fault and a zeroed page for every page the map writes,
 // several times the transform itself. So maps of a megabyte or more come

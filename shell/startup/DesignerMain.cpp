@@ -350,7 +350,7 @@ int designerMain(int& argc, char** argv, const DesignerServices& services)
     // File names on the command line are relative to the folder the program
     // was started in, not to the program folder it moves to.
     const QString startDir = QDir::currentPath();
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
 
     // The views' surface format, and the software renderer when asked for,
     // must be chosen before the application object and its first context.

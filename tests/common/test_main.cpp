@@ -19,7 +19,7 @@ using TestApplication = QGuiApplication;
 int main(int argc, char** argv)
 {
     // Memory is measured in some tests as the program spends it.
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Every test process gets a home folder of its own, so that nothing a

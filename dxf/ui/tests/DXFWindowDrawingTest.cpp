@@ -1,7 +1,8 @@
 // What the import window shows of drawings that ordinary programs write,
 // opened through the start page under a virtual X server: drawings less
 // than a unit wide or high fill the view and come back with Zoom To Window;
-// every line of a large drawing is drawn, frame after frame; drawings with
+// every line of a large drawing is drawn, frame after frame, and a frame
+// is not drawn again for the changes it already shows; drawings with
 // the writer's standard styles, slightly bent segments and unclamped
 // splines open whole.
 // The independent writer's drawings come from tests/data (or, for the run
@@ -201,6 +202,42 @@ TEST(DXFWindowDrawings, EveryLineOfALargeDrawingIsDrawnInEveryFrame)
             EXPECT_EQ(missingRows(nextFrame(view, before)).join(", ").toStdString(), "") << "redraw " << redraw;
         }
     }
+}
+
+// A frame shows every change asked for before it: the view's timer does
+// not draw the whole drawing again after it. Opening a drawing asks for
+// the fit and then draws the view's first frame at its size, in one turn of
+// the window's events (a 100,000-line drawing was drawn twice, its time
+// counted twice); a zoom followed at once by a frame for the window is the
+// same.
+TEST(DXFWindowDrawings, AFrameShowsTheChangesBeforeItAndIsNotDrawnAgain)
+{
+    SKIP_WITHOUT_OPENGL();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rows.dxf"));
+    {
+        const QByteArray bytes = rowsDrawing(10);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    Window t;
+    importThroughStartPage(t, path);
+    ASSERT_NE(t.d.model(), nullptr);
+    DXFWin* view = t.d.view();
+    nextFrame(view, 0);
+    EXPECT_EQ(view->startedDraws(), 1);
+    const int drawn = view->startedDraws();
+    const int before = view->presentedFrames();
+    for (int i = 0; i < 3; ++i)
+        wheel(view, 120);
+    QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
+    // The window's own frame (as when it is uncovered) before the view's
+    // timer comes round.
+    view->updateGL();
+    nextFrame(view, before);
+    EXPECT_EQ(view->startedDraws(), drawn + 1);
+    EXPECT_EQ(view->completeDraws(), 2);
 }
 
 TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,12 +19,37 @@ size_t mappedBytes()
     return mallinfo2().hblkhd;
 }
 
+long threadPageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// The page faults of writing `bytes` in small blocks, which are then freed.
+long faultsOfSmallBlocks(size_t bytes)
+{
+    constexpr size_t block = 200;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / block);
+    const long before = threadPageFaults();
+    for (size_t made = 0; made < bytes; made += block) {
+        void* p = std::malloc(block);
+        std::memset(p, 1, block);
+        blocks.push_back(p);
+    }
+    const long faults = threadPageFaults() - before;
+    for (void* p : blocks)
+        std::free(p);
+    return faults;
+}
+
 TEST(LargeBlocks, AWindowsPictureComesFromTheHeapAndABigBlockGoesBackToTheSystem)
 {
 #ifdef QEL_UNDER_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator is not the C library's";
 #endif
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     const size_t before = mappedBytes();
     // The picture of a 1920 x 1080 window, made and dropped on every frame:
     // from the heap, whose pages stay for the next frame.
@@ -47,6 +75,28 @@ TEST(LargeBlocks, AWindowsPictureComesFromTheHeapAndABigBlockGoesBackToTheSystem
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(mappedBytes(), before);
     std::free(r);
+}
+
+// A worker that frees what it made and makes as much again (a reader's
+// buffers, then the workspace built from them) writes the pages it has
+// already touched, in its own heap: they were not given back to the system
+// in between, to come again one page fault each.
+TEST(LargeBlocks, FreedMemoryIsKeptInTheHeapForTheNextWork)
+{
+#ifdef QEL_UNDER_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator is not the C library's";
+#endif
+    setUpHeap();
+    const size_t bytes = size_t(HeapTopPadBytes) / 2;
+    const long pages = long(bytes / 4096);
+    long again = -1;
+    std::thread worker([&] {
+        faultsOfSmallBlocks(bytes);
+        again = faultsOfSmallBlocks(bytes);
+    });
+    worker.join();
+    // The block list itself is a mapping of its own (a few pages' faults).
+    EXPECT_LT(again, pages / 20) << "of " << pages << " pages";
 }
 
 } // namespace

@@ -52,7 +52,7 @@ long anonHugeKib()
 int main(int argc, char** argv)
 {
     restartWithHugePages(argv);
-    giveLargeBlocksBackWhenFreed();
+    setUpHeap();
     const size_t size = size_t(64) << 20;
     char* block = static_cast<char*>(std::malloc(size));
     if (!block)
