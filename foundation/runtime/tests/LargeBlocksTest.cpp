@@ -1,6 +1,6 @@
 // Where the C library puts large blocks once the program has set it up:
 // a window's picture in the heap, a big mesh's blocks in mappings of their
-// own.
+// own; and what it keeps of freed memory for the next work.
 #include "foundation/runtime/FreeMemory.h"
 #include "tests/common/UnderSanitizer.h"
 
@@ -95,7 +95,7 @@ TEST(LargeBlocks, FreedMemoryIsKeptInTheHeapForTheNextWork)
         again = faultsOfSmallBlocks(bytes);
     });
     worker.join();
-    // The block list itself is a mapping of its own (a few pages' faults).
+    // A few pages besides may be new (the list of blocks, the heap's own).
     EXPECT_LT(again, pages / 20) << "of " << pages << " pages";
 }
 
