@@ -15,12 +15,14 @@
 // without a turn of its event loop in any of the three openings (a timer on
 // that thread measures it), "listed_block_ms" the same until every shape is
 // listed and selected (the reading, the workspace's handover, the list),
-// the rest being the first frame's. QEL_BENCH_DXF_LINES adds one more size.
+// the rest being the first frame's. "load" is the load average over the
+// last minute when the openings end. QEL_BENCH_DXF_LINES adds one more size.
 // "StaleHatches" reads a drawing of hatches without a loop group beside
 // one of ordinary hatches of the same size ("x_peer").
 //
 // Needs an X server with OpenGL; on a machine without a display:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_dxf
+#include "bench/BenchFigures.h"
 #include "bench/OpenGlBenchMain.h"
 #include "dxf/reader/DXFParser.h"
 #include "dxf/ui/DXFWin.h"
@@ -147,12 +149,6 @@ Opened openOnce(const QString& path, int lines)
     return o;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 constexpr int rounds = 3;
 
 void BM_Parse(benchmark::State& state)
@@ -193,6 +189,7 @@ void BM_OpenInWindow(benchmark::State& state)
             state.SkipWithError("the window did not open the drawing");
         const double open = median(opens), parse = median(parses);
         state.SetIterationTime(open);
+        state.counters["load"] = loadAverage();
         state.counters["parse_ms"] = parse * 1000;
         state.counters["x_parse"] = parse > 0 ? open / parse : 0;
         state.counters["listed_x_parse"] = parse > 0 ? median(listed) / parse : 0;

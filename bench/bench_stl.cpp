@@ -27,8 +27,9 @@
 // it gave out in the run). "load" is the load average over the last minute
 // when the measurement ends. It needs an X server with OpenGL:
 //   xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_stl
-#include "foundation/runtime/FreeMemory.h"
+#include "bench/BenchFigures.h"
 #include "bench/OpenGlBenchMain.h"
+#include "foundation/runtime/FreeMemory.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/SampleBuffers.h"
 #include "stl/mesh/StlShape.h"
@@ -170,13 +171,6 @@ wizardflow::Figures throughWindow(wizardtest::Scripted& scripted, const QString&
     if (!QTest::qWaitForWindowExposed(&w))
         return {};
     return wizardflow::readShowAndCut(w, scripted, path, 600000, patterns);
-}
-
-// The load average over the last minute.
-double loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : -1;
 }
 
 void BM_WindowReadShowCutFinish(benchmark::State& state)
