@@ -845,14 +845,31 @@ void DXFWin::drawGrid()
     g.hint(GL_LINE_SMOOTH_HINT, GL_NICEST);
 }
 
+namespace {
+// The grid label ends this far from the view's right edge, and keeps a few
+// pixels from its left one.
+constexpr int LabelRightMargin = 20, LabelLeftMargin = 4, SmallestLabelPoints = 6;
+} // namespace
+
+QFont DXFWin::gridLabelFont() const
+{
+    const QString text = gridLabel();
+    const int room = width() - LabelRightMargin - LabelLeftMargin;
+    QFont font = _labelFont;
+    while (font.pointSize() > SmallestLabelPoints && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPointSize(font.pointSize() - 1);
+    return font;
+}
+
 void DXFWin::drawGridLabel()
 {
     const QString text = gridLabel();
-    const int tw = QFontMetrics(_labelFont).horizontalAdvance(text);
-    const int x = std::max(0, width() - tw - 20);
+    const QFont font = gridLabelFont();
+    const int tw = QFontMetrics(font).horizontalAdvance(text);
+    const int x = std::max(0, width() - tw - LabelRightMargin);
     // 21 pixels below the top edge is the baseline, counted from the bottom.
     const DoublePoint at = objectCoord(QPoint(x, 21));
-    drawLabel(_labelFont, Qt::black, text, at.x, at.y, TEXT_Z_VALUE, 0, nullptr);
+    drawLabel(font, Qt::black, text, at.x, at.y, TEXT_Z_VALUE, 0, nullptr);
 }
 
 void DXFWin::drawRubberBand()

@@ -156,6 +156,9 @@ public:
     E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE previewUnits() const { return _previewUnits; }
     // The text of the grid label.
     QString gridLabel() const;
+    // The grid label's font: the 16 point label font, a smaller size where
+    // the view is too narrow to show the label whole (down to 6 points).
+    QFont gridLabelFont() const;
 
 public slots:
     void created(DXFModelItem* item);

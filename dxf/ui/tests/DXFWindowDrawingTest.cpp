@@ -15,6 +15,7 @@
 #include "views/area/ViewArea.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -111,6 +112,10 @@ TEST(DXFWindowDrawings, DrawingsUnderAUnitFillTheViewAndZoomToWindowBringsThemBa
         QTest::mouseClick(t.d.zoomToWindowButton, Qt::LeftButton);
         const QImage back = nextFrame(view, before);
         EXPECT_TRUE(fillsTheView(redBox(back), back));
+        // The grid's label shows whole at the window's size, which a
+        // drawing in inches (a longer label) did not.
+        EXPECT_LE(QFontMetrics(view->gridLabelFont()).horizontalAdvance(view->gridLabel()), view->width() - 20)
+            << view->gridLabel().toStdString();
         if (QLatin1String(name) == QLatin1String("ezdxf/small-triangle.dxf"))
             screenshot(&t.d, "dxf_window_small_triangle");
     }
