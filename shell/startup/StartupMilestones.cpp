@@ -99,7 +99,7 @@ void afterFirstFrame(QMainWindow* window, std::function<void()> then, int latest
                                      [view, once] { once->framesAtRender = view->presentedFrames(); });
     // A finished frame reaches the screen when the widget's content was
     // swapped in.
-    once->frames = QObject::connect(view, &QOpenGLWidget::frameSwapped, view, [view, once] {
+    once->frames = QObject::connect(view, &GLWin::frameSwapped, view, [view, once] {
         if (settled(view, once->framesAtRender))
             once->settled();
     });

@@ -45,7 +45,7 @@ float leadingNumber(const char* s)
 } // namespace
 
 GLWin::GLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::unique_ptr<GlApi> gl)
-    : QOpenGLWidget(area, flags), ViewObject(area), m_ownGl(std::move(gl)),
+    : RasterGlWidget(area, flags), ViewObject(area), m_ownGl(std::move(gl)),
       m_name(QString::fromUtf8(name ? name : "")), m_area(area)
 {
     if (!m_ownGl) {
@@ -449,9 +449,9 @@ bool GLWin::betweenRows(bool cancellable, bool processEvents)
         return true;
     endDraw();
     // The frame drawn so far is finished before any event runs: the
-    // window's painting works in contexts that share this one's objects,
-    // and a software driver still rasterising the frame's parts lost whole
-    // tiles of them (bands of a drawing missing, at other places each time).
+    // window's painting reads views' pictures back with OpenGL, and a
+    // software driver still rasterising the frame's parts lost whole tiles
+    // of them (bands of a drawing missing, at other places each time).
     gl().finish();
     drawIndicator = false;
     // At most 100 ms of pending events; whether any was handled tells

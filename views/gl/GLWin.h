@@ -14,15 +14,15 @@
 #include "foundation/math/ArcBall.h"
 #include "views/area/ViewObject.h"
 #include "views/gl/GLDrawing.h"
+#include "views/gl/RasterGlWidget.h"
 
 #include <QImage>
-#include <QOpenGLWidget>
 #include <QPixmap>
 #include <memory>
 
 class ViewArea;
 
-class GLWin : public QOpenGLWidget, public ViewObject, public GLDrawing
+class GLWin : public RasterGlWidget, public ViewObject, public GLDrawing
 {
 public:
     enum HWAccel { HWDefault = 0, HWOn = 1, HWOff = 2 };

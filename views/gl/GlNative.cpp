@@ -1,5 +1,7 @@
 #include "views/gl/GlNative.h"
 
+#include "views/gl/RasterGlWidget.h"
+
 #include <QFontMetrics>
 #include <QImage>
 #include <QOpenGLContext>
@@ -7,7 +9,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QOpenGLPaintDevice>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <algorithm>
 #include <cstddef>
@@ -18,7 +19,7 @@ bool s_directCopies = true;
 
 } // namespace
 
-GlNative::GlNative(QOpenGLWidget* widget) : m_widget(widget) {}
+GlNative::GlNative(RasterGlWidget* widget) : m_widget(widget) {}
 
 void GlNative::setDirectCopies(bool on)
 {
@@ -165,7 +166,7 @@ void GlNative::present()
     glFlush();
     std::swap(m_back, m_front);
     m_target = m_front.get();
-    m_widget->update();
+    m_widget->frameChanged();
 }
 
 QImage GlNative::frameImage()
@@ -204,17 +205,17 @@ void GlNative::endFrame()
     if (m_target)
         QOpenGLFramebufferObject::bindDefault();
     m_target = nullptr;
-    // The widget's own clear of its framebuffer before each paint (the
-    // toolkit's, with this context's state) clears every channel: with the
-    // alpha masked, as the frames draw, a software driver clears by
-    // drawing, which compiles shaders for it first.
+    // The picture's clear around a frame of another size (showFront)
+    // clears every channel: with the alpha masked, as the frames draw, a
+    // software driver clears by drawing, which compiles shaders for it
+    // first.
     if (m_widget && QOpenGLContext::currentContext())
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
 void GlNative::showFront()
 {
-    const GLuint target = QOpenGLContext::currentContext()->defaultFramebufferObject();
+    const GLuint target = m_widget ? m_widget->defaultFramebufferObject() : 0;
     f()->glBindFramebuffer(GL_FRAMEBUFFER, target);
     const qreal ratio = m_widget ? m_widget->devicePixelRatioF() : 1.0;
     const QSize size = m_widget ? m_widget->size() * ratio : QSize();
@@ -236,7 +237,7 @@ void GlNative::showFront()
         return;
     }
     // The frame's top left corner to the window's, never scaled.
-    QOpenGLFramebufferObject::blitFramebuffer(nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
+    QOpenGLFramebufferObject::blitFramebuffer(m_widget ? m_widget->framebuffer() : nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
                                               m_front.get(), QRect(QPoint(0, 0), s), GL_COLOR_BUFFER_BIT,
                                               GL_NEAREST);
     f()->glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -10,14 +10,14 @@
 
 class QOpenGLFramebufferObject;
 class QOpenGLFunctions;
-class QOpenGLWidget;
+class RasterGlWidget;
 
 class GlNative : public GlApi
 {
 public:
     // With a widget: its context and frames. Without: whatever context is
     // current, drawing into whatever is bound (frames do nothing).
-    explicit GlNative(QOpenGLWidget* widget = nullptr);
+    explicit GlNative(RasterGlWidget* widget = nullptr);
     ~GlNative() override;
 
     // Frees the frames; the widget's context must be current.
@@ -88,7 +88,7 @@ private:
     void bindTarget();
     void drawStripInPieces(int count);
 
-    QOpenGLWidget* m_widget;
+    RasterGlWidget* m_widget;
     std::unique_ptr<QOpenGLFramebufferObject> m_back;
     std::unique_ptr<QOpenGLFramebufferObject> m_front;
     std::unique_ptr<QOpenGLFramebufferObject> m_image;

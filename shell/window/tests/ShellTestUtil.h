@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
-#include <QOpenGLWidget>
 #include <QTest>
 #include <QSettings>
 #include <QStringList>
@@ -116,7 +115,7 @@ inline QImage grabWithViews(QWidget* w)
     // A window that was never shown has no OpenGL context for its views:
     // shown for the picture, hidden again after it.
     QWidget* top = w->window();
-    const bool hidden = !top->isVisible() && !top->findChildren<QOpenGLWidget*>().isEmpty();
+    const bool hidden = !top->isVisible() && !top->findChildren<GLWin*>().isEmpty();
     if (hidden) {
         top->show();
         if (!QTest::qWaitForWindowExposed(top))

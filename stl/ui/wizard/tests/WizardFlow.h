@@ -133,7 +133,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     QObject::connect(&ticks, &QTimer::timeout, tick);
     // The frames kept for the pictures are this harness's, not the user's:
     // their time is no wait of the window's.
-    auto grab = [&](QOpenGLWidget* view) {
+    auto grab = [&](GLWin* view) {
         tick();
         const QImage frame = view->grabFramebuffer();
         since.restart();
