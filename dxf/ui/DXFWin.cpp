@@ -681,8 +681,7 @@ void DXFWin::computeGridSteps()
 void DXFWin::initializeGL()
 {
     GLWin::initializeGL();
-    // White from the first frame on (opaque: the widget is composited over
-    // the window, which a translucent white would let through).
+    // White from the first frame on.
     gl().clearColor(1, 1, 1, 1);
 }
 

@@ -429,7 +429,12 @@ void DXFWinDialog::createView()
     std::unique_ptr<GlApi> gl;
     if (glFactory())
         gl = glFactory()();
+    const bool native = !gl;
     _view = new DXFWin(dxfViewArea, "dxfWin", {}, std::move(gl));
+    // Its OpenGL context too: made later, the view's first show in the
+    // middle of the reading waited for it (20-53 ms at load 9).
+    if (native)
+        _view->prepareContext();
 }
 
 void DXFWinDialog::init(DXFOpening& opening)

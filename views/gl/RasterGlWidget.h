@@ -47,6 +47,10 @@ public:
     QImage grabFramebuffer();
     // The picture changed: the next paint draws it with paintGL() again.
     void frameChanged();
+    // Makes the context now rather than when the widget is first shown: a
+    // window that opens with the view hidden pays for it as it opens, not in
+    // the middle of what shows the view. False where none can be made.
+    bool prepareContext() { return initialize(); }
 
 signals:
     // A picture drawn by paintGL() was put on the window.
