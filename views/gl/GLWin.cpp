@@ -97,6 +97,13 @@ void GLWin::initHardwareAcceleration(int mode)
     if (mode == HWOff)
         qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     QSurfaceFormat::setDefaultFormat(f);
+    // The windows' pictures go to the X server through its connection, not
+    // through shared memory: with shared memory each repaint after a flush
+    // waits until the server has read the last picture, which held a window
+    // 150-450 ms when the server was short of processor time. A choice the
+    // user made stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 bool GLWin::hasOpenGL()

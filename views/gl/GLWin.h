@@ -33,7 +33,8 @@ public:
     ~GLWin() override;
 
     // Before the application object exists: the default surface format of
-    // every view (compatibility profile, depth buffer); 2 asks Mesa for its
+    // every view (compatibility profile, depth buffer), and window pictures
+    // sent to the X server over its connection; 2 asks Mesa for its
     // software renderer, 1 and others leave the driver's choice.
     static void initHardwareAcceleration(int mode);
     // Whether OpenGL contexts can be made here; the first answer also

@@ -4,6 +4,7 @@
 #include "RecordingView.h"
 
 #include <QMouseEvent>
+#include <QSurfaceFormat>
 #include <QTimer>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -361,4 +362,24 @@ TEST(GLWinCamera, DraggingWithTheMiddleButtonTurnsTheTrackball)
     EXPECT_FALSE(f.view.trackball().isDragging());
     f.view.resetView();
     EXPECT_EQ(f.view.trackball().rotation(), Quat(1, 0, 0, 0));
+}
+
+// The program's set-up before its application object: window pictures go to
+// the X server over its connection unless the user chose otherwise.
+TEST(GLWinSetup, WindowPicturesAvoidSharedMemoryUnlessTheUserChose)
+{
+    const QSurfaceFormat keep = QSurfaceFormat::defaultFormat();
+    const QByteArray before = qgetenv("QT_XCB_NO_MITSHM");
+    const bool wasSet = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    qunsetenv("QT_XCB_NO_MITSHM");
+    GLWin::initHardwareAcceleration(GLWin::HWDefault);
+    EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), QByteArray("1"));
+    qputenv("QT_XCB_NO_MITSHM", "0");
+    GLWin::initHardwareAcceleration(GLWin::HWDefault);
+    EXPECT_EQ(qgetenv("QT_XCB_NO_MITSHM"), QByteArray("0"));
+    if (wasSet)
+        qputenv("QT_XCB_NO_MITSHM", before);
+    else
+        qunsetenv("QT_XCB_NO_MITSHM");
+    QSurfaceFormat::setDefaultFormat(keep);
 }
