@@ -69,8 +69,6 @@ GLWin::GLWin(ViewArea* area, const char* name, Qt::WindowFlags flags, std::uniqu
 
 GLWin::~GLWin()
 {
-    if (context())
-        disconnect(context(), nullptr, this, nullptr);
     stopRefine();
     drawIndicator = true;
     if (m_drawingNow) {
@@ -221,17 +219,9 @@ void GLWin::initializeGL()
 {
     ++m_contextSerial;
     drawIndicator = true;
+    // The context is the widget's for its whole life (moved to another
+    // window it keeps it): its frames and shader go in the destructor.
     initState(m_toImage);
-    // Moved to another window the widget gets a new context: the frames,
-    // the shader and the bound texture of the old one go with it.
-    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, [this] {
-        makeCurrent();
-        m_shader.reset();
-        m_boundTexture = nullptr;
-        if (m_native)
-            static_cast<GlNative*>(m_ownGl.get())->releaseFrames();
-        doneCurrent();
-    }, Qt::DirectConnection);
 }
 
 void GLWin::resizeGL(int w, int h)

@@ -237,7 +237,8 @@ void GlNative::showFront()
         return;
     }
     // The frame's top left corner to the window's, never scaled.
-    QOpenGLFramebufferObject::blitFramebuffer(m_widget ? m_widget->framebuffer() : nullptr, QRect(0, size.height() - s.height(), s.width(), s.height()),
+    QOpenGLFramebufferObject* picture = m_widget ? m_widget->framebuffer() : nullptr;
+    QOpenGLFramebufferObject::blitFramebuffer(picture, QRect(0, size.height() - s.height(), s.width(), s.height()),
                                               m_front.get(), QRect(QPoint(0, 0), s), GL_COLOR_BUFFER_BIT,
                                               GL_NEAREST);
     f()->glBindFramebuffer(GL_FRAMEBUFFER, target);

@@ -150,7 +150,7 @@ TEST(GLViewPixels, AFinishedFrameLeavesEveryChannelWritable)
     EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
 }
 
-TEST(GLViewPixels, AViewMovedToAnotherWindowDrawsInItsNewContext)
+TEST(GLViewPixels, AViewMovedToAnotherWindowStillDraws)
 {
     SKIP_WITHOUT_OPENGL();
     PixelWindow w(QSize(120, 80));
