@@ -297,3 +297,15 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
     EXPECT_NEAR(box._bottom - box._top, maxY - minY, 0.01);
     screenshot(&t.d, "dxf_window_unclamped_splines");
 }
+
+// The view's OpenGL context comes with the window, before a drawing is
+// chosen: the view's first show, in the middle of a reading, does not make
+// it then.
+TEST(DXFWindowDrawings, TheViewsContextIsMadeAsTheWindowOpens)
+{
+    SKIP_WITHOUT_OPENGL();
+    Window t;
+    ASSERT_NE(t.d.view(), nullptr);
+    EXPECT_FALSE(t.d.view()->isVisible());
+    EXPECT_TRUE(t.d.view()->isValid());
+}
