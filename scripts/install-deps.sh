@@ -23,6 +23,9 @@ PACKAGES=(
   # in its single-instance tests (their other user comes from util-linux's
   # setpriv, always installed)
   xvfb xauth fontconfig fonts-dejavu-core desktop-file-utils shared-mime-info iproute2
+  # the desktop's own answer to "what is this file" (`xdg-mime query filetype`
+  # asks `mimetype` outside a known desktop), checked after the install script
+  xdg-utils libfile-mimeinfo-perl
   # the pattern library's tests: another program locking and reading a
   # collection file
   sqlite3

@@ -42,7 +42,12 @@ QListWidget* BitSelectDialog::makeList(QWidget* page, const char* name)
         if (!chosen.isEmpty())
             bitSelected(chosen.first());
     });
-    connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) { accept(); });
+    // A double click (or Return on a row) is OK for the chosen bit: it
+    // accepts only what OK would, never a depth or inset OK refuses.
+    connect(list, &QListWidget::itemActivated, this, [this](QListWidgetItem*) {
+        if (buttonOk->isEnabled())
+            accept();
+    });
     return list;
 }
 

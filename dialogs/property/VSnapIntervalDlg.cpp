@@ -68,6 +68,8 @@ void VSnapIntervalDlg::languageChange()
     centerGrid_ckBox->setText(tr("Center Grid"));
     labelGrid_ckBox->setText(tr("Label Grid"));
     helpButton->setText(tr("Help"));
+    // After the text: a button's text sets its shortcut to the text's own.
+    helpButton->setShortcut(QKeySequence(Qt::Key_F1));
     okButton->setText(tr("&OK"));
     cancelButton->setText(tr("&Cancel"));
 }

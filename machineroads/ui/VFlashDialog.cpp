@@ -151,7 +151,6 @@ VFlashDialog::VFlashDialog(QWidget* parent) : QDialog(parent)
 
     auto* buttons = new QHBoxLayout;
     buttonHelp = new QPushButton(this);
-    buttonHelp->setShortcut(QKeySequence(Qt::Key_F1));
     buttonOk = new QPushButton(this);
     buttonOk->setDefault(true);
     buttonCancel = new QPushButton(this);
@@ -210,6 +209,8 @@ void VFlashDialog::languageChange()
     timeUnavailableLabel->setText(tr("Unavailable"));
     guivLabel->setText(tr("GUI Vedaravi Version:"));
     buttonHelp->setText(tr("Help"));
+    // After the text: a button's text sets its shortcut to the text's own.
+    buttonHelp->setShortcut(QKeySequence(Qt::Key_F1));
     buttonOk->setText(tr("OK"));
     buttonCancel->setText(tr("Cancel"));
 }

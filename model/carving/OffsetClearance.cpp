@@ -121,13 +121,14 @@ IwVector3d kernelPoint(const Point2d& p)
 // The rail without the piece's own segments, as polylines: a segment
 // without points, or one that does not start where the one before ended,
 // starts another.
-std::vector<std::vector<IwVector3d>> railApart(const Rail& rail, int ownFirst, int ownLast)
+std::vector<std::vector<IwVector3d>> railApart(const Rail& rail, int ownFirst, int ownLast, bool wraps)
 {
     std::vector<std::vector<IwVector3d>> lines;
     bool broken = true;
     for (int i = 0; i < int(rail.size()); ++i) {
         const std::vector<Point2d>& points = rail[size_t(i)];
-        if ((i >= ownFirst && i <= ownLast) || points.empty()) {
+        const bool own = wraps ? (i >= ownFirst || i <= ownLast) : (i >= ownFirst && i <= ownLast);
+        if (own || points.empty()) {
             broken = true;
             continue;
         }
@@ -166,6 +167,7 @@ struct Flat
 {
     const QelMath::Segment* segment;
     int ownFirst, ownLast;
+    bool wraps;
 };
 
 // The parts of [0, 1] to cut from the flat piece: wherever it comes nearer
@@ -182,7 +184,7 @@ Spans cutsOf(const Flat& f, const Rail& rail, double distance, double slack)
         params.push_back(double(k) / n);
         line.push_back(kernelPoint(pointAt(*f.segment, params.back())));
     }
-    const auto rails = railApart(rail, f.ownFirst, f.ownLast);
+    const auto rails = railApart(rail, f.ownFirst, f.ownLast, f.wraps);
     const Spans deep = spansNear(line, params, rails, distance - slack);
     if (deep.empty())
         return {};
@@ -251,12 +253,12 @@ std::vector<SegmentList> keepClear(std::vector<Piece> pieces, const Rail& rail, 
     std::vector<Flat> flat;
     for (const Piece& p : pieces) {
         if (p.segment->kind != QelMath::Segment::PolyBezierKind) {
-            flat.push_back({p.segment.get(), p.ownFirst, p.ownLast});
+            flat.push_back({p.segment.get(), p.ownFirst, p.ownLast, p.wraps});
             continue;
         }
         const auto* chain = static_cast<const QelMath::PolyBezier*>(p.segment.get());
         for (int i = 0; i < chain->count(); ++i)
-            flat.push_back({chain->piece(i), p.ownFirst, p.ownLast});
+            flat.push_back({chain->piece(i), p.ownFirst, p.ownLast, p.wraps});
     }
     std::vector<Spans> cuts;
     bool cut = false;
@@ -296,6 +298,40 @@ std::vector<SegmentList> keepClear(std::vector<Piece> pieces, const Rail& rail, 
     }
     close();
     return runs;
+}
+
+std::vector<SegmentList> linkLoops(std::vector<SegmentList> runs)
+{
+    std::vector<SegmentList> loops;
+    std::vector<bool> used(runs.size(), false);
+    for (size_t first = 0; first < runs.size(); ++first) {
+        if (used[first] || runs[first].empty())
+            continue;
+        used[first] = true;
+        SegmentList loop = std::move(runs[first]);
+        const Point2d start = loop.front()->startPt();
+        for (;;) {
+            const Point2d end = loop.back()->endPt();
+            double best = end.distanceTo(start);
+            size_t next = runs.size();
+            for (size_t i = 0; i < runs.size(); ++i) {
+                if (used[i] || runs[i].empty())
+                    continue;
+                const double gap = end.distanceTo(runs[i].front()->startPt());
+                if (gap < best) {
+                    best = gap;
+                    next = i;
+                }
+            }
+            if (next == runs.size())
+                break;
+            used[next] = true;
+            for (auto& s : runs[next])
+                loop.push_back(std::move(s));
+        }
+        loops.push_back(std::move(loop));
+    }
+    return loops;
 }
 
 } // namespace offsetclear

@@ -20,12 +20,15 @@ using SegmentList = std::vector<std::unique_ptr<QelMath::Segment>>;
 // a join between two of them. It may lie beside the source segments
 // ownFirst .. ownLast (its own segment; both segments of an outside
 // corner); the rest of the outline must keep the distance. No own segment
-// (ownLast < ownFirst) for a bridge across an inside corner or a gap.
+// (ownLast < ownFirst) for a bridge across an inside corner or a gap. A
+// join at the corner where a closed outline's last segment meets its first
+// wraps: it lies beside ownFirst .. the last segment and 0 .. ownLast.
 struct Piece
 {
     std::unique_ptr<QelMath::Segment> segment;
     int ownFirst = 0;
     int ownLast = -1;
+    bool wraps = false;
 };
 
 // The outline itself: per source segment, points along it (none for a
@@ -44,5 +47,12 @@ QelMath::Bezier* bezierPart(const QelMath::Point2d* c, double t0, double t1);
 // as they were, PolyBeziers whole) when nothing comes near; an empty list
 // when nothing keeps the distance.
 std::vector<SegmentList> keepClear(std::vector<Piece> pieces, const Rail& rail, double distance);
+
+// The runs of a closed outline's offset that keepClear left, joined into
+// loops: each run goes on with the run that starts nearest to where it ends
+// (the offset crossed itself there and the parts between were cut), or
+// closes on its own start when that is nearer. One list per loop; the runs
+// as they were when nothing was cut.
+std::vector<SegmentList> linkLoops(std::vector<SegmentList> runs);
 
 } // namespace offsetclear

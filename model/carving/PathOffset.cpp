@@ -126,13 +126,6 @@ void cutStart(QelMath::Segment* s, const Point2d& p)
 
 using SegmentList = std::vector<std::unique_ptr<QelMath::Segment>>;
 
-void appendFillet(
-    SegmentList& out, const QelMath::Segment* a, const QelMath::Segment* b, QelMath::FilletType fillet)
-{
-    for (QelMath::Segment* f : QelMath::makeFillet(a, b, fillet))
-        out.emplace_back(f);
-}
-
 // The offset pieces of the Bezier segment v -> n gathered into one run;
 // null when its offset folds everywhere.
 std::unique_ptr<QelMath::PolyBezier> bezierChain(double d, Vertex* v, Vertex* n)
@@ -477,7 +470,8 @@ std::vector<Point2d> railOf(Vertex* v, Vertex* n)
 // side there): its join may lie beside both.
 bool outsideCorner(const offsetclear::Rail& rail, int a, int b, double d)
 {
-    if (b != a + 1 || a < 0 || b >= int(rail.size()))
+    const bool wraps = b == 0 && a == int(rail.size()) - 1 && a > 0;
+    if ((b != a + 1 && !wraps) || a < 0 || b >= int(rail.size()))
         return false;
     const std::vector<Point2d>&p = rail[size_t(a)], &q = rail[size_t(b)];
     if (p.size() < 2 || q.size() < 2 || p.back().distanceTo(q.front()) > 1e-6)
@@ -487,20 +481,22 @@ bool outsideCorner(const offsetclear::Rail& rail, int a, int b, double d)
     return turn != 0 && (turn > 0) == (d > 0);
 }
 
-// The join from the end of r to the start of s: the fillet, or a straight
-// bridge where the fillet has none (its rays never meet). The pieces lie
-// beside both their segments at an outside corner, beside none elsewhere.
+// The join from the end of r to the start of s: the fillet, or (when
+// `bridge`) a straight bridge where the fillet has none (its rays never
+// meet). The pieces lie beside both their segments at an outside corner,
+// beside none elsewhere.
 std::vector<offsetclear::Piece> joinOf(const offsetclear::Piece& r, const offsetclear::Piece& s,
-                                       QelMath::FilletType fillet, const offsetclear::Rail& rail, double d)
+                                       QelMath::FilletType fillet, const offsetclear::Rail& rail, double d,
+                                       bool bridge)
 {
     const bool outside = outsideCorner(rail, r.ownLast, s.ownFirst, d);
     const int first = outside ? r.ownLast : 0, last = outside ? s.ownFirst : -1;
     QList<QelMath::Segment*> made = QelMath::makeFillet(r.segment.get(), s.segment.get(), fillet);
-    if (made.isEmpty())
+    if (made.isEmpty() && bridge)
         made << new QelMath::Line(r.segment->endPt(), s.segment->startPt());
     std::vector<offsetclear::Piece> out;
     for (QelMath::Segment* f : made)
-        out.push_back({std::unique_ptr<QelMath::Segment>(f), first, last});
+        out.push_back({std::unique_ptr<QelMath::Segment>(f), first, last, outside && last < first});
     return out;
 }
 
@@ -635,13 +631,10 @@ void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fille
             joined.push_back(std::move(r));
         } else if (QelMath::connected(r.segment.get(), s.segment.get(), joinTolerance)) {
             joined.push_back(std::move(r));
-        } else if (loop) {
-            const QelMath::Segment* a = r.segment.get();
-            joined.push_back(std::move(r));
-            for (QelMath::Segment* fillPiece : QelMath::makeFillet(a, s.segment.get(), fillet))
-                joined.push_back({std::unique_ptr<QelMath::Segment>(fillPiece), 0, -1});
         } else {
-            std::vector<offsetclear::Piece> join = joinOf(r, s, fillet, rail, d);
+            // A closed outline's gap is bridged by the vertex that starts
+            // the next piece, as it always was.
+            std::vector<offsetclear::Piece> join = joinOf(r, s, fillet, rail, d, !loop);
             joined.push_back(std::move(r));
             for (auto& p : join)
                 joined.push_back(std::move(p));
@@ -649,44 +642,58 @@ void Carving::offsetOutline(Carving* source, double d, QelMath::FilletType fille
         r = std::move(s);
     }
     joined.push_back(std::move(r));
-    std::vector<SegmentList> runs;
-    if (loop) {
-        SegmentList all;
-        for (auto& p : joined)
-            all.push_back(std::move(p.segment));
-        if (all.size() > 1) {
-            QelMath::Segment* last = all.back().get();
-            QelMath::Segment* first = all.front().get();
-            Point2d x;
-            if (QelMath::findIntersection(last, first, &x)) {
-                cutEnd(last, x);
-                cutStart(first, x);
-            } else if (!QelMath::connected(last, first, joinTolerance)) {
-                appendFillet(all, last, first, fillet);
-            }
+    if (loop && joined.size() > 1) {
+        // The corner where the last segment meets the first.
+        QelMath::Segment* last = joined.back().segment.get();
+        QelMath::Segment* first = joined.front().segment.get();
+        Point2d x;
+        if (QelMath::findIntersection(last, first, &x)) {
+            cutEnd(last, x);
+            cutStart(first, x);
+        } else if (!QelMath::connected(last, first, joinTolerance)) {
+            for (auto& p : joinOf(joined.back(), joined.front(), fillet, rail, d, false))
+                joined.push_back(std::move(p));
         }
-        runs.push_back(std::move(all));
-    } else {
-        // An open offset keeps only what keeps the distance from the whole
-        // outline: a leg shorter than the distance, or a bend back toward
-        // the outline, leaves parts of the pieces and joins nearer.
-        runs = offsetclear::keepClear(std::move(joined), rail, d);
     }
+    // The offset keeps only what keeps the distance from the whole outline:
+    // a leg shorter than the distance, a bend back toward the outline, a
+    // closed outline narrower than twice the distance leave parts of the
+    // pieces and joins nearer. An open offset falls apart into runs; what is
+    // left of a closed one is joined into loops where it crossed itself.
+    std::vector<SegmentList> runs = offsetclear::keepClear(std::move(joined), rail, d);
+    if (loop)
+        runs = offsetclear::linkLoops(std::move(runs));
     if (piece < 0 || size_t(piece) >= runs.size() || runs[size_t(piece)].empty())
         return;
     addOutline(this, runs[size_t(piece)], loop);
 }
 
+namespace {
+
+// Whether the circle (or ellipse) c keeps both radii above nothing when
+// offset by d.
+bool circleOffsetExists(Carving* c, double d)
+{
+    Dim w, h;
+    Vertex::dimensions(c->vertices(), nullptr, nullptr, &w, &h);
+    return w.value() / 2 + d > 0 && h.value() / 2 + d > 0;
+}
+
+} // namespace
+
 bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
 {
-    // A circle always has its offset; an outline or a path may have none at
-    // that distance (an arc offset past its centre, legs shorter than the
-    // distance): an empty carving would carve nothing. An open outline's
-    // offset may fall apart into pieces (the parts between come too near
-    // the outline): a carving each.
+    // An outline or a path may have no offset at that distance (an arc
+    // offset past its centre, legs shorter than the distance, a closed
+    // outline narrower than twice the distance): an empty carving would
+    // carve nothing. An outline's offset may fall apart into pieces: a
+    // carving each.
     auto empty = [](const Carving* c) {
         return c->type == PathCarving ? c->toolPaths.isEmpty() : c->type != Circle && !c->first(Vertex::VDimension);
     };
+    // A circle offset inward past its centre has no offset either.
+    if (type == Circle && !circleOffsetExists(this, distance.value()))
+        return false;
     QList<Carving*> made;
     for (int piece = 0;; ++piece) {
         auto* copy = new Carving(this, distance.value(), fillet, piece);
@@ -695,9 +702,10 @@ bool Carving::pathOffset(Dim distance, QelMath::FilletType fillet)
             break;
         }
         made << copy;
-        // Only an open outline's offset falls apart; a closed one is made
-        // once, as it always was.
-        if (copy->type != VectorOutline || copy->autoClose)
+        // Only an outline's offset falls apart: open, where parts come too
+        // near the outline; closed, where it is narrower than twice the
+        // distance.
+        if (copy->type != VectorOutline)
             break;
     }
     if (made.isEmpty())

@@ -25,7 +25,8 @@ QString bodyOf(const QString& html)
     const QRegularExpressionMatch m = around.match(body);
     if (m.hasMatch())
         body = m.captured(1);
-    body.remove(QRegularExpression(QStringLiteral("(?is)<p>\\s*<a href=\"index\\.htm\">[^<]*</a>\\s*</p>")));
+    // A page in a folder of its own links back one folder up.
+    body.remove(QRegularExpression(QStringLiteral("(?is)<p>\\s*<a href=\"(\\.\\./)?index\\.htm\">[^<]*</a>\\s*</p>")));
     return body;
 }
 

@@ -215,20 +215,43 @@ TEST_F(BitSelectDialogTest, ADisabledDepthAndADoubleClick)
     EXPECT_FALSE(d.choice().depth);
     EXPECT_FALSE(d.choice().inset);
 
-    // Choosing an entry with a double click accepts at once, even while a
-    // field is red.
+    // A double click on the chosen row is OK for it: with a depth typed
+    // that the field refuses (red, OK disabled) the dialog stays open and
+    // hands back nothing; once the depth is one OK takes, it accepts.
     BitSelectDialog e(inchBoard.get(), TopFace);
     e.setBit(st8);
     e.updateLimits();
-    e.carvingDepthBox->setText(QStringLiteral("0.9"));
-    ASSERT_FALSE(e.buttonOk->isEnabled());
     e.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&e));
-    const QRect row = e.straightList->visualItemRect(e.straightList->currentItem());
-    // Through the window system, which makes the second press a double
-    // click.
-    QTest::mouseDClick(e.windowHandle(), Qt::LeftButton, {}, e.straightList->viewport()->mapTo(&e, row.center()));
+    const auto typeDepth = [&](const char* text) {
+        e.carvingDepthBox->setFocus();
+        e.carvingDepthBox->selectAll();
+        QTest::keyClicks(e.carvingDepthBox, QLatin1String(text));
+    };
+    const auto doubleClickRow = [&] {
+        const QRect row = e.straightList->visualItemRect(e.straightList->currentItem());
+        // Through the window system, which makes the second press a double
+        // click.
+        QTest::mouseDClick(e.windowHandle(), Qt::LeftButton, {},
+                           e.straightList->viewport()->mapTo(&e, row.center()));
+    };
+    typeDepth("5");
+    ASSERT_EQ(e.carvingDepthBox->text(), QStringLiteral("5"));
+    ASSERT_FALSE(e.buttonOk->isEnabled());
+    EXPECT_FALSE(dialogutil::showsValid(e.carvingDepthBox)) << "the refused depth is shown red";
+    doubleClickRow();
+    EXPECT_TRUE(e.isVisible()) << "a double click accepted a depth OK refuses";
+    EXPECT_NE(e.result(), QDialog::Accepted);
+    EXPECT_EQ(e.carvingDepthBox->text(), QStringLiteral("5")) << "the typed depth stays for the user to mend";
+    EXPECT_EQ(e.chosenBit, st8);
+
+    typeDepth("0.25");
+    ASSERT_TRUE(e.buttonOk->isEnabled());
+    doubleClickRow();
     EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_FALSE(e.isVisible());
+    ASSERT_TRUE(e.choice().depth);
+    EXPECT_NEAR(*e.choice().depth, 0.25 * 128, 0.01);
 }
 
 // The bit is chosen with the mouse as with the keys: a click on a row fills

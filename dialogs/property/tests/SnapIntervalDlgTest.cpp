@@ -2,6 +2,7 @@
 #include "foundation/ui/LengthField.h"
 #include "tests/common/DialogTestUtil.h"
 #include "model/board/Board.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +57,19 @@ TEST(SnapIntervalDlg, LimitsPreloadAndAnswers)
     SnapIntervalDlg d;
     d.helpButton->click();
     EXPECT_EQ(hooks.topics, QList<int>{8});
+}
+
+// F1 on the shown dialog opens its help, as the Help button does.
+TEST(SnapIntervalDlg, F1OpensHelp)
+{
+    dialogtest::RecordingHooks hooks;
+    SnapIntervalDlg d;
+    d.show();
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_F1);
+    EXPECT_EQ(hooks.topics, QList<int>{8});
+    EXPECT_EQ(d.helpButton->text(), QStringLiteral("Help"));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "tests/common/Screenshot.h"
 #include "tests/common/Wait.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -113,6 +115,34 @@ TEST(FlashDialog, TimesAndDates)
     EXPECT_EQ(FlashDialog::dateText(days299, now), QStringLiteral("%1 %2 %3").arg(a.date().day()).arg(QLocale::c().monthName(a.date().month(), QLocale::ShortFormat)).arg(a.time().toString("hh:mm")));
     EXPECT_EQ(FlashDialog::dateText(days301, now), QStringLiteral("%1 %2 %3").arg(b.date().day()).arg(QLocale::c().monthName(b.date().month(), QLocale::ShortFormat)).arg(b.date().year()));
     EXPECT_EQ(FlashDialog::dateText(0, now), "Unknown");
+}
+
+// F1 on the shown Flash Manager opens its help, as its Help button does.
+TEST(FlashDialog, F1OpensHelp)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    Boxes boxes;
+    QList<int> topics;
+    const auto before = FlashDialog::showHelpTopic;
+    FlashDialog::showHelpTopic = [&](int topic) { topics << topic; };
+    {
+        FlashDialog dialog(0);
+        dialog.reloadFiles();
+        dialog.setType('9');
+        dialog.configDisplay(DisplayType::Manage);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        EXPECT_EQ(dialog.buttonHelp->text(), QStringLiteral("Help"));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && dialog.isAncestorOf(focus) ? focus : &dialog, Qt::Key_F1);
+        EXPECT_EQ(topics, QList<int>{2});
+        QTest::mouseClick(dialog.buttonHelp, Qt::LeftButton);
+        EXPECT_EQ(topics, QList<int>({2, 2}));
+    }
+    FlashDialog::showHelpTopic = before;
+    flash_unmount();
 }
 
 TEST(FlashDialog, ManagerListsSortsShowsDetailsAndDeletes)

@@ -4,12 +4,14 @@
 #include "views/area/ViewArea.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QVBoxLayout>
 
@@ -36,6 +38,11 @@ QLineEdit* sizeEdit(QWidget* parent, const char* name)
     auto* e = new QLineEdit(parent);
     e->setObjectName(QString::fromLatin1(name));
     e->setMaxLength(20);
+    // Wide enough for every size the wizard fills in (four figures, as
+    // "0.5625" or "12.35"): squeezed beside the lock button, a field showed
+    // only the end of its text ("1.563" as ".563").
+    const QFontMetrics fm(e->font());
+    e->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00.0000")) + 2 * fm.averageCharWidth() + 8);
     return e;
 }
 
@@ -48,6 +55,10 @@ VAImportDialog::VAImportDialog(QWidget* parent, const char* name, bool modal)
     setModal(modal);
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::HaveHelpButton, true);
+    // F1 asks for help as the Help button does. The wizard sets its
+    // buttons' texts again on every page, and a button's text sets its
+    // shortcut: the key belongs to the window instead.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &QWizard::helpRequested);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setSizeGripEnabled(false);
 

@@ -188,6 +188,23 @@ TEST(FileTypes, TheOpenDialogNamesTheProgramsFiles)
     QDir().mkpath(folder);
     for (const char* name : {"Showcase.mpc", "Rosette.mpw", "Rosette.ptn"})
         QFile::copy(samplesDir() + QLatin1Char('/') + QLatin1String(name), folder + QLatin1Char('/') + QLatin1String(name));
+    // The desktop's own tool names a project by its type, not as the audio
+    // file that shares ".mpc" (outside a known desktop it asks a reader
+    // that weighs no name pattern: the project's first bytes decide).
+    {
+        QProcess query;
+        QProcessEnvironment queryEnv = QProcessEnvironment::systemEnvironment();
+        queryEnv.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        queryEnv.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+        queryEnv.remove(QStringLiteral("DESKTOP_SESSION"));
+        query.setProcessEnvironment(queryEnv);
+        query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("filetype"),
+                                                 folder + QStringLiteral("/Showcase.mpc")});
+        ASSERT_TRUE(query.waitForFinished(testutil::patience)) << "xdg-mime (xdg-utils) is not installed";
+        EXPECT_EQ(QString::fromUtf8(query.readAllStandardOutput()).trimmed(),
+                  QStringLiteral("application/x-tessellan-project"))
+            << query.readAllStandardError().toStdString();
+    }
     // The folder the user last opened a project from, where the dialog
     // starts. (Typing its path into the name field is no road here: the
     // field's completer races the key under a slow build.)
@@ -399,10 +416,12 @@ TEST(NewUser, TheManualsOpenFromTheHelpMenu)
     {
         QList<QAction*> path;
         const char* says;
+        const char* alsoSays; // from a page in a folder of its own
     } manuals[] = {
-        {{t.w.helpMenu->menuAction(), t.w.helpSoftwareManualAction}, "Start a new project: choose the size and thickness of your board."},
-        {{t.w.helpMenu->menuAction(), hardware, t.w.helpHardwareManualNewerAction}, "serial number begins with N."},
-        {{t.w.helpMenu->menuAction(), hardware, t.w.helpHardwareManualOlderAction}, "serial number begins with OA."},
+        {{t.w.helpMenu->menuAction(), t.w.helpSoftwareManualAction}, "Start a new project: choose the size and thickness of your board.",
+         "The pattern editor changes a relief pattern"},
+        {{t.w.helpMenu->menuAction(), hardware, t.w.helpHardwareManualNewerAction}, "serial number begins with N.", nullptr},
+        {{t.w.helpMenu->menuAction(), hardware, t.w.helpHardwareManualOlderAction}, "serial number begins with OA.", nullptr},
     };
     int opened = 0;
     for (const auto& m : manuals) {
@@ -424,6 +443,10 @@ TEST(NewUser, TheManualsOpenFromTheHelpMenu)
         EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
         const QString text = QString::fromUtf8(read.readAllStandardOutput()).simplified();
         EXPECT_TRUE(text.contains(QLatin1String(m.says))) << text.left(400).toStdString();
+        if (m.alsoSays) {
+            EXPECT_TRUE(text.contains(QLatin1String(m.alsoSays))) << "a page missing from the manual";
+        }
+        EXPECT_FALSE(text.contains(QLatin1String("Back to the contents"))) << "a link that leads nowhere on paper";
         EXPECT_TRUE(text.contains(QStringLiteral("Tessellan"))) << "the title page";
     }
     qputenv("BROWSER", oldBrowser);

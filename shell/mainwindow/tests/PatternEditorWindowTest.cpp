@@ -15,6 +15,9 @@
 #include "views/board/CanvasTools.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
+#include "shell/help/HelpWindow.h"
+#include "shell/help/ShellHelp.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "widgets/PromptToSaveDlg.h"
 #include "stl/file/StlFile.h"
@@ -27,7 +30,11 @@
 #include <QFile>
 #include <QImage>
 #include <QSpinBox>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QTreeWidgetItemIterator>
 
@@ -66,7 +73,93 @@ struct EditorGone
     }
 };
 
+// A menu entry's name as the user reads it ("Flip && Rotate" shows as
+// "Flip & Rotate", "Smooth..." as "Smooth").
+QString shownName(const QString& text)
+{
+    QString name = text;
+    name.replace(QStringLiteral("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+    name.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    name = name.trimmed();
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.trimmed();
+}
+
+// Each "Menu > Entry [> Entry]" the plain text names that the window's
+// menus do not hold, as named.
+QStringList menuPathsMissing(QMainWindow& w, const QString& text)
+{
+    QStringList missing;
+    const QString step = QStringLiteral(" > ");
+    for (qsizetype at = text.indexOf(step); at >= 0; at = text.indexOf(step, at + 1)) {
+        const qsizetype start = text.lastIndexOf(QLatin1Char(' '), at - 1) + 1;
+        const QString title = text.mid(start, at - start);
+        QList<QAction*> entries;
+        for (QAction* a : w.menuBar()->actions())
+            if (a->menu() && shownName(a->text()) == title)
+                entries = a->menu()->actions();
+        qsizetype from = at + step.size();
+        QString path = title;
+        for (;;) {
+            QAction* best = nullptr;
+            QString bestName;
+            for (QAction* a : entries) {
+                const QString n = shownName(a->text());
+                if (a->isSeparator() || n.isEmpty() || !text.mid(from).startsWith(n))
+                    continue;
+                if (from + n.size() < text.size() && text[from + n.size()].isLetterOrNumber())
+                    continue;
+                if (n.size() > bestName.size()) {
+                    best = a;
+                    bestName = n;
+                }
+            }
+            if (!best) {
+                missing << path + step + text.mid(from).section(QLatin1Char(' '), 0, 2);
+                break;
+            }
+            path += step + bestName;
+            from += bestName.size();
+            if (!best->menu() || !text.mid(from).startsWith(step))
+                break;
+            entries = best->menu()->actions();
+            from += step.size();
+        }
+    }
+    return missing;
+}
+
 } // namespace
+
+// Help > Help Contents, the editor's one road to help, opens the editor's
+// own page, and every menu entry the page names is in the editor's menus.
+TEST(PatternEditorWindow, HelpContentsOpensTheEditorsPage)
+{
+    SKIP_WITHOUT_X();
+    CurrentFolder folder(QStringLiteral(QEL_PROGRAM_DIR));
+    Window t;
+    EditorGone gone;
+    QTemporaryDir dir;
+    ASSERT_TRUE(t.w.fileOpen(sample(dir, "Rosette.ptn"), true)) << t.boxes.boxes.join('\n').toStdString();
+    PatternEditor* e = PatternEditor::instance();
+    ASSERT_NE(e, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(e));
+    ASSERT_TRUE(chooseFromMenus(*e, {e->helpMenu->menuAction(), e->helpContentsAction}));
+    HelpWindow* help = ShellHelp::helpWindow();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(waitFor([&] { return help->isVisible(); }));
+    const QString page = help->browser()->source().toLocalFile();
+    EXPECT_TRUE(page.endsWith(QStringLiteral("/docs/html/Pattern_Editor/index.htm"))) << page.toStdString();
+    EXPECT_TRUE(QFileInfo(page).isFile()) << page.toStdString();
+    const QString text = help->browser()->toPlainText().simplified();
+    EXPECT_FALSE(text.contains(QStringLiteral("Page not found"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("The pattern editor"))) << text.left(200).toStdString();
+    EXPECT_EQ(menuPathsMissing(*e, text).join(QStringLiteral(" | ")).toStdString(), "");
+    shelltest::screenshot(help, QStringLiteral("pattern-editor-help"));
+    help->close();
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
 
 TEST(PatternEditorWindow, OpenPaintFilterUndoSaveReopenAndExport)
 {

@@ -2,7 +2,7 @@
 # Installs the program's file types into a scratch MIME database and checks
 # that the desktop knows them by name, ahead of the audio type that also
 # claims "*.mpc", and the project and artwork by their first bytes ("QELB"
-# and "QELW", version 1).
+# and "QELW", version 1) at priority 80, ahead of any name.
 set -euo pipefail
 update=$1 xml=$2
 tmp=$(mktemp -d)
@@ -23,7 +23,7 @@ done
 # Each magic entry: priority and type, then offset 0, a 6-byte value.
 actual=$(od -An -tx1 "$db/magic" | tr -d ' \n')
 for t in project:QELB artwork:QELW; do
-  expected=$(printf '[60:application/x-tessellan-%s]\n>0=\000\006%s\000\001\n' "${t%%:*}" "${t#*:}" | od -An -tx1 | tr -d ' \n')
+  expected=$(printf '[80:application/x-tessellan-%s]\n>0=\000\006%s\000\001\n' "${t%%:*}" "${t#*:}" | od -An -tx1 | tr -d ' \n')
   case "$actual" in
     *"$expected"*) ;;
     *) echo "magic entry of ${t%%:*} missing"; od -c "$db/magic"; exit 1 ;;

@@ -24,6 +24,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTemporaryDir>
 
 using namespace dialogtest;
@@ -355,6 +357,55 @@ TEST_F(ImportDialogTest, FileClipboardAndHelp)
 
     d->launchHelp();
     EXPECT_EQ(hooks.topics, QList<int>{7});
+}
+
+// F1 opens help on either page, as the wizard's Help button does: the key
+// outlives the wizard setting its buttons' texts again on every page.
+TEST_F(ImportDialogTest, F1OpensHelpOnEachPage)
+{
+    auto d = dialog();
+    d->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    const auto pressF1 = [&] {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && d->isAncestorOf(focus) ? focus : d.get(), Qt::Key_F1);
+    };
+    pressF1();
+    EXPECT_EQ(hooks.topics, QList<int>{7});
+    d->set2dImage(picture(40, 20));
+    QTest::mouseClick(d->button(QWizard::NextButton), Qt::LeftButton);
+    ASSERT_EQ(d->currentId(), int(VAImportDialog::ViewPage));
+    pressF1();
+    EXPECT_EQ(hooks.topics, QList<int>({7, 7}));
+    QTest::mouseClick(d->button(QWizard::HelpButton), Qt::LeftButton);
+    EXPECT_EQ(hooks.topics, QList<int>({7, 7, 7})) << "the button still opens it once";
+}
+
+// The size fields show their whole text ("1.563", not ".563"): each is
+// wide enough for the widest size the wizard fills in.
+TEST_F(ImportDialogTest, SizeFieldsShowTheirWholeText)
+{
+    auto d = onSecondPage(picture(200, 100));
+    QCoreApplication::processEvents();
+    for (const char* typed : {"1.563", "0.5625", "12.35"}) {
+        SCOPED_TRACE(typed);
+        enter(d->widthEdit, QLatin1String(typed));
+        QCoreApplication::processEvents();
+        for (QLineEdit* e : {d->widthEdit, d->heightEdit, d->depthEdit}) {
+            SCOPED_TRACE(e->objectName().toStdString());
+            ASSERT_FALSE(e->text().isEmpty());
+            // The room for text: the field less its frame and the line
+            // edit's own margins of 2 pixels a side.
+            QStyleOptionFrame option;
+            option.initFrom(e);
+            option.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e);
+            const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e)
+                                   .marginsRemoved(e->textMargins())
+                                   .adjusted(2, 0, -2, 0);
+            EXPECT_LT(e->fontMetrics().horizontalAdvance(e->text()), room.width())
+                << e->text().toStdString() << " in " << room.width() << " pixels";
+        }
+    }
 }
 
 TEST_F(ImportDialogTest, Pictures)
