@@ -1,11 +1,13 @@
 #include "model/carving/PathOffset.h"
 #include "curves/SmCurve.h"
+#include "curves/path/SmPath.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "relief/paths/Path.h"
 #include "relief/paths/PathSpline.h"
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -265,6 +267,107 @@ TEST(PathOffset, AnOpenArcOffsetPastItsCentreMakesNoCarving)
         EXPECT_NEAR(centre.x.value(), 100, 0.01);
         EXPECT_NEAR(centre.y.value(), 60, 0.01);
     }
+}
+
+// The nearest and farthest that the carving's curve (sampled every tenth
+// of a cell) comes to the closed polygon through the points.
+std::pair<double, double> distanceRange(Carving* c, const std::vector<P>& polygon)
+{
+    double nearest = 1e300, farthest = 0;
+    SmPath* path = c->getSmPath();
+    for (const SmCurve* curve : path ? path->curves() : std::vector<SmCurve*>()) {
+        const int n = std::max(2, int(curve->length() * 10));
+        for (int k = 0; k <= n; ++k) {
+            double x = 0, y = 0;
+            if (!curve->evaluatePt(curve->startParam() + (curve->endParam() - curve->startParam()) * k / n, x, y))
+                continue;
+            double d = 1e300;
+            for (size_t i = 0; i < polygon.size(); ++i) {
+                const P a = polygon[i], b = polygon[(i + 1) % polygon.size()];
+                const double dx = b.x - a.x, dy = b.y - a.y;
+                const double t = std::clamp(((x - a.x) * dx + (y - a.y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                d = std::min(d, std::hypot(x - a.x - t * dx, y - a.y - t * dy));
+            }
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    }
+    return {nearest, farthest};
+}
+
+// A closed outline's offset keeps the distance from the whole outline, not
+// only from its own segment: a square offset inside past half its width
+// has none (its trimmed sides once crossed over into a small square turned
+// inside out), and an L whose corner is cut off narrower than twice the
+// distance falls into one carving per arm. Each point of each carving lies
+// at the distance (with rounded joins; sharp ones reach farther at the
+// corners, never nearer).
+TEST(PathOffset, ClosedOutlinesKeepTheDistanceFromTheWholeOutline)
+{
+    const std::vector<P> square {{0, 0}, {220, 0}, {220, 220}, {0, 220}};
+    // Arms 256 wide; the outer corner cut off so that 136 is left across
+    // the corner (from (256, 256) to the cut x + y = 320).
+    const std::vector<P> ell {{320, 0}, {768, 0}, {768, 256}, {256, 256}, {256, 768}, {0, 768}, {0, 320}};
+    const struct
+    {
+        const char* name;
+        const std::vector<P>* outline;
+        double distance; // negative: inside
+        QelMath::FilletType fillet;
+        int pieces;
+    } cases[] = {
+        {"square inside past half", &square, -128, QelMath::Corner, 0},
+        {"square inside at half", &square, -110.5, QelMath::Corner, 0},
+        {"square inside", &square, -64, QelMath::Corner, 1},
+        {"square outside, sharp", &square, 128, QelMath::Corner, 1},
+        {"square outside, round", &square, 128, QelMath::Radius, 1},
+        {"ell inside, apart", &ell, -77, QelMath::Radius, 2},
+        {"ell inside, apart, sharp", &ell, -77, QelMath::Corner, 2},
+        {"ell inside, whole", &ell, -32, QelMath::Radius, 1},
+        {"ell outside", &ell, 64, QelMath::Radius, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        auto* src = new Carving(&f.board, TopFace, Carving::VectorOutline);
+        for (const P& p : *c.outline)
+            src->addVertex(Dim(p.x), Dim(p.y), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+        ASSERT_TRUE(src->setAutoClose(true));
+        src->setSelected(true, false);
+        EXPECT_EQ(src->pathOffset(Dim(c.distance), c.fillet), c.pieces > 0);
+        std::vector<Carving*> made;
+        for (CarvingNode* n : f.board.nodes(TopFace))
+            if (n != src)
+                made.push_back(static_cast<Carving*>(n));
+        ASSERT_EQ(int(made.size()), c.pieces);
+        if (c.pieces == 0) {
+            EXPECT_TRUE(src->isSelected()) << "nothing changed";
+        }
+        const double d = std::fabs(c.distance);
+        for (Carving* m : made) {
+            EXPECT_TRUE(m->autoClose);
+            EXPECT_TRUE(m->isSelected());
+            EXPECT_GE(points(m).size(), 3u);
+            const auto [nearest, farthest] = distanceRange(m, *c.outline);
+            EXPECT_GE(nearest, d - 0.5);
+            EXPECT_LE(farthest, c.fillet == QelMath::Radius ? d + 0.5 : d * std::sqrt(2.0) + 0.5);
+        }
+    }
+}
+
+// A circle offset inward past its centre has no offset: the command makes
+// no carving (the offset once stopped at a radius of one cell).
+TEST(PathOffset, ACircleOffsetPastItsCentreMakesNoCarving)
+{
+    Fixture f;
+    Carving* src = circle(&f.board, 100, 100, 5);
+    src->setSelected(true, false);
+    EXPECT_FALSE(src->pathOffset(Dim(-6), QelMath::Corner));
+    EXPECT_FALSE(src->pathOffset(Dim(-5), QelMath::Corner));
+    EXPECT_EQ(f.board.nodes(TopFace).size(), 1);
+    ASSERT_TRUE(src->pathOffset(Dim(-4), QelMath::Corner));
+    ASSERT_EQ(f.board.nodes(TopFace).size(), 2);
+    expectPoints(static_cast<Carving*>(f.board.nodeAt(TopFace, 0)), {{101, 100}, {100, 101}, {99, 100}, {100, 99}});
 }
 
 TEST(PathOffset, TheCommandSelectsTheNewCarving)
