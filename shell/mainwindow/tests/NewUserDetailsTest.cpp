@@ -9,6 +9,7 @@
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
+#include "model/board/ProjectFile.h"
 #include "model/document/DocumentController.h"
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QLineF>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -368,4 +370,150 @@ TEST(NewUser, APathOffsetOfADrawnLKeepsTheDistanceOrSaysThereIsNone)
     QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(topFaceCarvings(b).size(), 2);
+}
+
+namespace {
+
+// The nearest and farthest that the carving's outline curve (sampled every
+// tenth of a cell) comes to the closed polygon through the points.
+std::pair<double, double> distanceRange(Carving* c, const QList<QPointF>& polygon)
+{
+    double nearest = 1e300, farthest = 0;
+    SmPath* path = c->getSmPath();
+    for (const SmCurve* curve : path ? path->curves() : std::vector<SmCurve*>()) {
+        const int n = std::max(2, int(curve->length() * 10));
+        for (int k = 0; k <= n; ++k) {
+            double x = 0, y = 0;
+            if (!curve->evaluatePt(curve->startParam() + (curve->endParam() - curve->startParam()) * k / n, x, y))
+                continue;
+            double d = 1e300;
+            for (qsizetype i = 0; i < polygon.size(); ++i)
+                d = std::min(d, segmentDistance(QPointF(x, y), polygon[i], polygon[(i + 1) % polygon.size()]));
+            nearest = std::min(nearest, d);
+            farthest = std::max(farthest, d);
+        }
+    }
+    return {nearest, farthest};
+}
+
+Carving* closedOutline(Board* b, const QList<QPointF>& cells)
+{
+    auto* c = new Carving(b, TopFace, Carving::VectorOutline);
+    for (const QPointF& p : cells)
+        c->addVertex(Dim(p.x()), Dim(p.y()), Vertex::VDimension, Vertex::FLine, Vertex::ICorner, nullptr);
+    c->setAutoClose(true);
+    return c;
+}
+
+} // namespace
+
+// Path Offset of closed outlines, through the window and read back from
+// the saved project: a 1.718 inch square offset inside by the dialog's
+// 1 inch has no offset and says so, adding nothing; inside by half an inch
+// and outside by an inch it has one; an L whose cut-off corner is narrower
+// than twice the distance falls into one carving per arm. Every point of
+// every offset lies at the distance from the whole outline.
+TEST(NewUser, APathOffsetOfAClosedOutlineKeepsTheDistanceOrSaysThereIsNone)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    // Drawn so that the dialog's own side is the inside.
+    const QList<QPointF> square = {{128, 128}, {128, 348}, {348, 348}, {348, 128}};
+    QList<QPointF> ell;
+    for (QPointF p : QList<QPointF>{{0, 320}, {0, 768}, {256, 768}, {256, 256}, {768, 256}, {768, 0}, {320, 0}})
+        ell << p + QPointF(640, 128);
+    const QString path = t.home.path(QStringLiteral("outlines.mpc"));
+    {
+        Board b(128, 12 * 128, 8 * 128, 96, Inches, QStringLiteral("outlines"));
+        closedOutline(&b, square)->setName(QStringLiteral("Square"));
+        closedOutline(&b, ell)->setName(QStringLiteral("Ell"));
+        QString why;
+        ASSERT_TRUE(ProjectFile::save(b, path, &why)) << why.toStdString();
+    }
+    BoardWin* canvas = openShown(t, path);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    ASSERT_EQ(topFaceCarvings(b).size(), 2);
+
+    // The dialog opened on the named outline, after `act` on it; what its
+    // note says, whether it was kept with OK.
+    const auto offset = [&](const QString& name, const std::function<void(PathOffsetDialog*)>& act) {
+        b->clearSelected();
+        topFaceCarving(b, name)->setSelected(true, false);
+        EXPECT_TRUE(chooseFromMenus(t.w, {t.w.toolsMenu->menuAction(), t.w.pathOffsetAction}));
+        auto* dialog = t.w.findChild<PathOffsetDialog*>();
+        EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog));
+        if (!dialog)
+            return QString();
+        act(dialog);
+        const QString note = dialog->noteLabel->isVisible() ? dialog->noteLabel->text() : QString();
+        QTest::mouseClick(dialog->buttonOk, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return note;
+    };
+    const auto typeDistance = [](PathOffsetDialog* d, const char* typed) {
+        d->distanceBox->setFocus();
+        d->distanceBox->selectAll();
+        QTest::keyClicks(d->distanceBox, QLatin1String(typed));
+        QTest::keyClick(d->distanceBox, Qt::Key_Return);
+    };
+    const auto roundJoins = [](PathOffsetDialog* d) {
+        d->filletBox->setFocus();
+        while (d->filletBox->currentText() != QLatin1String("Radius") && d->filletBox->currentIndex() < 2)
+            QTest::keyClick(d->filletBox, Qt::Key_Down);
+    };
+
+    // The dialog's own distance, 1 inch, inside: none.
+    const QString none = offset(QStringLiteral("Square"), [&](PathOffsetDialog* d) {
+        EXPECT_EQ(d->distanceBox->text(), QStringLiteral("1"));
+        shelltest::screenshot(d, QStringLiteral("new-user-path-offset-of-a-square-none"));
+    });
+    EXPECT_TRUE(none.startsWith(QStringLiteral("Nothing to carve"))) << none.toStdString();
+    EXPECT_EQ(topFaceCarvings(b).size(), 2) << "no carving added";
+    // Half an inch inside; an inch outside with round joins.
+    EXPECT_EQ(offset(QStringLiteral("Square"), [&](PathOffsetDialog* d) { typeDistance(d, "0.5"); }), QString());
+    EXPECT_EQ(offset(QStringLiteral("Square"),
+                     [&](PathOffsetDialog* d) {
+                         QTest::mouseClick(d->flipButton, Qt::LeftButton);
+                         roundJoins(d);
+                     }),
+              QString());
+    // The L 0.6 inch inside (77 cells; 136 cells are left across its
+    // corner), with round joins.
+    EXPECT_EQ(offset(QStringLiteral("Ell"),
+                     [&](PathOffsetDialog* d) {
+                         roundJoins(d);
+                         typeDistance(d, "0.6");
+                     }),
+              QString());
+    EXPECT_EQ(topFaceCarvings(b).size(), 6);
+    shelltest::screenshot(&t.w, QStringLiteral("new-user-path-offset-of-closed-outlines"));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileSaveAction}));
+
+    QString why;
+    const std::unique_ptr<Board> saved = ProjectFile::load(path, &why);
+    ASSERT_TRUE(saved) << why.toStdString();
+    const QList<Carving*> carvings = topFaceCarvings(saved.get());
+    ASSERT_EQ(carvings.size(), 6);
+    int inside = 0, outside = 0, arms = 0;
+    for (Carving* c : carvings) {
+        if (c->name() != QLatin1String("Offset"))
+            continue;
+        EXPECT_TRUE(c->autoClose);
+        const auto [nearSquare, farSquare] = distanceRange(c, square);
+        const auto [nearEll, farEll] = distanceRange(c, ell);
+        if (nearSquare < nearEll) {
+            const bool in = nearSquare < 100;
+            (in ? inside : outside) += 1;
+            EXPECT_NEAR(nearSquare, in ? 64 : 128, 0.5);
+            EXPECT_NEAR(farSquare, in ? 64 : 128, 0.5);
+        } else {
+            ++arms;
+            EXPECT_NEAR(nearEll, 77, 0.5);
+            EXPECT_NEAR(farEll, 77, 0.5);
+        }
+    }
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(outside, 1);
+    EXPECT_EQ(arms, 2);
 }
