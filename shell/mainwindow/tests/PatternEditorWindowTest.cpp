@@ -126,6 +126,8 @@ QStringList menuPathsMissing(QMainWindow& w, const QString& text)
             entries = best->menu()->actions();
             from += step.size();
         }
+        // On past the path's own steps.
+        at = from;
     }
     return missing;
 }
