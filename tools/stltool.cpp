@@ -15,6 +15,7 @@
 #include "foundation/runtime/FreeMemory.h"
 #include "foundation/runtime/Util.h"
 #include "relief/pattern/Pattern.h"
+#include "stl/mesh/SlabCheck.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/repair/StlRepairToolkit.h"
 #include "stl/workspace/StlWorkspace.h"
@@ -156,30 +157,11 @@ int relief(tool::Tool& tool, const QString& path, stl::StlShape mesh, const QStr
     return 0;
 }
 
-QString shortest(double v)
-{
-    return QString::number(v, 'g', QLocale::FloatingPointShortest);
-}
-
-// Why slab i of the slabs between the planes holds nothing, naming the
-// plane or planes that bound it.
-QString emptySlab(const std::vector<double>& planes, size_t i, const stl::StlShape& mesh)
-{
-    if (i == 0)
-        return QStringLiteral("the height %1 leaves nothing of the mesh below it (its bottom is at z %2)")
-            .arg(shortest(planes.front()), shortest(mesh.minCorner.z));
-    if (i == planes.size())
-        return QStringLiteral("the height %1 leaves nothing of the mesh above it (its top is at z %2)")
-            .arg(shortest(planes.back()), shortest(mesh.maxCorner.z));
-    return QStringLiteral("the heights %1 and %2 leave nothing of the mesh between them")
-        .arg(shortest(planes[i - 1]), shortest(planes[i]));
-}
-
 // Every slab is made before any is written: a plane that leaves one of
-// them with nothing of the mesh in single precision (a plane within it of
-// the mesh's top or bottom takes those corners onto itself; two planes
-// within it of each other leave no wall between them) is refused by name,
-// and nothing is written.
+// them enclosing nothing in single precision (a plane whose height is the
+// mesh's top or bottom there takes those corners onto itself; two planes
+// one height there leave no wall between them) is refused by name, and
+// nothing is written.
 int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std::vector<double> planes,
     const QString& prefix)
 {
@@ -200,13 +182,8 @@ int slice(tool::Tool& tool, const QString& path, const stl::StlShape& mesh, std:
     std::vector<stl::StlShape> slabs;
     for (size_t i = 0; i + 1 < bounds.size(); ++i) {
         slabs.push_back(mesh.slice(bounds[i], bounds[i + 1], true, 1));
-        // Caps alone hold nothing of the mesh: two planes one height in
-        // single precision make them and no wall.
-        const QList<stl::StlFile::Facet>& facets = slabs.back().facets;
-        if (std::none_of(facets.begin(), facets.end(), [](const stl::StlFile::Facet& f) {
-                return f.tag != 1 && !stl::StlShape::vanishesInFile(f);
-            }))
-            return tool.fail(path, emptySlab(planes, i, mesh) + QStringLiteral("; no slab was written"));
+        if (stl::holdsNothing(slabs.back()))
+            return tool.fail(path, stl::emptySlabReason(planes, i, mesh) + QStringLiteral("; no slab was written"));
     }
     for (size_t i = 0; i < slabs.size(); ++i) {
         const stl::StlShape& slab = slabs[i];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <tuple>
 #include <vector>
 
@@ -298,10 +299,14 @@ bool nest(std::vector<Ring>& rings, ProgressShare* share)
     return true;
 }
 
-// Ear clipping of one outline with its holes, on a ring of linked corners.
-// Coordinates are mirrored when the outline runs clockwise, so that here it
-// always runs counter-clockwise and its holes clockwise; the triangles come
-// out wound like the outline in the real plane.
+// Ear clipping of one outline with its holes, on a ring of linked corners
+// at their positions in single precision, where the caps are written: an
+// ear is cut only where its corners turn there, so that no triangle lies
+// on one line as written (corners of single precision values give exact
+// differences, and products that are equal come out equal). Coordinates are
+// mirrored when the outline runs clockwise, so that here it always runs
+// counter-clockwise and its holes clockwise; the triangles come out wound
+// like the outline in the real plane.
 class EarClipper
 {
 public:
@@ -593,6 +598,55 @@ private:
     double m_minX = 0, m_minY = 0, m_cellW = 0, m_cellH = 0;
 };
 
+// A corner as a binary file holds it.
+P written(const P& p)
+{
+    return P(double(float(p.x)), double(float(p.y)), double(float(p.z)));
+}
+
+// The corners of a loop, in the order given, less those that become one
+// with a neighbour, or make a spike out and back, once written: each one
+// taken out leaves a triangle of it and its neighbours (*vanishing), which
+// closes the cap in double precision and is left out of the file, where
+// two of its corners are one point. What remains has no two neighbouring
+// corners at one point as written; fewer than three corners: nothing to
+// clip.
+std::vector<int> withoutCollapses(const std::vector<int>& loop, const std::vector<P>& flat,
+                                  std::vector<std::array<int, 3>>* vanishing)
+{
+    const auto same = [&](int a, int b) { return flat[size_t(a)].x == flat[size_t(b)].x && flat[size_t(a)].y == flat[size_t(b)].y; };
+    const auto degenerate = [&](int a, int b, int c) { return same(a, b) || same(b, c) || same(c, a); };
+    std::deque<int> ring;
+    for (int i : loop) {
+        ring.push_back(i);
+        while (ring.size() >= 3 && degenerate(ring[ring.size() - 3], ring[ring.size() - 2], ring.back())) {
+            const int c = ring.back();
+            ring.pop_back();
+            vanishing->push_back({ring[ring.size() - 2], ring.back(), c});
+            ring.back() = c;
+        }
+    }
+    // Across the loop's seam.
+    while (ring.size() >= 3) {
+        const size_t n = ring.size();
+        if (degenerate(ring[n - 2], ring[n - 1], ring[0])) {
+            vanishing->push_back({ring[n - 2], ring[n - 1], ring[0]});
+            ring.pop_back();
+        } else if (degenerate(ring[n - 1], ring[0], ring[1])) {
+            vanishing->push_back({ring[n - 1], ring[0], ring[1]});
+            ring.pop_front();
+        } else {
+            break;
+        }
+    }
+    if (ring.size() < 3) {
+        // A loop that collapses to a point or a line out and back: its
+        // last two corners' edges run both ways and close each other.
+        return {};
+    }
+    return std::vector<int>(ring.begin(), ring.end());
+}
+
 } // namespace
 
 QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag, ProgressShare* share)
@@ -612,14 +666,28 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
             points.push_back(p);
         }
 
+    // The corners as written: the clipping works there.
+    std::vector<P> flat(points.size());
+    std::transform(points.begin(), points.end(), flat.begin(), written);
+
     QList<StlFile::Facet> out;
     std::vector<std::array<int, 3>> triangles;
     for (size_t r = 0; r < rings.size(); ++r) {
         if (rings[r].depth % 2 != 0)
             continue;
         const double mirror = rings[r].area < 0 ? -1 : 1;
-        EarClipper clipper(mirror, &points, share);
-        const int outer = clipper.addRing(indices[r], false);
+        triangles.clear();
+        // Each loop in the order the clipping takes it (a hole against the
+        // outline), less the corners that collapse as written.
+        auto loop = [&](size_t k, bool reversed) {
+            std::vector<int> order = indices[k];
+            if (reversed)
+                std::reverse(order.begin(), order.end());
+            return withoutCollapses(order, flat, &triangles);
+        };
+        const std::vector<int> outline = loop(r, false);
+        EarClipper clipper(mirror, &flat, share);
+        const int outer = outline.empty() ? -1 : clipper.addRing(outline, false);
         // Holes, leftmost first, each wound against the outline.
         std::vector<size_t> holes;
         for (size_t h = 0; h < rings.size(); ++h)
@@ -631,10 +699,11 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
         for (size_t h : holes) {
             if (!advance(share))
                 return {};
-            clipper.bridge(outer, clipper.addRing(indices[h], mirror * rings[h].area > 0));
+            const std::vector<int> hole = loop(h, mirror * rings[h].area > 0);
+            if (outer >= 0 && !hole.empty())
+                clipper.bridge(outer, clipper.addRing(hole, false));
         }
-        triangles.clear();
-        if (!clipper.clip(outer, &triangles))
+        if (outer >= 0 && !clipper.clip(outer, &triangles))
             return {};
         const Point3d<double> normal(0, 0, mirror);
         for (const auto& t : triangles) {

@@ -19,21 +19,26 @@ namespace {
 // sides); beyond it the scale is surely wrong.
 constexpr double MaxSide = 65536;
 constexpr double MaxPixels = double(1 << 28);
-// Whether a facet's corners lie on one line within the precision STL files
-// keep them in (single): its height over its longest side is a few units of
-// the last place of its coordinates or less. Such a facet has no area but
-// rounding errors; mapped into pixels, the tolerance of the coverage test
-// would let it cover a row of pixels along its line.
+// Whether a*b and c*d are exactly equal. Rounding keeps order, so equal
+// products round alike; the rounding errors (exact by fused multiply-add)
+// then tell whether the products themselves are equal.
+bool sameProduct(double a, double b, double c, double d)
+{
+    const double p = a * b, q = c * d;
+    return p == q && std::fma(a, b, -p) == std::fma(c, d, -q);
+}
+
+// Whether a facet has no area at all: its corners on one line exactly. The
+// sides are taken from one corner, which is exact for corners that are
+// floats (as files hold them), and the cross product's parts are compared
+// exactly, so that the answer is the same wherever the mesh stands. Such a
+// facet has no surface to show; mapped into pixels, the tolerance of the
+// coverage test would let it cover a row of pixels along its line. A facet
+// that is merely thin covers what it covers.
 bool noArea(const StlFile::Facet& f)
 {
-    const Point3d<double> e1 = f.corner2 - f.corner1, e2 = f.corner3 - f.corner1, e3 = f.corner3 - f.corner2;
-    const double longest2 = std::max({dot(e1, e1), dot(e2, e2), dot(e3, e3)});
-    const Point3d<double> n = crossProduct(e1, e2);
-    double m = 0;
-    for (const Point3d<double>* c : {&f.corner1, &f.corner2, &f.corner3})
-        m = std::max({m, std::abs(c->x), std::abs(c->y), std::abs(c->z)});
-    const double tolerance = 4 * m / (1 << 24);
-    return dot(n, n) <= tolerance * tolerance * longest2;
+    const Point3d<double> u = f.corner2 - f.corner1, v = f.corner3 - f.corner1;
+    return sameProduct(u.y, v.z, u.z, v.y) && sameProduct(u.z, v.x, u.x, v.z) && sameProduct(u.x, v.y, u.y, v.x);
 }
 
 Pattern cancelled(ReliefRefusal* why)
@@ -171,6 +176,11 @@ Pattern rasterise(const QList<StlFile::Facet>& facets, Turned turned, const Poin
     uint16_t highest = 0;
     ProgressSteps steps(r.progress);
     for (const StlFile::Facet& source : facets) {
+        if (noArea(source)) {
+            if (!steps.advance())
+                return cancelled(why);
+            continue;
+        }
         const StlFile::Facet& f = turned(source);
         Point3d<double> c[3];
         const Point3d<double>* corners[3] = {&f.corner1, &f.corner2, &f.corner3};
@@ -179,7 +189,7 @@ Pattern rasterise(const QList<StlFile::Facet>& facets, Turned turned, const Poin
                                    (corners[k]->z - minCorner.z) * fz);
         const bool finite = std::isfinite(c[0].x + c[0].y + c[0].z + c[1].x + c[1].y + c[1].z + c[2].x + c[2].y + c[2].z);
         const Plane3d plane(c[0], c[1], c[2]);
-        if (finite && std::abs(plane.c) >= 1e-9 && !noArea(f)) {
+        if (finite && std::abs(plane.c) >= 1e-9) {
             const P2 e[3] = {{c[1].x - c[0].x, c[1].y - c[0].y},
                              {c[2].x - c[1].x, c[2].y - c[1].y},
                              {c[0].x - c[2].x, c[0].y - c[2].y}};
@@ -266,8 +276,15 @@ Pattern StlShape::turnedPattern(const TransformMatrix* turn, int face, double re
     if (!faceMatrix(face, &m))
         return Pattern(QString());
     // Each corner goes through the turn and the face's matrix in turn, as
-    // the two turns of the mesh in place would take it.
-    auto at = [&](const Point3d<double>& c) { return m.transform(turn ? turn->transform(c) : c); };
+    // the two turns of the mesh in place would take it. The corners are
+    // taken from the box's corner first (exact for corners that are floats):
+    // a mesh far from the origin is turned as precisely as one at it, and
+    // gives the same relief.
+    const Point3d<double> origin = minCorner;
+    auto at = [&](const Point3d<double>& c) {
+        const Point3d<double> d = c - origin;
+        return m.transform(turn ? turn->transform(d) : d);
+    };
     StlFile::Facet f;
     auto turned = [&](const StlFile::Facet& source) -> const StlFile::Facet& {
         f.corner1 = at(source.corner1);

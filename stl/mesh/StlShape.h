@@ -125,11 +125,10 @@ public:
     static constexpr double Above = std::numeric_limits<double>::infinity();
     // The part of the mesh between the heights z1 < z2 (both included),
     // with this mesh's matrix and no name. With patch, each open cut is
-    // closed by flat triangles carrying tag. A height within single
-    // precision of a corner's (relative to the two) takes that corner onto
-    // the plane; an infinite z1 or z2 (Below, Above) cuts nothing on its
-    // side and moves no corner: the bottom and top slabs keep the mesh's
-    // own ends.
+    // closed by flat triangles carrying tag. A corner whose height rounds
+    // to the plane's in single precision is taken onto the plane, no other;
+    // an infinite z1 or z2 (Below, Above) cuts nothing on its side and
+    // moves no corner: the bottom and top slabs keep the mesh's own ends.
     StlShape slice(double z1, double z2, bool patch, unsigned tag) const;
     // The same with progress, one step a facet and as many again while the
     // cuts are closed; a cancel in either gives an empty mesh. *openCuts

@@ -1,8 +1,7 @@
 // Cutting a mesh into horizontal slabs and closing the cuts. A corner whose
-// height is within single precision of a cutting plane's is moved onto it
-// first: slabs are written in single precision, where a cut point
-// beside such a corner would fall onto it or leave a sliver a few units of
-// the last place wide. After that heights are compared exactly: cut points
+// height is a cutting plane's in single precision is moved onto it first:
+// slabs are written in single precision, where a cut point beside such a
+// corner would fall onto it or leave a sliver of no height. After that heights are compared exactly: cut points
 // get exactly the plane's height, which is what lets the cap find the cut
 // edges again.
 #include "foundation/math/Plane.h"
@@ -35,16 +34,14 @@ bool cut(P3 p, P3 q, double z, P3* out)
     return true;
 }
 
-// A height this close to a plane, relative to the larger of the two, is
-// one height with it in single precision, the precision of STL files: four
-// to eight units of its last place. Only the height's own precision counts:
-// a mesh far from the origin in x or y keeps its heights as exact as one at
-// the origin.
-constexpr double SingleTolerance = 1.0 / (1 << 21);
-
+// A corner whose height is the plane's own in single precision, the
+// precision of STL files, is one height with it there: written, the
+// corner would lie in the plane anyway, and a cut point beside it would
+// fall onto it. Any other corner lies off the plane as written too, and
+// stays where it is, however far from the origin the mesh stands.
 bool sameInSingle(double z, double plane)
 {
-    return std::abs(z - plane) <= SingleTolerance * std::max(std::abs(z), std::abs(plane));
+    return float(z) == float(plane);
 }
 
 // Moves corners near the cutting planes onto them. An infinite plane bounds

@@ -159,6 +159,51 @@ inline int degenerateFacets(const stl::StlShape& s)
     return n;
 }
 
+// A slab as a binary file holds it: every corner in single precision, the
+// facets two of whose corners become one point there left out (as the
+// writer leaves them out); what keeps it from being a clean closed solid.
+struct AsWritten
+{
+    int facets = 0;
+    int zeroArea = 0;  // three distinct corners on one line
+    int crowded = 0;   // edges of more than two facets
+    int notTwo = 0;    // edges of fewer or more than two facets
+    int unpaired = 0;  // directed edges without their reverse
+};
+
+inline AsWritten asWritten(const stl::StlShape& slab)
+{
+    using P = Point3d<double>;
+    auto single = [](const P& p) { return P(double(float(p.x)), double(float(p.y)), double(float(p.z))); };
+    stl::StlShape w;
+    for (const stl::StlFile::Facet& f : slab.facets) {
+        const P a = single(f.corner1), b = single(f.corner2), c = single(f.corner3);
+        if (a == b || b == c || c == a)
+            continue;
+        addFacet(w, a, b, c);
+    }
+    AsWritten out;
+    out.facets = int(w.facets.size());
+    out.zeroArea = degenerateFacets(w);
+    const Edges e = countEdges(w);
+    out.notTwo = e.notTwo;
+    out.unpaired = e.unpaired;
+    using Key = std::tuple<double, double, double, double, double, double>;
+    std::map<Key, int> undirected;
+    for (const stl::StlFile::Facet& f : w.facets) {
+        const P c[3] = {f.corner1, f.corner2, f.corner3};
+        for (int i = 0; i < 3; ++i) {
+            P a = c[i], b = c[(i + 1) % 3];
+            if (std::tie(b.x, b.y, b.z) < std::tie(a.x, a.y, a.z))
+                std::swap(a, b);
+            ++undirected[Key(a.x, a.y, a.z, b.x, b.y, b.z)];
+        }
+    }
+    for (const auto& [k, n] : undirected)
+        out.crowded += n > 2;
+    return out;
+}
+
 // The volume a closed mesh encloses, by the divergence theorem, its corners
 // taken relative to o (a point near the mesh: one far from the origin keeps
 // its precision).

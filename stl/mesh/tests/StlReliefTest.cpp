@@ -1,9 +1,12 @@
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/ReliefRaster.h"
 #include "stl/mesh/StlShape.h"
+#include "stl/mesh/tests/MeshCheck.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 using stl::StlFile;
@@ -175,7 +178,7 @@ TEST(StlRelief, RefusedCases)
 // too large for a relief (the size named, never an endless rise), or
 // showing no surface from the front. An octahedron of 2e38 and one stray
 // facet at 1e38 are too large; facets of no area cover nothing, even where
-// single-precision corners are a rounding error off their line.
+// they lie exactly on a line.
 TEST(StlRelief, RefusalsSayWhy)
 {
     auto octahedron = [](double r) {
@@ -200,11 +203,11 @@ TEST(StlRelief, RefusalsSayWhy)
     add(stray, P(1e38, 0, 0), P(1e38, 1, 0), P(1e38, 0, 1));
     ramp(deep);
     add(deep, P(0, 0, 0), P(1, 0, 3.4e38), P(0, 1, 0));
-    // Slivers across 200 inches: corners p, p + d and p + 2d, each rounded
-    // to single precision.
+    // Facets across 200 inches with corners p, p + d and p + 2d exactly on
+    // one line (every coordinate a multiple of 1/64).
     for (int k = 0; k < 200; ++k) {
-        const float x = 0.37f * float(k), y = 0.11f * float(k % 7);
-        const float dx = 0.731f, dy = 0.0173f, dz = 0.29f;
+        const float x = 0.375f * float(k), y = 0.125f * float(k % 7);
+        const float dx = 0.75f, dy = 0.015625f, dz = 0.28125f;
         add(lines, P(x, y, 0), P(x + dx, y + dy, dz), P(x + 2 * dx, y + 2 * dy, 2 * dz));
         add(lines, P(x, y, 1), P(x, y, 1), P(x + dx, y + dy, 0.5f));
     }
@@ -243,4 +246,113 @@ TEST(StlRelief, RefusalsSayWhy)
     ASSERT_TRUE(p.data) << qPrintable(why.text);
     EXPECT_EQ(why.kind, stl::ReliefRefusal::None);
     EXPECT_FLOAT_EQ(p.data->rise, 512.0f * 16384 / 16384);
+}
+
+namespace {
+
+// A closed block of terrain on a grid of unit squares, nx by ny, its top at
+// heights that are multiples of 1/64 between 2 and about 9, its walls
+// straight down to z = 0, with its grid corner at (x0, y0). Every corner is a
+// float wherever the block stands on whole units up to 2^23.
+StlShape terrainBlock(int nx, int ny, double x0, double y0)
+{
+    auto h = [](int i, int j) {
+        return 2 + std::round(64 * (3 + 2.5 * std::sin(0.37 * i) * std::cos(0.23 * j) + 0.9 * std::sin(0.71 * i + 0.53 * j))) / 64;
+    };
+    auto top = [&](int i, int j) { return P(x0 + i, y0 + j, h(i, j)); };
+    auto foot = [&](int i, int j) { return P(x0 + i, y0 + j, 0); };
+    StlShape s;
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j) {
+            add(s, top(i, j), top(i + 1, j), top(i + 1, j + 1));
+            add(s, top(i, j), top(i + 1, j + 1), top(i, j + 1));
+            add(s, foot(i, j), foot(i + 1, j + 1), foot(i + 1, j));
+            add(s, foot(i, j), foot(i, j + 1), foot(i + 1, j + 1));
+        }
+    // The walls, each square of them split along its diagonal, facing out.
+    auto wall = [&](P a, P b, P c, P d) { // a, b along the foot; c over b, d over a
+        add(s, a, b, c);
+        add(s, a, c, d);
+    };
+    for (int i = 0; i < nx; ++i) {
+        wall(foot(i, 0), foot(i + 1, 0), top(i + 1, 0), top(i, 0));
+        wall(foot(i + 1, ny), foot(i, ny), top(i, ny), top(i + 1, ny));
+    }
+    for (int j = 0; j < ny; ++j) {
+        wall(foot(nx, j), foot(nx, j + 1), top(nx, j + 1), top(nx, j));
+        wall(foot(0, j + 1), foot(0, j), top(0, j), top(0, j + 1));
+    }
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    return s;
+}
+
+// A closed sphere of radius 20 whose corners lie on a grid of half units in
+// x and y (and are floats in z), centred at (x0, y0, z0): the same corners,
+// moved, wherever it stands on whole units up to 2^23.
+StlShape gridSphere(double x0, double y0, double z0)
+{
+    StlShape s = meshcheck::uvSphere(24, 48, 20);
+    for (StlFile::Facet& f : s.facets)
+        for (P* c : {&f.corner1, &f.corner2, &f.corner3})
+            *c = P(x0 + std::round(2 * c->x) / 2, y0 + std::round(2 * c->y) / 2, z0 + double(float(c->z)));
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    return s;
+}
+
+} // namespace
+
+// A mesh gives the same relief wherever it stands: a terrain block on a
+// unit grid and a sphere, at the origin, at survey coordinates (500 km east,
+// 5,400 km north) and at 5,000 km in x and y, every corner exact in single
+// precision at each place. The reliefs stltool makes (the mesh turned in
+// place) and those the wizard makes (turned as rasterised, front and back)
+// agree sample for sample, and none loses its surface: the block covers
+// its whole footprint, the sphere its whole disc.
+TEST(StlRelief, SameReliefWhereverTheMeshStands)
+{
+    const P places[] = {P(0, 0, 0), P(500000, 5400000, 0), P(5000000, 5000000, 0)};
+    const TransformMatrix backTurn = TransformMatrix::factory(TransformMatrix::MatrixType::RotY180);
+    struct Shape
+    {
+        const char* what;
+        std::function<StlShape(const P&)> make;
+    } shapes[] = {
+        {"terrain block", [](const P& o) { return terrainBlock(40, 30, o.x, o.y); }},
+        {"sphere", [](const P& o) { return gridSphere(o.x, o.y, o.z); }},
+    };
+    for (const Shape& shape : shapes) {
+        std::vector<int> first[3];
+        for (const P& o : places) {
+            const std::string what = std::string(shape.what) + " at " + std::to_string(o.x) + ", " + std::to_string(o.y);
+            const StlShape mesh = shape.make(o);
+            ASSERT_EQ(mesh.minCorner.x - o.x, shape.make(P(0, 0, 0)).minCorner.x) << what << ": corners exact";
+            StlShape turned = mesh;
+            const Pattern tool = turned.makePattern(StlShape::Front, 4, 1, true, nullptr, true, true);
+            const Pattern front = mesh.turnedPattern(nullptr, StlShape::Front, 4, 1, true, nullptr, true, true);
+            const Pattern back = mesh.turnedPattern(&backTurn, StlShape::Front, 4, 1, true, nullptr, true, true);
+            ASSERT_TRUE(tool.data && front.data && back.data) << what;
+            const std::vector<int> got[3] = {rows(tool), rows(front), rows(back)};
+            EXPECT_EQ(got[0], got[1]) << what << ": the tool's relief and the wizard's";
+            for (int k = 0; k < 3; ++k) {
+                if (first[k].empty())
+                    first[k] = got[k];
+                else
+                    EXPECT_EQ(got[k], first[k]) << what << ", relief " << k << ", against the one at the origin";
+            }
+            // Independently: every cell inside the footprint holds surface.
+            const int w = tool.data->width(), h = tool.data->height();
+            int holes = 0;
+            for (int j = 2; j < h - 2; ++j)
+                for (int i = 2; i < w - 2; ++i) {
+                    bool inside = true;
+                    if (std::string(shape.what) == "sphere") {
+                        // Cell centres 1..w-2 span the sphere's 40 units.
+                        const double x = (i - 1) * 40.0 / (w - 3) - 20, y = (j - 1) * 40.0 / (h - 3) - 20;
+                        inside = std::hypot(x, y) < 19;
+                    }
+                    holes += inside && tool.data->heights[size_t(j) * size_t(w) + size_t(i)] == 0;
+                }
+            EXPECT_EQ(holes, 0) << what << ": empty cells inside the footprint";
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "foundation/runtime/AppHooks.h"
 #include "stl/mesh/CapTessellator.h"
+#include "stl/mesh/SlabCheck.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
 
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -206,10 +208,10 @@ TEST(StlSlice, BoxCutGetsTaggedCapsFacingOutwards)
 
 // Which corners move onto a plane depends on their heights alone: a unit
 // box from z 1 to 2 at the origin and the same box 10^7 units out in x and
-// y are cut alike. A plane within single precision of a corner's height
-// (four to eight units of its last place at that height: under 1e-6 here)
-// takes that corner onto itself, and the slab beyond holds nothing; one a
-// little further does not; the open bounds move nothing.
+// y are cut alike. A plane whose height rounds to a corner's in single
+// precision (within half a unit of its last place) takes that corner onto
+// itself, and the slab beyond holds nothing; one a few units of the last
+// place off moves nothing; the open bounds move nothing.
 TEST(StlSlice, CornersMoveByThePrecisionOfTheirHeightAlone)
 {
     struct Case
@@ -221,8 +223,10 @@ TEST(StlSlice, CornersMoveByThePrecisionOfTheirHeightAlone)
         {"half way", 1.5, 0.5, 0.5},
         {"two millionths under the top", 2 - 2e-6, 1 - 2e-6, 2e-6},
         {"two millionths over the bottom", 1 + 2e-6, 2e-6, 1 - 2e-6},
-        {"within single precision of the top", 2 - 4e-7, 1 - 4e-7, 0},
-        {"within single precision of the bottom", 1 + 2e-7, 0, 1 - 2e-7},
+        {"rounding to the top in single precision", 2 - 5e-8, 1 - 5e-8, 0},
+        {"rounding to the bottom in single precision", 1 + 5e-8, 0, 1 - 5e-8},
+        {"three units of single precision under the top", 2 - 4e-7, 1 - 4e-7, 4e-7},
+        {"two units of single precision over the bottom", 1 + 2e-7, 2e-7, 1 - 2e-7},
     };
     for (const P& at : {P(0, 0, 1), P(1e7, 1e7, 1)}) {
         StlShape box;
@@ -475,4 +479,77 @@ TEST(StlSlice, CapsReportProgressAndStopOnCancel)
     Recorder some(2 * int(cup.facets.size()), 0);
     (void)cup.slice(0.25, 0.75, true, 4, &some, &open);
     EXPECT_GE(open, 2);
+}
+
+namespace {
+
+// A closed cube of 10 whose top is split at a T-junction on its front edge
+// (5, 0, 10), as exporters leave it: three facets and one of no area along
+// that edge, which the front wall meets in one piece.
+StlShape cubeWithZeroAreaTop()
+{
+    const P A(0, 0, 10), M(5, 0, 10), B(10, 0, 10), C(10, 10, 10), D(0, 10, 10);
+    const P A0(0, 0, 0), B0(10, 0, 0), C0(10, 10, 0), D0(0, 10, 0);
+    StlShape s;
+    for (const auto& t : {std::array<P, 3>{A, M, D}, {M, C, D}, {M, B, C}, {A, B, M}, {A0, B0, B}, {A0, B, A},
+                          {B0, C0, C}, {B0, C, B}, {C0, D0, D}, {C0, D, C}, {D0, A0, A}, {D0, A, D}, {A0, C0, B0},
+                          {A0, D0, C0}})
+        meshcheck::addFacet(s, t[0], t[1], t[2]);
+    return s;
+}
+
+} // namespace
+
+// A slab is judged by the volume it encloses as written, not by the facets
+// it holds: the cube with a facet of no area in its top, cut at a height
+// that rounds to its top in single precision, leaves a slab above holding
+// that facet and its caps, and nothing; so do two planes one height in
+// single precision. A plane four units of single precision under the top
+// (which moves no corner) leaves a thin slab that holds what it should;
+// so does one at the bottom of an inside-out cube. The refusal names the
+// height and the mesh's end.
+TEST(StlSlice, SlabsAreJudgedByTheVolumeTheyEnclose)
+{
+    const StlShape cube = cubeWithZeroAreaTop();
+    ASSERT_EQ(meshcheck::countEdges(cube).notTwo, 0);
+    StlShape inside = cube;
+    for (StlFile::Facet& f : inside.facets)
+        std::swap(f.corner2, f.corner3);
+    struct Case
+    {
+        const char* what;
+        const StlShape& mesh;
+        double z1, z2;
+        bool nothing;
+        double volume; // as written
+    } cases[] = {
+        {"above a height rounding to the top", cube, 10 - 1e-8, StlShape::Above, true, 0},
+        {"below that height", cube, StlShape::Below, 10 - 1e-8, false, 1000},
+        {"between two heights one in single precision", cube, 5, 5 + 1e-7, true, 0},
+        {"above 9.999996", cube, 9.999996, StlShape::Above, false, 100 * (10 - double(float(9.999996)))},
+        {"below 9.999996", cube, StlShape::Below, 9.999996, false, 100 * double(float(9.999996))},
+        {"an inside-out cube above 9.999996", inside, 9.999996, StlShape::Above, false,
+         -100 * (10 - double(float(9.999996)))},
+    };
+    for (const Case& c : cases) {
+        const StlShape slab = c.mesh.slice(c.z1, c.z2, true, 1);
+        EXPECT_EQ(stl::holdsNothing(slab), c.nothing) << c.what;
+        const meshcheck::AsWritten w = meshcheck::asWritten(slab);
+        if (!c.nothing)
+            EXPECT_EQ(w.notTwo, 0) << c.what; // (the mesh's own facet of no area may be in it)
+        // The volume of the slab as written, independently of the check.
+        StlShape written;
+        for (const StlFile::Facet& f : slab.facets)
+            if (!StlShape::vanishesInFile(f))
+                meshcheck::addFacet(written, P(float(f.corner1.x), float(f.corner1.y), float(f.corner1.z)),
+                                    P(float(f.corner2.x), float(f.corner2.y), float(f.corner2.z)),
+                                    P(float(f.corner3.x), float(f.corner3.y), float(f.corner3.z)));
+        EXPECT_NEAR(meshcheck::volume(written, P(0, 0, 0)), c.volume, 1e-9) << c.what;
+    }
+    EXPECT_EQ(stl::emptySlabReason({10 - 1e-8}, 1, cube),
+              "the height 9.99999999 leaves nothing of the mesh above it (its top is at z 10)");
+    EXPECT_EQ(stl::emptySlabReason({0.5}, 0, cube),
+              "the height 0.5 leaves nothing of the mesh below it (its bottom is at z 0)");
+    EXPECT_EQ(stl::emptySlabReason({5, 5.0000001}, 1, cube),
+              "the heights 5 and 5.0000001 leave nothing of the mesh between them");
 }

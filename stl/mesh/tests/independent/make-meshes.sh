@@ -41,6 +41,14 @@ SCAD
 cat > sphere-far.scad <<'SCAD'
 translate([1000000, 0, 0]) sphere(r = 20, $fn = 60);
 SCAD
+# Far from the origin in z: a sphere at z = 10^6 and a ring at z = 5 * 10^6,
+# where single precision keeps heights to 1/16 and 1/2.
+cat > sphere-z1e6.scad <<'SCAD'
+translate([0, 0, 1000000]) sphere(r = 20, $fn = 60);
+SCAD
+cat > torus-z5e6.scad <<'SCAD'
+translate([0, 0, 5000004]) rotate_extrude($fn = 48) translate([12, 0, 0]) circle(r = 4, $fn = 24);
+SCAD
 awk 'BEGIN { for (j = 0; j < 41; j++) { s = ""; for (i = 0; i < 41; i++)
   s = s sprintf("%.2f ", 200 + 150 * sin(i * 0.21) * cos(j * 0.17) + 48 * sin(i * 0.53 + j * 0.31)); print s } }' \
   > terrain.dat
@@ -61,6 +69,8 @@ make rings binstl
 make text asciistl || rm -f text.stl # no font: the text mesh is left out
 make sphere-far binstl
 make terrain binstl
+make sphere-z1e6 binstl
+make torus-z5e6 binstl
 admesh --write-binary-stl=sphere-admesh.stl sphere.stl >/dev/null
 admesh --translate=500000,5400000,50 --write-binary-stl=terrain-utm.stl terrain.stl >/dev/null
 for f in ./*.stl; do
