@@ -1,8 +1,10 @@
 // links: geometry
 // The solver's records: the constraint list (head 0x4A88, count, then each
 // constraint with its points and values, shared by tag), which loading
-// activates and solves; the variables' own records before it. A list read
-// whole saves; that reads again and saves to the same bytes.
+// applies where its points meet it and keeps unapplied where they do not,
+// moving none; the variables' own records before it. A list read whole
+// saves with every constraint it read; that reads again and saves to the
+// same bytes.
 #include "fuzz/FuzzCommon.h"
 
 #include "foundation/io/Fio.h"
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (unsigned i = 0; ok && i < (data[0] & 3u); ++i)
             ok = ConsVar::load(&f, nullptr) != nullptr;
         if (ok && Constraint::loadAll(&f)) {
+            const qsizetype listed = Constraint::constraints().size();
             auto save = [] {
                 QByteArray out("");
                 QBuffer b(&out);
@@ -40,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             QBuffer b(&copy);
             Fio again(&b, Fio::Read);
             fuzz::require(Constraint::loadAll(&again), "a saved constraint list reads", again.errorText());
+            fuzz::require(Constraint::constraints().size() == listed, "every constraint read is saved");
             fuzz::require(save() == first, "a constraint list comes back as it was saved");
         }
     }

@@ -4,6 +4,7 @@
 #include "geometry/solver/Constraint.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -31,6 +32,30 @@ bool kindVarIsPoint(int kind, int i)
         return i < 2;
     }
     return false;
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("Constraint", text);
+}
+
+Notice heldNotice(const QStringList& names)
+{
+    Notice n;
+    n.kind = MessageService::Warning;
+    n.title = tr("Constraints Not Applied");
+    n.text = tr("These constraints are not met by the points they tie, so they were not applied. "
+                "They are kept as they were read and will be saved again:\n")
+        + names.join(QLatin1Char('\n'));
+    return n;
+}
+
+QString coords(const ConsVar* v)
+{
+    const auto* p = static_cast<const ConsPoint*>(v);
+    return QStringLiteral("(%1, %2)")
+        .arg(double(p->x) * 0.0078125, 0, 'f', 2)
+        .arg(double(p->y) * 0.0078125, 0, 'f', 2);
 }
 
 } // namespace
@@ -108,6 +133,7 @@ void Constraint::deactivate(Undo* undo)
     if (!active)
         return;
     active = false;
+    heldFromLoad = false;
     if (undo)
         undo->add(new UndoEvent(this, Deactivated));
 }
@@ -208,6 +234,23 @@ const char* Constraint::setDesc(const QByteArray& text)
     return m_desc.constData();
 }
 
+QString Constraint::userName() const
+{
+    QString what;
+    switch (kind) {
+    case Distance: {
+        const Axis axis = static_cast<const DistanceCons*>(this)->axis;
+        what = axis == X ? tr("Horizontal distance") : axis == Y ? tr("Vertical distance") : tr("Distance");
+        break;
+    }
+    case Angle: return tr("Angle at %1").arg(coords(vars[1]));
+    case Midpoint: what = tr("Midpoint"); break;
+    case Spiral: what = tr("Spiral"); break;
+    case Sine: what = tr("Sine wave"); break;
+    }
+    return tr("%1 from %2").arg(what, coords(vars[0]));
+}
+
 // ---- records ----
 
 bool Constraint::save(Fio* f) const
@@ -298,7 +341,7 @@ bool Constraint::saveAll(Fio* f, bool onlyWritten)
         return false;
     QList<Constraint*> list;
     for (Constraint* c : constraints()) {
-        if (!c->active)
+        if (!c->active && !c->heldFromLoad)
             continue;
         bool take = true;
         if (onlyWritten)
@@ -351,13 +394,22 @@ bool Constraint::loadAll(Fio* f)
             return false;
         }
     }
-    // A constraint its points already meet is taken as it stands: solving
-    // it again would move them by the last digits of the stored reals, so
-    // that a project saved again without an edit would not be the same.
+    // Nothing is solved: a list loads as it was saved. Solving one its
+    // points do not meet as read would move them on every load (the stored
+    // reals are rounded), and a project saved again without an edit would
+    // not be the same. One they do not meet is kept unapplied, written back
+    // as it was read, and named for the user.
     const QList<Constraint*> made = constraints().mid(constraintsBefore);
     listInOrderRead(read);
-    for (Constraint* c : made)
-        c->activate(c->met() ? SolveNone : SolveFull, nullptr);
+    QStringList held;
+    for (Constraint* c : made) {
+        if (c->met() && c->activate(SolveNone, nullptr))
+            continue;
+        c->heldFromLoad = true;
+        held.append(c->userName());
+    }
+    if (!held.isEmpty())
+        f->addNotice(heldNotice(held));
     return true;
 }
 

@@ -2,7 +2,9 @@
 // Geometric constraints between solver variables: distances (Euclidean or
 // along one axis), angles, midpoints, and points on a spiral or a sine wave.
 // Every constraint is in the global list and in the lists of its variables;
-// only active constraints are solved and saved.
+// only active constraints are solved. Active constraints are saved, and so
+// are those read that could not be applied as read (kept unapplied rather
+// than lost).
 #include "geometry/solver/ConsVar.h"
 #include <QList>
 #include <initializer_list>
@@ -55,7 +57,13 @@ public:
     bool save(Fio* f) const;
     static Constraint* load(Fio* f);
     static bool saveAll(Fio* f, bool onlyWritten);
+    // Reads a list and applies every constraint its points meet as read;
+    // none is solved, so a list loads as it was saved. One they do not meet
+    // is kept unapplied (heldFromLoad), saved again as it was read, and named
+    // in a warning added to the stream's notices.
     static bool loadAll(Fio* f);
+    // A short name for the user: the kind and where its first point is.
+    QString userName() const;
     // Puts the listed constraints among `read` last, in that order.
     static void listInOrderRead(const QList<Constraint*>& read);
 
@@ -79,6 +87,9 @@ public:
     int32_t varCount = 0;
     ConsType kind;
     bool active = false;
+    // Read from a stream but not applied: saved with the active ones until
+    // an edit takes it out of play (deactivate) or removes it.
+    bool heldFromLoad = false;
     // Scratch of the solver: the serial number of the solver that last
     // placed the constraint in (or looked for it in) its unmet list, and its
     // slot there (-1 when not in it), so that membership is a constant-time

@@ -517,8 +517,9 @@ TEST_F(ConstraintTest, BadRecordsLeaveNothingBehind)
 // Loading takes a constraint its points already meet as it stands: a
 // midpoint a hair off the exact middle (as stored reals leave it) and a
 // point on its sine wave stay where they were read, so that saving again
-// gives the same bytes; an unmet one is solved.
-TEST_F(ConstraintTest, LoadingMovesNoPointThatMeetsItsConstraints)
+// gives the same bytes. An unmet one is not solved either: it stays as
+// read, unapplied, and the stream's notices name it.
+TEST_F(ConstraintTest, LoadingMovesNoPoint)
 {
     ConsPoint* a = ConsPoint::global(0, 0, true);
     ConsPoint* b = ConsPoint::global(10, 4, true);
@@ -546,9 +547,98 @@ TEST_F(ConstraintTest, LoadingMovesNoPointThatMeetsItsConstraints)
     ASSERT_EQ(Constraint::constraints().size(), 2);
     EXPECT_EQ(double(lmid->x), mx);
     EXPECT_EQ(double(lmid->y), my);
-    EXPECT_NEAR(std::hypot(double(lfar->x) - 30, double(lfar->y)), 5, 0.02);
+    EXPECT_EQ(double(lfar->x), 7.0);
+    EXPECT_EQ(double(lfar->y), 9.0);
     EXPECT_TRUE(Constraint::constraints().at(0)->active);
-    EXPECT_TRUE(Constraint::constraints().at(1)->active);
+    EXPECT_FALSE(Constraint::constraints().at(1)->active);
+    EXPECT_TRUE(Constraint::constraints().at(1)->heldFromLoad);
+    ASSERT_EQ(f.notices().size(), 1);
+    EXPECT_EQ(f.notices()[0].title, QStringLiteral("Constraints Not Applied"));
+    // Named by its kind and its first point, in inches (30 / 128).
+    EXPECT_TRUE(f.notices()[0].text.endsWith(QStringLiteral(":\nDistance from (0.23, 0.00)")))
+        << qPrintable(f.notices()[0].text);
+}
+
+// A list holding constraints its points do not meet (one the solver cannot
+// satisfy beside another, one it could satisfy by moving a point) reads as
+// many constraints as were written and writes them all back: load and save
+// give the same bytes, cycle after cycle, and no stored value moves.
+TEST_F(ConstraintTest, AListNotMetComesBackAsItWasSaved)
+{
+    ConsPoint* o = ConsPoint::global(0, 0, true);
+    ConsPoint* p = ConsPoint::global(10, 0, false);
+    ConsPoint* q = ConsPoint::global(10, 20, false);
+    ConsPoint* m = ConsPoint::global(5, 0, false);
+    ConsPoint* loose = ConsPoint::global(3, 3, false);
+    QList<Constraint*> made = {
+        new DistanceCons(o, p, ConsValue::global(10, true), Constraint::X, nullptr),
+        new DistanceCons(p, q, ConsValue::global(20, true), Constraint::Y, nullptr),
+        new DistanceCons(o, p, ConsValue::global(15, true), Constraint::X, nullptr), // against the first
+        new MidpointCons(m, o, p, nullptr),
+        new DistanceCons(o, loose, ConsValue::global(40, true), Constraint::Both, nullptr), // a move meets it
+    };
+    for (Constraint* c : made)
+        c->activate(SolveNone, nullptr);
+    ASSERT_FALSE(made[2]->met());
+    ASSERT_FALSE(made[4]->met());
+    auto save = [&] {
+        return write([&](Fio* f) {
+            for (ConsPoint* v : {o, p, q, m, loose})
+                if (!v->save(f))
+                    return false;
+            return Constraint::saveAll(f, true);
+        });
+    };
+    const QByteArray first = save();
+    // The list's count, after its head and the zero value's tag: all five.
+    const qsizetype listAt = first.indexOf(hex("4A88 0001"));
+    ASSERT_GE(listAt, 0);
+    EXPECT_EQ(toHex(first.mid(listAt + 8, 4)), toHex(hex("00000005")));
+
+    QByteArray bytes = first;
+    for (int cycle = 0; cycle < 4; ++cycle) {
+        SCOPED_TRACE(cycle);
+        Constraint::clearAll();
+        QBuffer buf(&bytes);
+        Fio f(&buf, Fio::Read);
+        ConsPoint* read[5];
+        for (ConsPoint*& v : read) {
+            v = ConsPoint::load(&f, nullptr);
+            ASSERT_TRUE(v) << qPrintable(f.errorText());
+        }
+        o = read[0], p = read[1], q = read[2], m = read[3], loose = read[4];
+        ASSERT_TRUE(Constraint::loadAll(&f)) << qPrintable(f.errorText());
+        ASSERT_EQ(Constraint::constraints().size(), 5);
+        QList<bool> active;
+        for (Constraint* c : Constraint::constraints())
+            active.append(c->active);
+        EXPECT_EQ(active, QList<bool>({true, true, false, true, false}));
+        EXPECT_EQ(double(p->x), 10.0);
+        EXPECT_EQ(double(loose->x), 3.0);
+        EXPECT_EQ(double(loose->y), 3.0);
+        ASSERT_EQ(f.notices().size(), 1);
+        EXPECT_TRUE(f.notices()[0].text.endsWith(QStringLiteral("Horizontal distance from (0.00, 0.00)\n"
+                                                                "Distance from (0.00, 0.00)")))
+            << qPrintable(f.notices()[0].text);
+        bytes = save();
+        EXPECT_EQ(toHex(bytes), toHex(first));
+    }
+}
+
+// An edit that takes a constraint held from loading out of play drops it
+// from the next save, as it does an applied one.
+TEST_F(ConstraintTest, AHeldConstraintDeactivatedIsNotSaved)
+{
+    ConsPoint* a = ConsPoint::global(0, 0, true);
+    ConsPoint* b = ConsPoint::global(10, 0, false);
+    auto* d = new DistanceCons(a, b, ConsValue::global(15, true), Constraint::X, nullptr);
+    d->heldFromLoad = true;
+    const QByteArray held = write([](Fio* f) { return Constraint::saveAll(f, false); });
+    EXPECT_EQ(toHex(held.mid(8, 4)), toHex(hex("00000001")));
+    ASSERT_TRUE(d->activate(SolveFull, nullptr));
+    d->deactivate(nullptr);
+    const QByteArray dropped = write([](Fio* f) { return Constraint::saveAll(f, false); });
+    EXPECT_EQ(toHex(dropped), toHex(hex("4A88 0001 00000000 00000000")));
 }
 
 // A list that fails part way changes nothing: the constraints read before
