@@ -40,12 +40,30 @@ Samples takeSamples(size_t count, bool zero)
 
 SamplePool& samplePool()
 {
-    static SamplePool* pool = new SamplePool;
+    static SamplePool* pool = [] {
+        SamplePool::Options options;
+        options.trimInBackground = true;
+        return new SamplePool(options);
+    }();
     return *pool;
+}
+
+SamplePool::SamplePool(Options options)
+    : m_options(std::move(options))
+{
+    if (m_options.trimInBackground)
+        m_trimmer = std::thread([this] { trimmer(); });
 }
 
 SamplePool::~SamplePool()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    if (m_trimmer.joinable())
+        m_trimmer.join();
     unmap(m_free);
 }
 
@@ -55,9 +73,35 @@ size_t SamplePool::pages(size_t bytes)
     return (std::max<size_t>(bytes, 1) + page - 1) / page * page;
 }
 
+void* SamplePool::mapFresh(size_t bytes)
+{
+    constexpr int prot = PROT_READ | PROT_WRITE, flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (bytes < HugePageBytes) {
+        void* at = ::mmap(nullptr, bytes, prot, flags, -1, 0);
+        return at == MAP_FAILED ? nullptr : at;
+    }
+    // Mapped with room to start on a huge page's boundary, the rest cut
+    // off, so that the whole block can lie in huge pages.
+    const size_t room = bytes + HugePageBytes - pages(1);
+    void* got = ::mmap(nullptr, room, prot, flags, -1, 0);
+    if (got == MAP_FAILED)
+        return nullptr;
+    const uintptr_t from = reinterpret_cast<uintptr_t>(got);
+    const uintptr_t at = (from + HugePageBytes - 1) / HugePageBytes * HugePageBytes;
+    if (at > from)
+        ::munmap(got, at - from);
+    if (from + room > at + bytes)
+        ::munmap(reinterpret_cast<void*>(at + bytes), from + room - (at + bytes));
+    ::madvise(reinterpret_cast<void*>(at), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(at);
+}
+
 size_t SamplePool::bound() const
 {
-    return 2 * *std::max_element(m_recent, m_recent + Window);
+    size_t sum = 0;
+    for (int k = 1; k <= MaxFree; ++k)
+        sum += m_recent[(m_next - k + Window) % Window];
+    return sum;
 }
 
 SamplePool::Block SamplePool::pick(size_t bytes)
@@ -81,7 +125,7 @@ SamplePool::Block SamplePool::pick(size_t bytes)
             best = i;
     }
     if (best == m_free.size())
-        return Block{nullptr, 0};
+        return Block{nullptr, 0, {}};
     const Block b = m_free[best];
     m_free.erase(m_free.begin() + std::ptrdiff_t(best));
     m_figures.freeBytes -= b.bytes;
@@ -89,25 +133,29 @@ SamplePool::Block SamplePool::pick(size_t bytes)
     return b;
 }
 
-std::vector<SamplePool::Block> SamplePool::excess()
+void SamplePool::drop(size_t i, std::vector<Block>& gone)
+{
+    gone.push_back(m_free[i]);
+    m_figures.freeBytes -= m_free[i].bytes;
+    m_free.erase(m_free.begin() + std::ptrdiff_t(i));
+}
+
+std::vector<SamplePool::Block> SamplePool::excess(Clock::time_point now)
 {
     std::vector<Block> gone;
-    const size_t limit = bound();
-    // A block larger than the bound serves no take of the recent sizes.
+    const size_t largest = *std::max_element(m_recent, m_recent + Window);
+    // A block larger than twice the largest recent take serves no take of
+    // the recent sizes; one no take reused for the idle time was needed by
+    // work that is over.
     for (size_t i = 0; i < m_free.size();) {
-        if (m_free[i].bytes > limit) {
-            gone.push_back(m_free[i]);
-            m_figures.freeBytes -= m_free[i].bytes;
-            m_free.erase(m_free.begin() + std::ptrdiff_t(i));
-        } else {
+        if (m_free[i].bytes / 2 > largest || now - m_free[i].since >= m_options.idleTime)
+            drop(i, gone);
+        else
             ++i;
-        }
     }
-    while (!m_free.empty() && (m_free.size() > size_t(MaxFree) || m_figures.freeBytes > limit)) {
-        gone.push_back(m_free.front());
-        m_figures.freeBytes -= m_free.front().bytes;
-        m_free.erase(m_free.begin());
-    }
+    const size_t limit = bound();
+    while (!m_free.empty() && (m_free.size() > size_t(MaxFree) || m_figures.freeBytes > limit))
+        drop(0, gone);
     m_figures.freeBlocks = int(m_free.size());
     return gone;
 }
@@ -121,7 +169,8 @@ void SamplePool::unmap(const std::vector<Block>& blocks)
 void* SamplePool::take(size_t bytes, bool zero)
 {
     bytes = pages(bytes);
-    Block kept{nullptr, 0};
+    const Clock::time_point now = m_options.clock();
+    Block kept{nullptr, 0, {}};
     std::vector<Block> gone;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -132,7 +181,7 @@ void* SamplePool::take(size_t bytes, bool zero)
         ++m_figures.taken;
         if (kept.at)
             ++m_figures.reused;
-        gone = excess(); // the window moved on: the bound may be lower
+        gone = excess(now); // the window moved on: the bound may be lower
     }
     unmap(gone);
     // The block's bytes that hold an earlier map's values; the rest is
@@ -146,23 +195,26 @@ void* SamplePool::take(size_t bytes, bool zero)
         used = bytes;
     } else if (kept.at) {
         void* grown = ::mremap(kept.at, kept.bytes, bytes, MREMAP_MAYMOVE);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (grown != MAP_FAILED) {
             at = grown;
             used = kept.bytes;
+            ++m_figures.mapped;
+            m_figures.mappedBytes += bytes - kept.bytes;
         } else {
             ::munmap(kept.at, kept.bytes);
-            std::lock_guard<std::mutex> lock(m_mutex);
             --m_figures.reused;
         }
     }
     if (!at) {
-        void* fresh = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (fresh == MAP_FAILED) {
-            std::lock_guard<std::mutex> lock(m_mutex);
+        at = mapFresh(bytes);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!at) {
             m_figures.liveBytes -= bytes;
             throw std::bad_alloc();
         }
-        at = fresh;
+        ++m_figures.mapped;
+        m_figures.mappedBytes += bytes;
     }
     if (zero && used)
         std::memset(at, 0, used);
@@ -172,15 +224,60 @@ void* SamplePool::take(size_t bytes, bool zero)
 void SamplePool::give(void* block, size_t bytes)
 {
     bytes = pages(bytes);
+    const Clock::time_point now = m_options.clock();
     std::vector<Block> gone;
+    bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_figures.liveBytes -= bytes;
-        m_free.push_back(Block{block, bytes});
+        first = m_free.empty();
+        m_free.push_back(Block{block, bytes, now});
         m_figures.freeBytes += bytes;
-        gone = excess();
+        gone = excess(now);
+    }
+    // The trimmer waits without a deadline while nothing is kept.
+    if (first && m_options.trimInBackground)
+        m_wake.notify_one();
+    unmap(gone);
+}
+
+size_t SamplePool::trim()
+{
+    const Clock::time_point now = m_options.clock();
+    std::vector<Block> gone;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        gone = excess(now);
     }
     unmap(gone);
+    size_t bytes = 0;
+    for (const Block& b : gone)
+        bytes += b.bytes;
+    return bytes;
+}
+
+void SamplePool::trimmer()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (!m_closing) {
+        if (m_free.empty()) {
+            m_wake.wait(lock);
+            continue;
+        }
+        Clock::time_point oldest = m_free.front().since;
+        for (const Block& b : m_free)
+            oldest = std::min(oldest, b.since);
+        const Clock::time_point now = m_options.clock();
+        const Clock::duration left = oldest + m_options.idleTime - now;
+        if (left > Clock::duration::zero()) {
+            m_wake.wait_for(lock, left);
+            continue;
+        }
+        const std::vector<Block> gone = excess(now);
+        lock.unlock();
+        unmap(gone);
+        lock.lock();
+    }
 }
 
 SamplePool::Figures SamplePool::figures() const

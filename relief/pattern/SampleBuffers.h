@@ -10,11 +10,16 @@
 // about their size, and gives the rest back.
 // The pool is one for the whole process (any thread reuses what any other
 // freed, so nothing piles up per thread), and what it keeps is bounded by
-// the blocks its callers asked for lately (see SamplePool).
+// the blocks its callers asked for lately and given back once no work has
+// used it for a moment (see SamplePool).
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 // Whether maps of a megabyte or more come from the pool at all: under a
@@ -50,15 +55,28 @@ Samples takeSamples(size_t count, bool zero);
 class SamplePool
 {
 public:
+    using Clock = std::chrono::steady_clock;
+
     // Blocks of at least this many bytes come from the pool; smaller ones
     // from the heap, which reuses them by itself.
     static constexpr size_t MinBytes = size_t(1) << 20;
-    // The free blocks kept: at most this many, and at most twice the
-    // largest block taken in the last Window takes, so that after a large
-    // piece of work the pool holds no more than that work's own blocks, and
-    // lets them go once later work takes only smaller ones.
+    // The free blocks kept: at most MaxFree, no more bytes than the last
+    // MaxFree takes asked for together, and none larger than twice the
+    // largest block of the last Window takes (no take of the recent sizes
+    // could use it). A piece of work that takes several blocks at once (a
+    // rotation's store, the rotated map, the map placed on the board) gets
+    // all of them again on its next round; the oldest go first beyond
+    // that.
     static constexpr int MaxFree = 8;
     static constexpr int Window = 16;
+    // A kept block that no take has reused for this long is given back:
+    // the work that needed it is over. Kept blocks are looked at then by a
+    // thread of the pool's own (see trimInBackground), so that memory goes
+    // back also when nothing is taken any more.
+    static constexpr Clock::duration IdleTime = std::chrono::seconds(2);
+    // Fresh blocks of at least this size are advised for huge pages: each
+    // first touch of a 2 MiB page is one fault rather than 512.
+    static constexpr size_t HugePageBytes = size_t(2) << 20;
 
     struct Figures
     {
@@ -67,10 +85,27 @@ public:
         int freeBlocks = 0;
         long long taken = 0;  // blocks taken
         long long reused = 0; // of them from a kept block
+        // Mappings made (fresh blocks, and extensions of kept ones that
+        // had to map what they lacked), and the bytes they mapped.
+        long long mapped = 0;
+        size_t mappedBytes = 0;
     };
 
-    SamplePool() = default;
-    // Unmaps the kept blocks; the taken ones must have been given back.
+    struct Options
+    {
+        // The time blocks are stamped with as they are given back and that
+        // trim() measures idleness with (tests put in a clock of their own).
+        std::function<Clock::time_point()> clock = Clock::now;
+        Clock::duration idleTime = IdleTime;
+        // A thread of the pool's own calls trim() once the oldest kept
+        // block has been idle for idleTime.
+        bool trimInBackground = false;
+    };
+
+    SamplePool() : SamplePool(Options()) {}
+    explicit SamplePool(Options options);
+    // Stops the trimming thread and unmaps the kept blocks; the taken ones
+    // must have been given back.
     ~SamplePool();
     SamplePool(const SamplePool&) = delete;
     SamplePool& operator=(const SamplePool&) = delete;
@@ -83,6 +118,9 @@ public:
     void* take(size_t bytes, bool zero);
     // A block taken with the same size.
     void give(void* block, size_t bytes);
+    // Gives back the kept blocks idle for the pool's idle time or longer by
+    // its clock; returns the bytes given back.
+    size_t trim();
     Figures figures() const;
 
 private:
@@ -90,21 +128,31 @@ private:
     {
         void* at;
         size_t bytes;
+        Clock::time_point since; // given back then
     };
     static size_t pages(size_t bytes);
+    static void* mapFresh(size_t bytes);
     // The kept block nearest to bytes, taken out of the list; none: null.
     Block pick(size_t bytes);
-    // The oldest kept blocks beyond the bounds, taken out of the list.
-    std::vector<Block> excess();
+    // The oldest kept blocks beyond the bounds, and those idle too long,
+    // taken out of the list.
+    std::vector<Block> excess(Clock::time_point now);
+    void drop(size_t i, std::vector<Block>& gone);
     size_t bound() const;
     static void unmap(const std::vector<Block>& blocks);
+    void trimmer();
 
+    Options m_options;
     mutable std::mutex m_mutex;
     std::vector<Block> m_free; // oldest first
     size_t m_recent[Window] = {}; // sizes of the last takes
     int m_next = 0;
     Figures m_figures;
+    std::condition_variable m_wake; // a block kept, or the pool closing
+    bool m_closing = false;
+    std::thread m_trimmer;
 };
 
-// The process's pool (never destroyed: maps may outlive static objects).
+// The process's pool (never destroyed: maps may outlive static objects); it
+// trims itself in the background.
 SamplePool& samplePool();

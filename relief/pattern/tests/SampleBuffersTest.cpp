@@ -4,6 +4,9 @@
 #include "relief/pattern/SampleBuffers.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -67,6 +70,11 @@ TEST(SamplePool, ReusesAKeptBlockWithinAFactorOfTwo)
             EXPECT_EQ(f.reused, c.reused ? 1 : 0) << c.kept << " for " << c.asked;
             EXPECT_EQ(f.taken, 2);
             EXPECT_EQ(f.liveBytes, c.asked);
+            // Mapped fresh: the first block, then a new one or what an
+            // extended one lacked; a block cut down maps nothing.
+            const bool extended = c.reused && c.asked > c.kept;
+            EXPECT_EQ(f.mapped, c.reused && !extended ? 1 : 2) << c.kept << " for " << c.asked;
+            EXPECT_EQ(f.mappedBytes, c.kept + (!c.reused ? c.asked : extended ? c.asked - c.kept : 0));
             if (c.reused && c.asked <= c.kept) {
                 EXPECT_EQ(again, first);
             }
@@ -113,9 +121,10 @@ TEST(SamplePool, PicksTheSmallestKeptBlockThatHoldsTheSize)
     }
 }
 
-// Kept: at most MaxFree blocks and twice the largest block of the last
-// Window takes; the oldest go first, and a block larger than that bound is
-// not kept at all. Each block let go is unmapped.
+// Kept: at most MaxFree blocks and no more bytes than the last MaxFree
+// takes asked for; the oldest go first, and a block larger than twice the
+// largest block of the last Window takes is not kept at all. Each block let
+// go is unmapped.
 TEST(SamplePool, KeepsNoMoreThanItsBounds)
 {
     SamplePool pool;
@@ -125,14 +134,34 @@ TEST(SamplePool, KeepsNoMoreThanItsBounds)
     for (void* b : blocks)
         pool.give(b, MiB);
     SamplePool::Figures f = pool.figures();
-    EXPECT_EQ(f.freeBlocks, 2); // twice the largest: two blocks of a MiB
-    EXPECT_EQ(f.freeBytes, 2 * MiB);
+    EXPECT_EQ(f.freeBlocks, SamplePool::MaxFree);
+    EXPECT_EQ(f.freeBytes, SamplePool::MaxFree * MiB);
     EXPECT_EQ(f.liveBytes, 0u);
-    for (size_t i = 0; i + 2 < blocks.size(); ++i)
+    for (size_t i = 0; i < 3; ++i)
         EXPECT_FALSE(mapped(blocks[i])) << i;
+    EXPECT_TRUE(mapped(blocks[3]));
     EXPECT_TRUE(mapped(blocks.back()));
 
-    // Many blocks of one size within the bound: no more than MaxFree.
+    // Bytes: four blocks of 3 MiB given back after seven takes of a MiB
+    // keep no more than the last eight takes asked for (3 + 7 MiB): the
+    // kept MiB and the oldest of the four go.
+    SamplePool bytes;
+    void* big[4];
+    for (int i = 0; i < 4; ++i)
+        big[i] = filled(bytes, 3 * MiB, static_cast<unsigned char>(i));
+    for (int i = 0; i < SamplePool::MaxFree - 1; ++i)
+        bytes.give(bytes.take(MiB, false), MiB);
+    for (void* l : big)
+        bytes.give(l, 3 * MiB);
+    f = bytes.figures();
+    EXPECT_EQ(f.freeBytes, 9 * MiB);
+    EXPECT_EQ(f.freeBlocks, 3);
+    EXPECT_FALSE(mapped(big[0]));
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(mapped(big[i])) << i;
+
+    // Many blocks of one size within the bound: no more than MaxFree; a
+    // large block is over the bound once Window small takes have passed it.
     SamplePool many;
     blocks.clear();
     void* large = many.take(64 * MiB, false);
@@ -142,14 +171,12 @@ TEST(SamplePool, KeepsNoMoreThanItsBounds)
         many.give(b, MiB);
     EXPECT_EQ(many.figures().freeBlocks, SamplePool::MaxFree);
     EXPECT_FALSE(mapped(blocks.front()));
-    // The large block is over the bound once Window small takes have
-    // passed it.
     for (int i = 0; i < SamplePool::Window; ++i)
         many.give(many.take(MiB, false), MiB);
     many.give(large, 64 * MiB);
     f = many.figures();
     EXPECT_FALSE(mapped(large));
-    EXPECT_LE(f.freeBytes, 2 * MiB);
+    EXPECT_LE(f.freeBytes, SamplePool::MaxFree * MiB);
     EXPECT_EQ(f.liveBytes, 0u);
 }
 
@@ -199,8 +226,208 @@ TEST(SamplePool, WorkersShareOnePoolWithoutPilingUpMemory)
     const SamplePool::Figures f = pool.figures();
     EXPECT_EQ(f.liveBytes, 0u);
     EXPECT_EQ(f.taken, workers * rounds);
-    EXPECT_LE(f.freeBytes, 2 * 6 * MiB);
+    EXPECT_LE(f.freeBytes, SamplePool::MaxFree * 6 * MiB);
     EXPECT_LE(f.freeBlocks, SamplePool::MaxFree);
+}
+
+// A piece of work that takes several blocks at once and gives them back in
+// another order, as a carving's update does (the rotation's store, the
+// rotated map, the map placed on the board, which replaces the one placed
+// last time): from its second round on it maps nothing fresh, and every
+// block it takes is a kept one.
+TEST(SamplePool, ARepeatedUpdateMapsNothingFresh)
+{
+    // A 2400 x 1300 relief's (the store's size first) and a 4064 x 2032
+    // one's.
+    for (const std::vector<size_t>& sizes : {std::vector<size_t>{15'100'000, 12'400'000, 6'240'000},
+                                             std::vector<size_t>{41'000'000, 34'500'000, 16'500'000}}) {
+        SamplePool pool;
+        void* placed = pool.take(sizes[2], false);
+        SamplePool::Figures first{};
+        for (int round = 0; round < 6; ++round) {
+            void* store = pool.take(sizes[0], false);
+            void* rotated = pool.take(sizes[1], false);
+            pool.give(store, sizes[0]);
+            void* next = pool.take(sizes[2], false);
+            pool.give(rotated, sizes[1]);
+            pool.give(placed, sizes[2]);
+            placed = next;
+            if (round == 0)
+                first = pool.figures();
+        }
+        const SamplePool::Figures f = pool.figures();
+        EXPECT_EQ(f.mapped, first.mapped) << sizes[0];
+        EXPECT_EQ(f.mappedBytes, first.mappedBytes) << sizes[0];
+        EXPECT_EQ(f.reused - first.reused, 5 * 3) << sizes[0];
+        pool.give(placed, sizes[2]);
+    }
+}
+
+namespace {
+
+// A clock the test moves by hand.
+struct HandClock
+{
+    SamplePool::Clock::time_point now{std::chrono::hours(1)};
+    SamplePool::Options options()
+    {
+        SamplePool::Options o;
+        o.clock = [this] { return now; };
+        return o;
+    }
+};
+
+} // namespace
+
+// Kept blocks go back once no take has reused them for the idle time: a
+// block reused meanwhile is kept for its own idle time from its last
+// return, and the takes and returns of other work let idle ones go too.
+TEST(SamplePool, GivesBackBlocksIdleForTheIdleTime)
+{
+    using std::chrono::milliseconds;
+    const SamplePool::Clock::duration idle = SamplePool::IdleTime;
+    HandClock clock;
+    SamplePool pool(clock.options());
+    void* a = filled(pool, 4 * MiB, 1);
+    void* b = filled(pool, 6 * MiB, 2);
+    pool.give(a, 4 * MiB);
+    pool.give(b, 6 * MiB);
+    clock.now += idle / 2;
+    // a taken again and given back: its idleness starts over.
+    void* again = pool.take(4 * MiB, false);
+    EXPECT_EQ(again, a);
+    pool.give(again, 4 * MiB);
+    clock.now += idle / 2 - milliseconds(1);
+    EXPECT_EQ(pool.trim(), 0u);
+    EXPECT_EQ(pool.figures().freeBytes, 10 * MiB);
+    clock.now += milliseconds(1);
+    EXPECT_EQ(pool.trim(), 6 * MiB);
+    EXPECT_FALSE(mapped(b));
+    EXPECT_TRUE(mapped(a));
+    EXPECT_EQ(pool.figures().freeBlocks, 1);
+    // Other work's take lets the idle block go without a trim.
+    clock.now += idle / 4;
+    void* other = pool.take(MiB, false);
+    EXPECT_TRUE(mapped(a));
+    clock.now += idle / 4;
+    pool.give(other, MiB);
+    EXPECT_FALSE(mapped(a));
+    const SamplePool::Figures f = pool.figures();
+    EXPECT_EQ(f.freeBytes, MiB);
+    EXPECT_EQ(f.liveBytes, 0u);
+    clock.now += idle;
+    EXPECT_EQ(pool.trim(), MiB);
+    EXPECT_EQ(pool.figures().freeBlocks, 0);
+}
+
+namespace {
+
+// Waits for `done` (true) or a generous cap (false).
+template <class Done>
+bool waitFor(Done done)
+{
+    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > cap)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace
+
+// With nothing taken any more, the pool's own thread gives the kept blocks
+// back once they have been idle: a pool of the test's with a short idle
+// time, and the process's pool as the program runs it.
+TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
+{
+    SamplePool::Options options;
+    options.idleTime = std::chrono::milliseconds(20);
+    options.trimInBackground = true;
+    SamplePool pool(options);
+    for (int round = 0; round < 2; ++round) { // also once the trimmer has slept on an empty pool
+        void* a = filled(pool, 3 * MiB, 1);
+        void* b = filled(pool, 5 * MiB, 2);
+        pool.give(a, 3 * MiB);
+        pool.give(b, 5 * MiB);
+        EXPECT_TRUE(waitFor([&] { return pool.figures().freeBlocks == 0; })) << round;
+        EXPECT_FALSE(mapped(a));
+        EXPECT_FALSE(mapped(b));
+    }
+    if (!mapsFromPool)
+        return;
+    const uint16_t* at = nullptr;
+    {
+        Samples map = takeSamples(4 * MiB / sizeof(uint16_t), true);
+        at = map.get();
+    }
+    EXPECT_TRUE(mapped(at));
+    EXPECT_TRUE(waitFor([] { return samplePool().figures().freeBytes == 0; }));
+    EXPECT_FALSE(mapped(at));
+}
+
+namespace {
+
+// The system's mode of transparent huge pages ("always [madvise] never").
+std::string hugePageMode()
+{
+    std::string mode;
+    if (FILE* f = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, f))
+            mode = line;
+        std::fclose(f);
+    }
+    return mode;
+}
+
+// Whether the mapping that holds `p` may be given huge pages (the kernel's
+// own word in smaps; -1 where it does not say).
+int hugePageEligible(const void* p)
+{
+    FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f)
+        return -1;
+    const auto at = reinterpret_cast<unsigned long>(p);
+    bool inside = false;
+    int answer = -1;
+    char line[512];
+    unsigned long from = 0, to = 0;
+    while (answer < 0 && std::fgets(line, sizeof line, f)) {
+        if (std::sscanf(line, "%lx-%lx ", &from, &to) == 2)
+            inside = from <= at && at < to;
+        else if (inside)
+            std::sscanf(line, "THPeligible: %d", &answer);
+    }
+    std::fclose(f);
+    return answer;
+}
+
+} // namespace
+
+// Where the system gives huge pages on request, the pool asks for them for
+// its blocks of a huge page or more (starting on a huge page's boundary,
+// so the whole block can lie in them), and an extended block keeps them;
+// smaller blocks are left as they are.
+TEST(SamplePool, AsksForHugePagesForLargeBlocks)
+{
+    if (hugePageMode().find("[madvise]") == std::string::npos)
+        GTEST_SKIP() << "the system does not give huge pages on request";
+    SamplePool pool;
+    void* small = pool.take(SamplePool::HugePageBytes - MiB, false);
+    void* large = pool.take(3 * SamplePool::HugePageBytes + 12345, false);
+    EXPECT_EQ(hugePageEligible(small), 0);
+    EXPECT_EQ(hugePageEligible(large), 1);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(large) % SamplePool::HugePageBytes, 0u);
+    // The whole block is there, and writable.
+    std::memset(large, 3, 3 * SamplePool::HugePageBytes + 12345);
+    pool.give(large, 3 * SamplePool::HugePageBytes + 12345);
+    void* grown = pool.take(5 * SamplePool::HugePageBytes, false);
+    EXPECT_EQ(hugePageEligible(grown), 1);
+    EXPECT_TRUE(all(grown, 3 * SamplePool::HugePageBytes, 3));
+    pool.give(grown, 5 * SamplePool::HugePageBytes);
+    pool.give(small, SamplePool::HugePageBytes - MiB);
 }
 
 // Maps of every size: a megabyte or more from the process's pool, smaller
