@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -100,6 +101,28 @@ CanvasEdit::PatternObj* CanvasEdit::addPattern(int x, int y, const Pattern& patt
     return new PatternObj(this, x, y, pattern, normalise);
 }
 
+CanvasEdit::PatternObj* CanvasEdit::addOpenedPattern(const Pattern& pattern)
+{
+    PatternObj* layer = addPattern(0, 0, pattern);
+    const Pattern::Data* d = pattern.data;
+    const Pattern::Data* now = layer->pattern().data;
+    if (!d || !d->hasSamples() || d->depth <= 0 || !now || !now->hasSamples())
+        return layer;
+    // The relief's depth is its largest height at its rise and depth; the
+    // layer's heights were stretched over the full range, so the depth
+    // scale is what keeps that depth.
+    const double inches = double(largestHeight(d)) * double(d->rise) / double(d->depth);
+    const int largest = largestHeight(now);
+    if (largest > 0 && inches > 0)
+        depthScale = float(inches * Pattern::MaxHeight / largest);
+    // A pattern without a relief gives no depth: what is painted on it
+    // later stands on the canvas's own scale.
+    if (!(depthScale > 0))
+        depthScale = 0.25f;
+    conformLayers();
+    return layer;
+}
+
 CanvasEdit::PatternObj* CanvasEdit::addStoredPattern(int x, int y, const Pattern& pattern)
 {
     return new PatternObj(this, x, y, pattern, false, false);
@@ -109,6 +132,18 @@ void CanvasEdit::registerLayer(EditObj* layer)
 {
     m_layers.push_back(layer);
     m_owned.emplace_back(layer);
+}
+
+void CanvasEdit::forgetLayer(EditObj* layer)
+{
+    m_layers.erase(std::remove(m_layers.begin(), m_layers.end(), layer), m_layers.end());
+    for (auto it = m_owned.begin(); it != m_owned.end(); ++it)
+        if (it->get() == layer) {
+            (void)it->release();
+            m_owned.erase(it);
+            break;
+        }
+    recalcSize();
 }
 
 CanvasEdit::PatternObj* CanvasEdit::firstPattern() const
@@ -130,6 +165,12 @@ QRect CanvasEdit::compositeBounds() const
     return nonZeroBounds(m_composite);
 }
 
+std::function<void()>& CanvasEdit::beforeComposite()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 void CanvasEdit::recalcSize()
 {
     QRect united;
@@ -147,9 +188,15 @@ void CanvasEdit::recalcSize()
         united = emptyRect;
     if (united == m_canvasRect)
         return;
+    // The view maps relative to where the canvas first lay, for good: a
+    // canvas that grows or moves later does not move on the screen.
+    if (m_canvasRect.isEmpty() && !united.isEmpty())
+        m_viewOrigin = united.topLeft();
     m_canvasRect = united;
     Pattern fresh(m_composite.name);
     if (!united.isEmpty()) {
+        if (const auto& hook = beforeComposite())
+            hook();
         fresh.data = new Pattern::Data(united.width(), united.height(), nullptr, true);
         fresh.data->depth = Pattern::MaxHeight;
         fresh.data->resolution = res;
@@ -427,14 +474,14 @@ void CanvasEdit::recalcMask()
 QPoint CanvasEdit::scr2obj(int x, int y, const CanvasViewport& v)
 {
     const float s = v.scale > 0 ? v.scale : 1.0f;
-    return QPoint(roundAway((float(x) - 0.5f * v.width - float(v.panX)) / s),
-                  roundAway((float(y) - 0.5f * v.height - float(v.panY)) / s));
+    return QPoint(v.originX + roundAway((float(x) - 0.5f * v.width - float(v.panX)) / s),
+                  v.originY + roundAway((float(y) - 0.5f * v.height - float(v.panY)) / s));
 }
 
 QPoint CanvasEdit::obj2scr(int x, int y, const CanvasViewport& v)
 {
-    return QPoint(roundAway(0.5f * v.width + float(v.panX) + float(x) * v.scale),
-                  roundAway(0.5f * v.height + float(v.panY) + float(y) * v.scale));
+    return QPoint(roundAway(0.5f * v.width + float(v.panX) + float(x - v.originX) * v.scale),
+                  roundAway(0.5f * v.height + float(v.panY) + float(y - v.originY) * v.scale));
 }
 
 QRect CanvasEdit::scr2obj(const QRect& r) const
@@ -496,7 +543,6 @@ CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Patte
                                    bool pad)
     : EditObj(PatternLayer, canvas), m_pattern(pattern, true)
 {
-    canvas->registerLayer(this);
     m_pattern.detach();
     if (m_pattern.data && m_pattern.data->hasSamples()) {
         if (normalise)
@@ -507,7 +553,15 @@ CanvasEdit::PatternObj::PatternObj(CanvasEdit* canvas, int x, int y, const Patte
     canvas->conformLayer(m_pattern.data);
     m_kept = Pattern(m_pattern, true);
     m_rect = QRect(x, y, width(), height());
-    update();
+    // Registered once its maps are made; memory running out as the canvas
+    // takes it leaves the canvas without it (the layer is not made).
+    canvas->registerLayer(this);
+    try {
+        update();
+    } catch (const std::bad_alloc&) {
+        canvas->forgetLayer(this);
+        throw;
+    }
 }
 
 CanvasEdit::PatternObj::~PatternObj() = default;

@@ -25,6 +25,7 @@ struct Record;
 #include <QObject>
 #include <QRect>
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,9 +46,17 @@ public:
     // artwork file) is taken as it is, so that reading it changes nothing.
     PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
     PatternObj* addStoredPattern(int x, int y, const Pattern& pattern);
+    // The layer of a pattern a tab is opened with (a pattern file, a
+    // picture, a library pattern): normalised and padded as a new layer,
+    // at the depth scale that keeps the relief's depth in inches (its
+    // largest height at its rise and depth).
+    PatternObj* addOpenedPattern(const Pattern& pattern);
     const std::vector<EditObj*>& layers() const { return m_layers; }
     PatternObj* firstPattern() const;
     QRect canvasRect() const { return m_canvasRect; }
+    // The canvas point views map relative to (CanvasViewport::originX/Y):
+    // where the canvas first lay.
+    QPoint viewOrigin() const { return m_viewOrigin; }
     const Pattern& composite() const { return m_composite; }
     // Composite sample at a canvas point (0 outside).
     int compositeAt(const QPoint& canvasPoint) const;
@@ -191,13 +200,17 @@ public:
     void cancelFilter();
     bool filterRunning() const { return m_filterRunning; }
 
-    // Commands on the layers (each one undo step).
-    void scale(double fx, double fy);
+    // Commands on the layers (each one undo step). Those that grow the
+    // canvas hold it to the bounds an artwork file is read with, so that
+    // what the editor makes it opens again: past them, and when memory runs
+    // out on the way, the canvas stays as it was and false comes back with
+    // *why (the bound, or the memory).
+    bool scale(double fx, double fy, QString* why = nullptr);
     void pad(int left, int top, int width, int height);
     void retrim();
     // A layer at (0, 0) from a picture (the clipboard's, given by the
     // window); false when the picture gives no samples.
-    bool pasteImage(const QImage& image);
+    bool pasteImage(const QImage& image, QString* why = nullptr);
     // The Canvas Size command: the size of the composite's non-zero samples
     // and of the whole canvas in inches at the composite's resolution
     // (false when there are no samples); editSize pads the canvas out to a
@@ -209,11 +222,20 @@ public:
         int resolution = 0;
     };
     bool sizeInches(SizeInches& out);
-    bool editSize(double newWidth, double newHeight);
+    bool editSize(double newWidth, double newHeight, QString* why = nullptr);
+    // Why the canvas may not take that size, that scaling of its first
+    // layer, or a layer of that pattern at (x, y) (padded as a new layer
+    // is); empty when it may.
+    QString sizeRefusal(double newWidth, double newHeight) const;
+    QString scaleRefusal(double fx, double fy) const;
+    QString addRefusal(int x, int y, const Pattern& pattern) const;
     // Accepted pattern settings as one undo step: the first layer scaled by
     // (fx, fy) and its used height range stretched to percent of the full
     // range (percent < 1 keeps the heights). False when nothing changed.
-    bool applySettings(double fx, double fy, int percent);
+    bool applySettings(double fx, double fy, int percent, QString* why = nullptr);
+    // Run where a canvas that changed size makes its composite, before it
+    // allocates it (tests make memory run out there).
+    static std::function<void()>& beforeComposite();
     // Takes over changed pattern settings (size, depth) for the layer of
     // that pattern's name.
     void updatePattern(const Pattern& p);
@@ -289,6 +311,14 @@ protected:
     void timerEvent(QTimerEvent* e) override;
 
 private:
+    // The canvas with `layer` replaced by a w x h map at (x, y) whose
+    // non-zero samples lie in relief (map coordinates), or with such a map
+    // added (layer null), against the bounds of the artwork file.
+    QString growthRefusal(const EditObj* layer, qint64 x, qint64 y, qint64 w, qint64 h, const QRect& relief) const;
+    bool grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const;
+    // Runs an edit that allocates; memory running out on the way undoes
+    // and forgets what it recorded (false, *why says so).
+    bool guarded(const std::function<bool()>& edit, QString* why);
     void startFilter();
     void doCentering();
     void filterDone();
@@ -298,6 +328,9 @@ private:
     friend class EditObj;
     friend class PatternObj;
     void registerLayer(EditObj* layer);
+    // Takes a layer whose construction failed off the canvas, without
+    // deleting it.
+    void forgetLayer(EditObj* layer);
     bool step(bool forward);
     void recalcSize();
     void renderArea(const QRect& area);
@@ -315,6 +348,7 @@ private:
     std::vector<EditObj*> m_layers;
     std::vector<std::unique_ptr<EditObj>> m_owned;
     QRect m_canvasRect{QPoint(0, 0), QPoint(-1, -1)};
+    QPoint m_viewOrigin;
     Pattern m_composite;
     CanvasViewport m_view;
 

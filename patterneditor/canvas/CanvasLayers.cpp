@@ -3,9 +3,12 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include "patterneditor/canvas/CanvasUndo.h"
+#include "patterneditor/file/ArtworkFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -30,7 +33,107 @@ QRect nonZero(const Pattern& p)
     return b == QRect(0, 0, 1, 1) && !d->heights[0] ? QRect(QPoint(0, 0), QPoint(-1, -1)) : b;
 }
 
+// A length in samples from a length times a factor, held far from what
+// 64 bits hold (a size typed may be anything).
+qint64 samplesOf(double v)
+{
+    return std::isfinite(v) ? qint64(std::clamp(v, 0.0, 1e15)) : qint64(1e15);
+}
+
+// The rectangle [left, right) x [top, bottom) of layers, in 64 bits.
+struct Span64
+{
+    qint64 left = 0, top = 0, right = 0, bottom = 0;
+    bool empty = true;
+    void add(qint64 x, qint64 y, qint64 w, qint64 h)
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        left = empty ? x : std::min(left, x);
+        top = empty ? y : std::min(top, y);
+        right = empty ? x + w : std::max(right, x + w);
+        bottom = empty ? y + h : std::max(bottom, y + h);
+        empty = false;
+    }
+};
+
+const char* const noMemory = "Not enough memory for the canvas.";
+
 } // namespace
+
+QString CanvasEdit::growthRefusal(const EditObj* layer, qint64 x, qint64 y, qint64 w, qint64 h,
+                                  const QRect& relief) const
+{
+    Span64 canvas, reliefs;
+    qint64 samples = 0;
+    auto add = [&](qint64 lx, qint64 ly, qint64 lw, qint64 lh, const QRect& r) {
+        canvas.add(lx, ly, lw, lh);
+        samples += lw * lh;
+        if (!r.isEmpty())
+            reliefs.add(lx + r.x(), ly + r.y(), r.width(), r.height());
+    };
+    for (const EditObj* l : m_layers) {
+        if (l == layer)
+            continue;
+        const auto* p = static_cast<const PatternObj*>(l);
+        add(l->rect().x(), l->rect().y(), p->width(), p->height(), nonZero(p->pattern()));
+    }
+    add(x, y, w, h, relief);
+    artwork::Extent e;
+    e.width = canvas.right - canvas.left;
+    e.height = canvas.bottom - canvas.top;
+    e.samples = samples;
+    e.reliefWidth = reliefs.right - reliefs.left;
+    e.reliefHeight = reliefs.bottom - reliefs.top;
+    return artwork::canvasRefusal(QStringLiteral("The canvas's layers would"), e);
+}
+
+QString CanvasEdit::addRefusal(int x, int y, const Pattern& p) const
+{
+    const Pattern::Data* d = p.data;
+    if (!d || !d->hasSamples())
+        return QString();
+    // The layer the pattern makes: padded as PatternObj pads it.
+    const QRect b = nonZero(p);
+    const int m = padding ? paddingMargin : 0;
+    const qint64 padL = b.isEmpty() ? 0 : std::max(0, m - b.left());
+    const qint64 padT = b.isEmpty() ? 0 : std::max(0, m - b.top());
+    const qint64 padR = b.isEmpty() ? 0 : std::max(0, b.right() + m - d->w);
+    const qint64 padB = b.isEmpty() ? 0 : std::max(0, b.bottom() + m - d->h);
+    return growthRefusal(nullptr, x, y, d->w + padL + padR, d->h + padT + padB,
+                         b.translated(int(padL), int(padT)));
+}
+
+bool CanvasEdit::guarded(const std::function<bool()>& edit, QString* why)
+{
+    // The last event applied before the edit: what the edit recorded after
+    // it is undone and forgotten when memory runs out on the way.
+    const int cursor = m_undo.cursor();
+    UndoEvent* mark = cursor > 0 ? m_undo.eventAt(cursor - 1) : nullptr;
+    const bool modified = m_undo.isModified();
+    try {
+        return edit();
+    } catch (const std::bad_alloc&) {
+        if (mark && m_undo.cursor() > 0 && m_undo.eventAt(m_undo.cursor() - 1) != mark) {
+            m_undo.undo(mark, true);
+        } else if (!mark && m_undo.cursor() > 0) {
+            UndoEvent* first = m_undo.eventAt(0);
+            m_undo.undo(first, true);
+            m_undo.dropEmptyStep(first);
+        }
+        m_undo.setState(m_undo.cursor() > 0, false, modified);
+        // The composite made again for the layers as they are now (the
+        // failure may have come between the canvas's new rectangle and
+        // its new composite); the view keeps the place it maps from.
+        const QPoint origin = m_viewOrigin;
+        m_canvasRect = QRect(QPoint(0, 0), QPoint(-1, -1));
+        recalcSize();
+        m_viewOrigin = origin;
+        if (why)
+            *why = QString::fromLatin1(noMemory);
+        return false;
+    }
+}
 
 bool CanvasEdit::PatternObj::scale(int w, int h, Undo* undo)
 {
@@ -51,11 +154,11 @@ bool CanvasEdit::PatternObj::pad(int left, int top, int w, int h, Undo* undo)
     if (w <= 0 || h <= 0 || !samples())
         return false;
     Pattern out = blankBitmap(m_pattern, w, h, m_canvas->resolution);
-    const QRect old(0, 0, width(), height());
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (old.contains(x + left, y + top))
-                out.data->heights[size_t(y) * w + x] = samples()[size_t(y + top) * width() + x + left];
+    // The part of the old map inside the new one, a row at a time.
+    const QRect kept = QRect(0, 0, width(), height()) & QRect(left, top, w, h);
+    for (int y = kept.top(); y <= kept.bottom(); ++y)
+        std::memcpy(out.data->heights.get() + size_t(y - top) * w + (kept.left() - left),
+                    samples() + size_t(y) * width() + kept.left(), size_t(kept.width()) * 2);
     setPattern(out, undo);
     return true;
 }
@@ -79,14 +182,43 @@ bool CanvasEdit::PatternObj::trim(Undo* undo)
     return true;
 }
 
-void CanvasEdit::scale(double fx, double fy)
+QString CanvasEdit::scaleRefusal(double fx, double fy) const
+{
+    const PatternObj* first = firstPattern();
+    if (!first)
+        return QString();
+    const QRect at = first->rect();
+    const QString refusal = growthRefusal(first, at.x(), at.y(), samplesOf(first->width() * fx),
+                                          samplesOf(first->height() * fy), QRect());
+    const QRect b = nonZero(first->pattern());
+    if (!refusal.isEmpty() || b.isEmpty())
+        return refusal;
+    // The layer's sides are in bounds, so its relief scaled with it (a
+    // sample more either way for the rounding) fits an int.
+    const QRect relief(int(b.x() * fx), int(b.y() * fy), int(b.width() * fx) + 1, int(b.height() * fy) + 1);
+    return growthRefusal(first, at.x(), at.y(), samplesOf(first->width() * fx), samplesOf(first->height() * fy),
+                         relief);
+}
+
+bool CanvasEdit::scale(double fx, double fy, QString* why)
 {
     PatternObj* first = firstPattern();
     if (!first)
-        return;
-    m_undo.checkPoint(QStringLiteral("Scaling"));
-    if (first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo))
-        first->update();
+        return false;
+    if (const QString refusal = scaleRefusal(fx, fy); !refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    return guarded(
+        [&] {
+            m_undo.checkPoint(QStringLiteral("Scaling"));
+            if (!first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo))
+                return false;
+            first->update();
+            return true;
+        },
+        why);
 }
 
 void CanvasEdit::pad(int left, int top, int width, int height)
@@ -107,13 +239,30 @@ void CanvasEdit::retrim()
             layer->update();
 }
 
-bool CanvasEdit::pasteImage(const QImage& image)
+bool CanvasEdit::pasteImage(const QImage& image, QString* why)
 {
-    Pattern p;
-    if (image.isNull() || !p.importImage(image, QString(""), false) || !p.data || !p.data->hasSamples())
+    if (image.isNull())
         return false;
-    addPattern(0, 0, p);
-    return true;
+    // A picture past the canvas's bounds by its size alone is refused before
+    // its relief is made.
+    QString refusal = growthRefusal(nullptr, 0, 0, image.width(), image.height(), QRect());
+    Pattern p;
+    if (refusal.isEmpty() &&
+        !guarded([&] { return p.importImage(image, QString(""), false) && p.data && p.data->hasSamples(); }, why))
+        return false;
+    if (refusal.isEmpty())
+        refusal = addRefusal(0, 0, p);
+    if (!refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    return guarded(
+        [&] {
+            addPattern(0, 0, p);
+            return true;
+        },
+        why);
 }
 
 void CanvasEdit::updatePattern(const Pattern& p)
@@ -164,7 +313,8 @@ void CanvasEdit::editSettings(int percent)
 
 bool CanvasEdit::sizeInches(SizeInches& out)
 {
-    const Pattern r = render(false);
+    // The composite as it is (kept up to date by every change), not a copy.
+    const Pattern& r = m_composite;
     if (!r.data || !r.data->hasSamples() || r.data->resolution <= 0)
         return false;
     const QRect b = nonZero(r);
@@ -180,40 +330,79 @@ bool CanvasEdit::sizeInches(SizeInches& out)
     return true;
 }
 
-bool CanvasEdit::editSize(double newWidth, double newHeight)
+QString CanvasEdit::sizeRefusal(double newWidth, double newHeight) const
 {
-    const Pattern r = render(false);
-    if (!r.data || !r.data->hasSamples() || r.data->resolution <= 0)
-        return false;
-    const double res = r.data->resolution;
-    const int dx = std::max(0, int(res * newWidth - r.data->w));
-    const int dy = std::max(0, int(res * newHeight - r.data->h));
-    if (!dx && !dy)
-        return false;
-    // The first layer grows to the new size; the old canvas sits in its
-    // middle (integer halves towards zero).
-    pad(-dx / 2, -dy / 2, r.data->w + dx, r.data->h + dy);
-    m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), true);
-    return true;
+    qint64 w = 0, h = 0;
+    const PatternObj* first = firstPattern();
+    if (!first || !grownSize(newWidth, newHeight, w, h))
+        return QString();
+    const QRect b = nonZero(first->pattern());
+    return growthRefusal(first, first->rect().x(), first->rect().y(), w, h,
+                         b.translated(int((w - m_composite.data->w) / 2), int((h - m_composite.data->h) / 2)));
 }
 
-bool CanvasEdit::applySettings(double fx, double fy, int percent)
+bool CanvasEdit::grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const
+{
+    const Pattern::Data* c = m_composite.data;
+    if (!c || !c->hasSamples() || c->resolution <= 0)
+        return false;
+    const double res = c->resolution;
+    w = std::max<qint64>(c->w, samplesOf(res * newWidth));
+    h = std::max<qint64>(c->h, samplesOf(res * newHeight));
+    return w != c->w || h != c->h;
+}
+
+bool CanvasEdit::editSize(double newWidth, double newHeight, QString* why)
+{
+    qint64 w = 0, h = 0;
+    if (!firstPattern() || !grownSize(newWidth, newHeight, w, h))
+        return false;
+    // Held to the bounds a file is read with before anything is made.
+    if (const QString refusal = sizeRefusal(newWidth, newHeight); !refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
+    }
+    const int dx = int(w - m_composite.data->w), dy = int(h - m_composite.data->h);
+    // The first layer grows to the new size; the old canvas sits in its
+    // middle (integer halves towards zero).
+    return guarded(
+        [&] {
+            pad(-dx / 2, -dy / 2, int(w), int(h));
+            m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), true);
+            return true;
+        },
+        why);
+}
+
+bool CanvasEdit::applySettings(double fx, double fy, int percent, QString* why)
 {
     PatternObj* first = firstPattern();
     const bool resize = fx != 1.0 || fy != 1.0;
     if (!first || !first->samples() || (!resize && percent < 1))
         return false;
-    m_undo.checkPoint(QStringLiteral("Pattern Settings"));
-    if (resize)
-        first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo);
-    if (percent >= 1) {
-        Pattern out(first->pattern(), true);
-        out.data->fix(false, percent);
-        first->setPattern(out, &m_undo);
+    if (const QString refusal = resize ? scaleRefusal(fx, fy) : QString(); !refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        return false;
     }
-    first->update();
-    emit patternChanged();
-    return true;
+    const bool done = guarded(
+        [&] {
+            m_undo.checkPoint(QStringLiteral("Pattern Settings"));
+            if (resize)
+                first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo);
+            if (percent >= 1) {
+                Pattern out(first->pattern(), true);
+                out.data->fix(false, percent);
+                first->setPattern(out, &m_undo);
+            }
+            first->update();
+            return true;
+        },
+        why);
+    if (done)
+        emit patternChanged();
+    return done;
 }
 
 Pattern CanvasEdit::getPattern(bool finished)

@@ -67,6 +67,11 @@ struct CanvasViewport
     float scale = 1.0f;
     int panX = 0, panY = 0;
     int width = 0, height = 0;
+    // The canvas point the mapping is relative to: an artwork's layers may
+    // lie up to 2^30 samples from the origin, where a float holds no single
+    // sample and a pan at any zoom would pass what an int holds. Near its
+    // own layers every mapped value stays small.
+    int originX = 0, originY = 0;
 };
 
 // One mouse event as the canvas needs it (widget pixels).

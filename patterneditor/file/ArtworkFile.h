@@ -32,6 +32,10 @@ constexpr qint64 MaxSamples = 4 * Pattern::MaxEditorSamples;
 // Layers lie within this distance of the origin, so that every canvas
 // coordinate, and the canvas's rectangle, fit an int.
 constexpr qint64 MaxPosition = qint64(1) << 30;
+// The coarsest resolution the editor takes, in samples per inch: no relief
+// is carved from samples a sixteenth of an inch apart, and every writer
+// of the editor's files writes 128 or what a scan or a board gave.
+constexpr int MinResolution = 16;
 // Bytes an open artwork takes per sample: the layer, its kept copy, the
 // composite, an edit's snapshot and the reading itself.
 constexpr qint64 BytesPerSample = 10;
@@ -67,6 +71,27 @@ struct ReadControl
     qint64 reliefLimit = Pattern::MaxEditorSamples;
     qint64 freeMemory = 0;
 };
+
+// What an edit would make of a canvas: its sides, the samples all its
+// layers hold, the sides of its relief (the non-zero samples together).
+struct Extent
+{
+    qint64 width = 0, height = 0, samples = 0;
+    qint64 reliefWidth = 0, reliefHeight = 0;
+};
+
+// Whether the extent stays within the bounds a file is read with (the
+// canvas's sides and samples, the relief, the memory free: 0 asks the
+// system), so that what an edit makes opens again. Empty when it does;
+// otherwise the refusal naming the bound, in the words of `what` ("The
+// artwork's layers", "The canvas's layers would").
+QString canvasRefusal(const QString& what, const Extent& extent, qint64 freeMemory = 0);
+
+// Why the editor does not open a pattern of these header values: a rise
+// the pattern reader refuses, a resolution coarser than MinResolution, or
+// (once its samples are read: samplesRead) a relief of non-zero samples
+// whose rise is 0. Empty when it opens it.
+QString patternFault(const Pattern::Data* d, bool samplesRead);
 
 // Texts a read (and a write) fails with.
 extern const char* const cancelledText;

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 
 namespace artwork {
 
@@ -72,7 +73,8 @@ bool readLayer(Fio* f, Layer& out)
             f->setError(QString::fromLatin1(badMagic));
         return false;
     }
-    return true;
+    const QString fault = patternFault(d, !f->measureOnly());
+    return fault.isEmpty() || fail(f, fault);
 }
 
 // The record's settings and identifiers, up to its layer count.
@@ -90,6 +92,18 @@ bool readHead(Fio* f, Record& out, int& count)
         ok = f->readString(out.ids[0]) && f->readString(out.ids[1]) && f->readString(out.ids[2]) &&
              f->readShort(value);
     out.formatValue = out.version >= 2 ? value : 1;
+    if (ok && (out.flags & 1)) {
+        // The sizes in inches and the depth scale as the editor writes them.
+        const double most = double(Pattern::MaxStoredSide) / MinResolution;
+        for (const float inches : {out.width, out.height})
+            if (!(inches >= 0 && inches <= most))
+                return fail(f, QStringLiteral("The artwork's size, %1 in, is not a size of the pattern editor's "
+                                              "canvas (0 to %2 in).")
+                                   .arg(QString::number(inches), QString::number(most)));
+        if (const QString fault = Pattern::riseFault(out.depthScale); !fault.isEmpty())
+            return fail(f, QStringLiteral("The artwork's depth scale, %1, is not a height in inches (0 to %2).")
+                               .arg(QString::number(out.depthScale), QString::number(Pattern::MaxRise)));
+    }
     ok = ok && f->readInt(count);
     if (ok && (count < 0 || count > MaxLayers))
         return fail(f, badMagic);
@@ -130,6 +144,32 @@ QString number(qint64 n)
     return QLocale(QLocale::English).toString(n);
 }
 
+// The sides and area of a canvas against the bound.
+QString sizeRefusal(const QString& what, qint64 w, qint64 h, qint64 limit)
+{
+    if (w <= Pattern::MaxStoredSide && h <= Pattern::MaxStoredSide && w * h <= limit)
+        return QString();
+    return QStringLiteral("%1 span %2 x %3 samples; the pattern editor's canvas holds at most %4 samples, %5 on a "
+                          "side.")
+        .arg(what, number(w), number(h), number(limit), number(Pattern::MaxStoredSide));
+}
+
+// The samples of all layers against the bound and the memory free.
+QString samplesRefusal(const QString& what, qint64 samples, qint64 limit, qint64 freeMemory)
+{
+    if (samples > limit)
+        return QStringLiteral("%1 hold %2 samples together; the layers of the pattern editor's canvas hold at most "
+                              "%3.")
+            .arg(what, number(samples), number(limit));
+    const qint64 free = freeMemory > 0 ? freeMemory : freeMemoryBytes();
+    const qint64 needed = samples * BytesPerSample;
+    const qint64 mb = 1 << 20;
+    if (needed > free)
+        return QStringLiteral("Not enough memory for the canvas: %1 MB are needed, %2 MB are free.")
+            .arg(number((needed + mb - 1) / mb), number(free / mb));
+    return QString();
+}
+
 // The rectangle [left, right) x [top, bottom) that layers cover, in 64
 // bits: a position is read as it is and may be anything an int holds.
 struct Span
@@ -158,11 +198,10 @@ bool canvasFits(Fio* f, const Record& measured, const ReadControl& control)
         canvas.add(l.x, l.y, qint64(l.x) + l.pattern.data->w, qint64(l.y) + l.pattern.data->h);
     if (canvas.empty)
         return true;
-    const qint64 w = canvas.width(), h = canvas.height();
-    if (w > Pattern::MaxStoredSide || h > Pattern::MaxStoredSide || w * h > control.sampleLimit)
-        return fail(f, QStringLiteral("The artwork's layers span %1 x %2 samples; the pattern editor's canvas holds at "
-                                      "most %3 samples, %4 on a side.")
-                           .arg(number(w), number(h), number(control.sampleLimit), number(Pattern::MaxStoredSide)));
+    const QString size = sizeRefusal(QStringLiteral("The artwork's layers"), canvas.width(), canvas.height(),
+                                     control.sampleLimit);
+    if (!size.isEmpty())
+        return fail(f, size);
     if (std::max(std::abs(canvas.left), std::abs(canvas.top)) > MaxPosition)
         return fail(f, QStringLiteral("The artwork's layers lie at (%1, %2), beyond the pattern editor's canvas.")
                            .arg(canvas.left)
@@ -197,9 +236,8 @@ bool fits(Fio* f, const Record& measured, const ReadControl& control)
     for (const Layer& l : measured.layers)
         samples += qint64(l.pattern.data->sampleCount());
     if (samples > control.sampleLimit)
-        return fail(f, QStringLiteral("The artwork's layers hold %1 samples together; the layers of the pattern "
-                                      "editor's canvas hold at most %2.")
-                           .arg(number(samples), number(control.sampleLimit)));
+        return fail(f, samplesRefusal(QStringLiteral("The artwork's layers"), samples, control.sampleLimit,
+                                      std::numeric_limits<qint64>::max()));
     const qint64 free = control.freeMemory > 0 ? control.freeMemory : freeMemoryBytes();
     const qint64 needed = samples * BytesPerSample;
     const qint64 mb = 1 << 20;
@@ -210,6 +248,32 @@ bool fits(Fio* f, const Record& measured, const ReadControl& control)
 }
 
 } // namespace
+
+QString patternFault(const Pattern::Data* d, bool samplesRead)
+{
+    if (!d || d->isText())
+        return QString();
+    QString fault = Pattern::riseFault(d->rise);
+    if (fault.isEmpty())
+        fault = Pattern::resolutionFault(d->resolution);
+    if (fault.isEmpty() && d->resolution < MinResolution)
+        fault = QStringLiteral("The pattern's resolution, %1 samples per inch, is coarser than the %2 the pattern "
+                               "editor takes.")
+                    .arg(d->resolution)
+                    .arg(MinResolution);
+    if (fault.isEmpty() && samplesRead && d->hasSamples() && !(d->rise > 0) &&
+        std::any_of(d->heights.get(), d->heights.get() + d->sampleCount(), [](uint16_t v) { return v != 0; }))
+        fault = QStringLiteral("The pattern's rise is 0: its relief has no height.");
+    return fault;
+}
+
+QString canvasRefusal(const QString& what, const Extent& e, qint64 freeMemory)
+{
+    QString refusal = sizeRefusal(what, e.width, e.height, MaxSamples);
+    if (refusal.isEmpty() && e.reliefWidth * e.reliefHeight > Pattern::MaxEditorSamples)
+        refusal = Pattern::tooLargeText(e.reliefWidth, e.reliefHeight, Pattern::MaxEditorSamples);
+    return refusal.isEmpty() ? samplesRefusal(what, e.samples, MaxSamples, freeMemory) : refusal;
+}
 
 bool readRecord(Fio* f, Record& out, const ReadControl& control)
 {

@@ -27,7 +27,7 @@ bool readSettings(CanvasEdit& canvas, PatternSettings& out)
 }
 
 bool applySettings(CanvasEdit& canvas, const PatternSettings& before, const PatternSettings& accepted,
-                   int depthPercent)
+                   int depthPercent, QString* why)
 {
     canvas.name = accepted.name;
     canvas.description = accepted.description;
@@ -35,7 +35,7 @@ bool applySettings(CanvasEdit& canvas, const PatternSettings& before, const Patt
         return round3(now) != round3(was) && was > 0 && now > 0 ? round3(now) / was : 1.0;
     };
     const double fx = factor(accepted.width, before.width), fy = factor(accepted.height, before.height);
-    if (!canvas.applySettings(fx, fy, depthPercent))
+    if (!canvas.applySettings(fx, fy, depthPercent, why))
         return false;
     if (fx != 1.0)
         canvas.widthInches = float(canvas.widthInches * fx);

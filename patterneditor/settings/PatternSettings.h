@@ -24,9 +24,10 @@ bool readSettings(CanvasEdit& canvas, PatternSettings& out);
 // Applies accepted settings: the name and description, a width or height
 // that differs at three decimals (the first layer scaled by new ÷ old) and a
 // depth percentage above 0, the last two as one undo step. Returns whether
-// the pattern's samples changed.
+// the pattern's samples changed. A size past the canvas's bounds changes
+// nothing but the name and description (*why says why).
 bool applySettings(CanvasEdit& canvas, const PatternSettings& before, const PatternSettings& accepted,
-                   int depthPercent);
+                   int depthPercent, QString* why = nullptr);
 
 // v rounded to three decimals.
 double round3(double v);

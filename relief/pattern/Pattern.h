@@ -70,6 +70,14 @@ public:
     // The pattern editor takes patterns of at most this many samples (its
     // size checks and the readers that open a pattern in it refuse more).
     static constexpr qint64 MaxEditorSamples = 6000000;
+    // What a pattern record may say of its relief's height in inches (its
+    // rise) and of its samples per inch (its resolution; 0 in a record
+    // stands for 128): no writer makes a value past these, and a reader
+    // refuses one by name (the text; empty when the value is sane).
+    static constexpr double MaxRise = 100.0;
+    static constexpr int MaxResolution = 1 << 16;
+    static QString riseFault(double rise);
+    static QString resolutionFault(qint64 resolution);
     static bool storedSizeOk(qint64 w, qint64 h)
     {
         return w >= 0 && h >= 0 && w <= MaxStoredSide && h <= MaxStoredSide && (w == 0) == (h == 0);

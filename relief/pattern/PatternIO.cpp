@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QLocale>
+#include <cmath>
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -110,6 +111,24 @@ bool fail(Fio* f, const char* text)
 {
     f->setError(QString::fromLatin1(text));
     return false;
+}
+
+// The rise and resolution a record states, refused by name when no writer
+// makes them.
+bool checkRise(Fio* f, double rise)
+{
+    const QString fault = Pattern::riseFault(rise);
+    if (!fault.isEmpty())
+        f->setError(fault);
+    return fault.isEmpty();
+}
+
+bool checkResolution(Fio* f, int resolution)
+{
+    const QString fault = resolution == 0 ? QString() : Pattern::resolutionFault(resolution);
+    if (!fault.isEmpty())
+        f->setError(fault);
+    return fault.isEmpty();
 }
 
 // Registers d under the next tag and hands the stream a reference to it, so
@@ -437,12 +456,14 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         filters.scramblerOn(seed);
         double rise = 0;
         int flags = 0;
-        if (!f->readFloat(rise) || !f->readString(dk) || (version >= 7 && !f->readInt(flags)))
+        if (!f->readFloat(rise) || !checkRise(f, rise) || !f->readString(dk) ||
+            (version >= 7 && !f->readInt(flags)))
             return nullptr;
         int res = 0;
         if (type == 1) {
             int w, h, depth;
-            if (!f->readInt(res) || !f->readInt(w) || !f->readInt(h) || !checkSize(f, w, h))
+            if (!f->readInt(res) || !checkResolution(f, res) || !f->readInt(w) || !f->readInt(h) ||
+                !checkSize(f, w, h))
                 return nullptr;
             made.reset(new Data(w, h, nullptr, false));
             // As stored (absent before version 7), so that it is saved again
@@ -546,7 +567,7 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
     }
     uint8_t kind;
     double rise;
-    if (!f->readByte(kind) || !f->readFloat(rise))
+    if (!f->readByte(kind) || !f->readFloat(rise) || !checkRise(f, rise))
         return nullptr;
     if (kind > 6) {
         fail(f, newerVersionText);
@@ -705,6 +726,22 @@ bool Pattern::load(const QString& fileName, bool detail)
         return false;
     setItemName(name);
     return true;
+}
+
+QString Pattern::riseFault(double rise)
+{
+    if (std::isfinite(rise) && rise >= 0 && rise <= MaxRise)
+        return QString();
+    return QStringLiteral("The pattern's rise, %1, is not a height in inches (0 to %2).")
+        .arg(QString::number(rise), QString::number(MaxRise));
+}
+
+QString Pattern::resolutionFault(qint64 resolution)
+{
+    if (resolution >= 1 && resolution <= MaxResolution)
+        return QString();
+    return QStringLiteral("The pattern's resolution, %1, is not a number of samples per inch (1 to %2).")
+        .arg(QString::number(resolution), QLocale(QLocale::English).toString(MaxResolution));
 }
 
 QString Pattern::tooLargeText(qint64 w, qint64 h, qint64 maxSamples)
