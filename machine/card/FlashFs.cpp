@@ -1,6 +1,6 @@
 // Mounting the card's file system: the geometry, the scan that rebuilds the
-// block counts and the write position (and mends what a cut-off compaction
-// left), formatting, the free space, and finding blocks by type and
+// block counts and the write position (and decides how to mend what a
+// cut-off compaction left; a mount itself writes nothing), formatting, the free space, and finding blocks by type and
 // sequence number.
 #include "machine/card/FlashFs.h"
 
@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -59,25 +61,26 @@ int openCard()
     }
     std::memset(salloc, 0, sizeof salloc);
     std::memset(srefcnt, 0, sizeof srefcnt);
+    std::memset(skeep, 0, sizeof skeep);
+    std::memset(sretire, 0, sizeof sretire);
     sizeBlocks();
     return 0;
 }
 
 // The block at the chosen write position must be erased: a write cut off by
-// a power loss leaves data in a block whose entry was never written.
+// a power loss leaves data in a block whose entry was never written. Such a
+// block is passed over here only; the mount writes nothing, and the writes
+// that follow start after it.
 int repairWritePosition()
 {
     while (writesec != 0 && writeblk < blkcount) {
         std::vector<unsigned char> block(static_cast<size_t>(blksize));
-        int rc = readBytes(blockAddress(writesec, writeblk), block.data(), blksize);
+        const int rc = readBytes(blockAddress(writesec, writeblk), block.data(), blksize);
         if (rc != 0)
             return rc;
         if (std::all_of(block.begin(), block.end(), [](unsigned char c) { return c == 0xFF; }))
             return 0;
         qDebug("flash_mount: block %d of sector %d holds data without an entry; skipped", writeblk, writesec);
-        static const unsigned char dead[2] = {0, 0};
-        if ((rc = flash_put(entryAddress(writesec, writeblk), dead, 2)) != 0)
-            return rc;
         if (++writeblk >= blkcount)
             writesec = 0;
     }
@@ -110,7 +113,8 @@ long fittingDataBlocks()
     // one the file holds stays held: the walk never goes back.
     std::vector<int> order;
     for (int s = topsec; s < nsec; ++s)
-        order.push_back(s);
+        if (!skeep[s])
+            order.push_back(s);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return used[size_t(a)] < used[size_t(b)]; });
     std::vector<char> touched(size_t(kMaxSectors), 0);
     size_t next = 0;
@@ -166,6 +170,175 @@ long fittingDataBlocks()
     return blocks;
 }
 
+
+// What a pass of the scan found besides the bookkeeping: the blocks in use
+// of each valid sector, the entries each has spent, and the pairs of
+// sectors where one sequence number is found in both.
+struct InUse
+{
+    std::uint32_t seq;
+    int type, block;
+};
+
+struct ScanFindings
+{
+    std::vector<std::vector<InUse>> blocks;
+    std::vector<int> spent;
+    std::set<std::pair<int, int>> shared;
+};
+
+void report(FlashScanObserver observer, void* ctx, int what, int s, int e, std::uint32_t value, int type)
+{
+    if (observer)
+        observer(ctx, what, s, e, value, type);
+}
+
+// The entries of a valid sector; the last one spent. An entry in no known
+// form (a worn cell kept a write and the dead mark after it from taking) is
+// passed over as a dead one is: never used again, no reason to refuse the
+// card.
+int scanTable(int s, const std::vector<unsigned char>& table, FlashScanObserver observer, void* ctx,
+              ScanFindings& found)
+{
+    int lastUsed = 0;
+    for (int e = 1; e < blkcount; ++e) {
+        const unsigned char* entry = &table[size_t(128 + 6 * e)];
+        const std::uint32_t seq = get32(entry + 1);
+        const int state = entry[0], type = entry[5];
+        if (state == 0xFF && type == 0xFF && seq == kNone) {
+            report(observer, ctx, FLASH_SCAN_FREE_BLOCK, s, e, 0, 0);
+            continue;
+        }
+        lastUsed = e;
+        ++found.spent[size_t(s)];
+        if (isInUse(entry)) {
+            ++salloc[s];
+            if (seq >= nextseq)
+                nextseq = seq + 1 == 0 ? 1 : seq + 1;
+            found.blocks[size_t(s)].push_back({seq, type, e});
+            report(observer, ctx, FLASH_SCAN_IN_USE, s, e, seq, type);
+        } else if (state == 0xFF && type == 0xFF) {
+            report(observer, ctx, FLASH_SCAN_FREE_WITH_SEQUENCE, s, e, seq, type);
+        } else if (state == 0x0F && type == 0xFF) {
+            report(observer, ctx, FLASH_SCAN_UNTYPED, s, e, seq, type);
+        } else if (state == 0x00) {
+            report(observer, ctx, FLASH_SCAN_DELETED, s, e, seq, type);
+        } else {
+            report(observer, ctx, FLASH_SCAN_INVALID, s, e, std::uint32_t(state), type);
+        }
+    }
+    return lastUsed;
+}
+
+// One pass over every sector: the block counts, the spare, the write
+// position and the next sequence number, with the sectors a retirement is
+// pending for taken as retired. Reads only.
+int scanPass(FlashScanObserver observer, void* ctx, ScanFindings& found)
+{
+    freesec = writesec = writeblk = 0;
+    nextseq = 1;
+    found.blocks.assign(size_t(nsec), {});
+    found.spent.assign(size_t(nsec), 0);
+    found.shared.clear();
+    std::unordered_map<std::uint32_t, int> owner;
+    std::vector<unsigned char> table;
+    for (int s = topsec; s < nsec; ++s) {
+        salloc[s] = 0;
+        skeep[s] = false;
+        unsigned char st[2];
+        if (readState(s, st) != 0) {
+            report(observer, ctx, FLASH_SCAN_UNREADABLE, s, 0, 0, 0);
+            return FLASH_FAIL(FLASH_EIO);
+        }
+        if (sretire[s] != kKeep || isErasedState(st)) {
+            if (freesec == 0)
+                freesec = s;
+            report(observer, ctx, FLASH_SCAN_FREE_SECTOR, s, 0, 0, 0);
+            continue;
+        }
+        if (readTable(s, table) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        if (!isValidState(st)) {
+            // Its files stay hidden, and stay: a stray bit in the state is
+            // no proof the sector was given up.
+            skeep[s] = holdsBlocks(table, blkcount);
+            // Nor are their sequence numbers given out again: with the state
+            // mended, the files would find blocks of others.
+            for (int e = 1; e < blkcount; ++e)
+                if (const unsigned char* entry = &table[size_t(128 + 6 * e)]; isInUse(entry))
+                    nextseq = std::max(nextseq, get32(entry + 1) + 1 == 0 ? 1 : get32(entry + 1) + 1);
+            report(observer, ctx, FLASH_SCAN_UNKNOWN_HEADER, s, 0, std::uint32_t(st[0] << 8 | st[1]), 0);
+            continue;
+        }
+        const int nextBlock = scanTable(s, table, observer, ctx, found) + 1;
+        for (const InUse& b : found.blocks[size_t(s)]) {
+            const auto [it, fresh] = owner.emplace(b.seq, s);
+            if (!fresh && it->second != s)
+                found.shared.emplace(it->second, s);
+        }
+        if (nextBlock < blkcount && (writesec == 0 || nextBlock < writeblk)) {
+            writesec = s;
+            writeblk = nextBlock;
+        }
+    }
+    return 0;
+}
+
+// Whether sector b holds exactly the blocks in use of sector a, with the
+// same contents: what a compaction leaves when it is cut off after its copy
+// was made valid and before its source was retired.
+bool sameBlocks(int a, int b, const ScanFindings& found)
+{
+    std::vector<InUse> x = found.blocks[size_t(a)], y = found.blocks[size_t(b)];
+    if (x.size() != y.size())
+        return false;
+    const auto order = [](const InUse& p, const InUse& q) { return std::tie(p.seq, p.type) < std::tie(q.seq, q.type); };
+    std::sort(x.begin(), x.end(), order);
+    std::sort(y.begin(), y.end(), order);
+    std::vector<unsigned char> one(static_cast<size_t>(blksize)), two(static_cast<size_t>(blksize));
+    for (size_t i = 0; i < x.size(); ++i) {
+        if (x[i].seq != y[i].seq || x[i].type != y[i].type)
+            return false;
+        if (readBytes(blockAddress(a, x[i].block), one.data(), blksize) != 0
+            || readBytes(blockAddress(b, y[i].block), two.data(), blksize) != 0 || one != two)
+            return false;
+    }
+    return true;
+}
+
+// Decides one retirement the next change of the card carries out; false
+// when there is none to decide. Two sectors that share a sequence number
+// are the two halves of a cut-off compaction only when each holds the
+// other's blocks: then the source (the one with more entries spent, as the
+// copy is packed) is retired. Anything else (one number repeated by a
+// stray bit) retires nothing. A card left without a spare (a compaction
+// cut off after its copy was made valid, when its source held nothing in
+// use) gives back a sector that holds no block in use.
+bool decideRetirement(const ScanFindings& found)
+{
+    for (const auto& [a, b] : found.shared) {
+        if (!sameBlocks(a, b, found)) {
+            qDebug("flash_mount: sectors %d and %d share a sequence number but not their blocks; both kept", a, b);
+            continue;
+        }
+        const int source = found.spent[size_t(a)] >= found.spent[size_t(b)] ? a : b;
+        qDebug("flash_mount: sectors %d and %d hold the same blocks; %d is retired at the next change", a, b, source);
+        sretire[source] = kCopySource;
+        return true;
+    }
+    if (freesec != 0)
+        return false;
+    int pick = -1;
+    for (int s = topsec; s < nsec; ++s)
+        if (salloc[s] == 0 && !skeep[s] && (pick < 0 || found.spent[size_t(s)] > found.spent[size_t(pick)]))
+            pick = s;
+    if (pick < 0)
+        return false;
+    qDebug("flash_mount: no spare sector; sector %d, which holds no block in use, is the spare", pick);
+    sretire[pick] = kLostSpare;
+    return true;
+}
+
 } // namespace
 
 std::uint32_t flash_checkword(const unsigned char* data, int length, std::uint32_t seed)
@@ -175,112 +348,21 @@ std::uint32_t flash_checkword(const unsigned char* data, int length, std::uint32
 
 int flash_scan(FlashScanObserver observer, void* ctx)
 {
-    freesec = writesec = writeblk = 0;
-    nextseq = 1;
-    std::unordered_map<std::uint32_t, int> owner;
-    std::vector<std::pair<int, int>> duplicates;
-    std::vector<int> used(size_t(nsec), 0);
-    for (int s = topsec; s < nsec; ++s) {
-        salloc[s] = 0;
-        unsigned char st[2];
-        if (readState(s, st) != 0) {
-            if (observer)
-                observer(ctx, FLASH_SCAN_UNREADABLE, s, 0, 0, 0);
-            return FLASH_FAIL(FLASH_EIO);
-        }
-        if (isErasedState(st)) {
-            if (freesec == 0)
-                freesec = s;
-            if (observer)
-                observer(ctx, FLASH_SCAN_FREE_SECTOR, s, 0, 0, 0);
-            continue;
-        }
-        if (!isValidState(st)) {
-            if (observer)
-                observer(ctx, FLASH_SCAN_UNKNOWN_HEADER, s, 0, std::uint32_t(st[0] << 8 | st[1]), 0);
-            continue;
-        }
-        std::vector<unsigned char> table;
-        if (readTable(s, table) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        int lastUsed = 0;
-        for (int e = 1; e < blkcount; ++e) {
-            const unsigned char* entry = &table[size_t(128 + 6 * e)];
-            const std::uint32_t seq = get32(entry + 1);
-            const int state = entry[0], type = entry[5];
-            if (state == 0xFF && type == 0xFF) {
-                if (seq != kNone) {
-                    if (observer)
-                        observer(ctx, FLASH_SCAN_FREE_WITH_SEQUENCE, s, e, seq, type);
-                    return FLASH_FAIL(FLASH_ECORRUPT);
-                }
-                if (observer)
-                    observer(ctx, FLASH_SCAN_FREE_BLOCK, s, e, 0, 0);
-                continue;
-            }
-            lastUsed = e;
-            if (state == 0x0F && (type == 0xF0 || type == 0xCC || type == 0xFC)) {
-                ++salloc[s];
-                ++used[size_t(s)];
-                if (seq >= nextseq)
-                    nextseq = seq + 1 == 0 ? 1 : seq + 1;
-                auto [it, fresh] = owner.emplace(seq, s);
-                if (!fresh && it->second != s)
-                    duplicates.emplace_back(it->second, s);
-                if (observer)
-                    observer(ctx, FLASH_SCAN_IN_USE, s, e, seq, type);
-            } else if (state == 0x0F && type == 0xFF) {
-                ++used[size_t(s)];
-                if (observer)
-                    observer(ctx, FLASH_SCAN_UNTYPED, s, e, seq, type);
-            } else if (state == 0x00) {
-                ++used[size_t(s)];
-                if (observer)
-                    observer(ctx, FLASH_SCAN_DELETED, s, e, seq, type);
-            } else {
-                if (observer)
-                    observer(ctx, FLASH_SCAN_INVALID, s, e, std::uint32_t(state), type);
-                return FLASH_FAIL(FLASH_ECORRUPT);
-            }
-        }
-        const int nextBlock = lastUsed + 1;
-        if (nextBlock < blkcount && (writesec == 0 || nextBlock < writeblk)) {
-            writesec = s;
-            writeblk = nextBlock;
-        }
-    }
-    // A compaction cut off between validating the copy and retiring its source
-    // leaves every block twice: retire the source (the sector with more
-    // entries, as the copy is packed) and look again.
-    if (!duplicates.empty() && !observer) {
-        const auto [a, b] = duplicates.front();
-        const int source = used[size_t(a)] >= used[size_t(b)] ? a : b;
-        qDebug("flash_mount: sectors %d and %d hold the same blocks; retiring %d", a, b, source);
-        static const unsigned char retired[2] = {0, 0};
-        if (flash_put(sectorStart(source), retired, 2) != 0)
-            return FLASH_FAIL(FLASH_EDAMAGED);
-        return flash_scan(observer, ctx);
-    }
-    // A compaction cut off after its copy was made valid but before its
-    // victim was retired leaves no spare when the victim held no block in
-    // use (no block is there twice to tell it). Without a spare no compaction
-    // can run again, so retire a sector holding nothing in use (the one with
-    // the most entries spent) and look again.
-    if (freesec == 0 && !observer) {
-        int pick = -1;
-        for (int s = topsec; s < nsec; ++s)
-            if (salloc[s] == 0 && (pick < 0 || used[size_t(s)] > used[size_t(pick)]))
-                pick = s;
-        if (pick >= 0) {
-            qDebug("flash_mount: no spare sector; retiring sector %d, which holds no block in use", pick);
-            // A sector that cannot be written stays: the card still reads.
-            static const unsigned char retired[2] = {0, 0};
-            if (flash_put(sectorStart(pick), retired, 2) == 0)
-                return flash_scan(observer, ctx);
-            qDebug("flash_mount: sector %d could not be retired", pick);
-        }
-    }
-    return 0;
+    std::memset(sretire, 0, sizeof sretire);
+    ScanFindings found;
+    int rc = scanPass(observer, ctx, found);
+    // Each decision retires one sector more; a pass sees what follows.
+    for (int round = 0; rc == 0 && round < nsec && decideRetirement(found); ++round)
+        rc = scanPass(nullptr, nullptr, found);
+    return rc;
+}
+
+int flashfs::rescanCard()
+{
+    int rc = flash_scan();
+    if (rc == 0)
+        rc = repairWritePosition();
+    return rc;
 }
 
 int flash_mount()
@@ -288,9 +370,7 @@ int flash_mount()
     int rc = openCard();
     if (rc != 0)
         return rc;
-    rc = flash_scan();
-    if (rc == 0)
-        rc = repairWritePosition();
+    rc = rescanCard();
     if (rc != 0) {
         FLS_close();
         return rc;
@@ -457,5 +537,7 @@ void flash_reset()
     nextseq = 1;
     std::memset(salloc, 0, sizeof salloc);
     std::memset(srefcnt, 0, sizeof srefcnt);
+    std::memset(skeep, 0, sizeof skeep);
+    std::memset(sretire, 0, sizeof sretire);
     errline = 0;
 }

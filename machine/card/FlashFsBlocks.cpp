@@ -149,19 +149,93 @@ int copyBlock(int from, int to)
     return source == copy ? 0 : FLASH_FAIL(FLASH_EDAMAGED);
 }
 
+// Marks an entry dead. Where the mark does not take (a worn cell), what the
+// card holds there decides: an entry in any form but a block in use is
+// passed over by the scan and may stay; one that reads as a block in use
+// may not.
+int markDead(int address)
+{
+    static const unsigned char dead[2] = {0, 0};
+    if (flash_put(address, dead, 2) == 0)
+        return 0;
+    unsigned char entry[6];
+    if (readCard(address, entry, 6) != 0)
+        return FLASH_FAIL(FLASH_EIO);
+    return isInUse(entry) ? FLASH_FAIL(FLASH_EDAMAGED) : 0;
+}
+
+// The sector compaction empties: the one with the fewest blocks in use
+// that no open file holds. Never one whose state is unknown while its
+// block table shows blocks in use: nothing proves it was given up, and its
+// blocks, not copied, would be lost.
+int chooseVictim(int* victim)
+{
+    for (;;) {
+        *victim = -1;
+        for (int s = topsec; s < nsec; ++s) {
+            if (s == freesec || srefcnt[s] > 0 || skeep[s])
+                continue;
+            if (*victim < 0 || salloc[s] < salloc[*victim])
+                *victim = s;
+        }
+        if (*victim < 0 || salloc[*victim] > blkcount - 4)
+            return FLASH_FAIL(FLASH_EFULL);
+        unsigned char st[2];
+        if (readState(*victim, st) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        if (isValidState(st) || isErasedState(st))
+            return 0;
+        std::vector<unsigned char> table;
+        if (readTable(*victim, table) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        if (!holdsBlocks(table, blkcount))
+            return 0;
+        skeep[*victim] = true;
+    }
+}
+
+// Copies the victim's blocks in use into the spare, packed from block 1;
+// *next receives the first block left free.
+int copyInUse(int victim, int spare, int* next)
+{
+    std::vector<unsigned char> table;
+    if (const int rc = readTable(victim, table); rc != 0)
+        return rc;
+    for (int e = 1; e < blkcount; ++e) {
+        const unsigned char* entry = &table[size_t(128 + 6 * e)];
+        if (!isInUse(entry))
+            continue;
+        int failures = 0;
+        for (;;) {
+            if (*next >= blkcount)
+                return FLASH_FAIL(failures ? FLASH_EDAMAGED : FLASH_EIO);
+            int r = copyBlock(blockAddress(victim, e), blockAddress(spare, *next));
+            if (r == 0)
+                r = flash_put(entryAddress(spare, *next), entry, 6);
+            if (r == 0) {
+                ++salloc[spare];
+                ++*next;
+                break;
+            }
+            // The spare is not valid yet: a mark that does not take only
+            // ends this compaction, and the spare is erased before reuse.
+            if (const int dead = markDead(entryAddress(spare, *next)); dead != 0)
+                return dead;
+            ++*next;
+            if (r != FLASH_EDAMAGED || ++failures >= 3)
+                return FLASH_FAIL(r);
+        }
+    }
+    return 0;
+}
+
 int compact()
 {
     if (freesec == 0)
         return FLASH_FAIL(FLASH_EIO);
     int victim = -1;
-    for (int s = topsec; s < nsec; ++s) {
-        if (s == freesec || srefcnt[s] > 0)
-            continue;
-        if (victim < 0 || salloc[s] < salloc[victim])
-            victim = s;
-    }
-    if (victim < 0 || salloc[victim] > blkcount - 4)
-        return FLASH_FAIL(FLASH_EFULL);
+    if (const int rc = chooseVictim(&victim); rc != 0)
+        return rc;
 
     const int spare = freesec;
     int rc = 0;
@@ -179,52 +253,29 @@ int compact()
         return rc;
     }
 
+    // A victim not valid holds no block in use (chooseVictim saw to it).
     int next = 1;
-    if (readState(victim, st) == 0 && isValidState(st)) {
-        std::vector<unsigned char> table;
-        if ((rc = readTable(victim, table)) != 0) {
-            salloc[spare] = 0;
-            return rc;
-        }
-        for (int e = 1; e < blkcount; ++e) {
-            const unsigned char* entry = &table[size_t(128 + 6 * e)];
-            if (entry[0] != 0x0F || entry[5] == 0xFF)
-                continue;
-            int failures = 0;
-            for (;;) {
-                if (next >= blkcount) {
-                    salloc[spare] = 0;
-                    return FLASH_FAIL(failures ? FLASH_EDAMAGED : FLASH_EIO);
-                }
-                int r = copyBlock(blockAddress(victim, e), blockAddress(spare, next));
-                if (r == 0)
-                    r = flash_put(entryAddress(spare, next), entry, 6);
-                if (r == 0) {
-                    ++salloc[spare];
-                    ++next;
-                    break;
-                }
-                static const unsigned char dead[2] = {0, 0};
-                flash_put(entryAddress(spare, next), dead, 2);
-                ++next;
-                if (r != FLASH_EDAMAGED || ++failures >= 3) {
-                    salloc[spare] = 0;
-                    return FLASH_FAIL(r);
-                }
-            }
-        }
+    if (readState(victim, st) != 0)
+        rc = FLASH_FAIL(FLASH_EIO);
+    else if (isValidState(st))
+        rc = copyInUse(victim, spare, &next);
+    if (rc != 0) {
+        salloc[spare] = 0;
+        return rc;
     }
     static const unsigned char valid[2] = {0xA3, 0x3A};
-    if ((rc = flash_put(sectorStart(spare), valid, 2)) != 0) {
-        static const unsigned char dead[2] = {0, 0};
-        flash_put(sectorStart(spare), dead, 2);
-        salloc[spare] = 0;
-        return rc;
-    }
     static const unsigned char retired[2] = {0, 0};
-    if ((rc = flash_put(sectorStart(victim), retired, 2)) != 0) {
-        salloc[spare] = 0;
-        return rc;
+    if ((rc = flash_put(sectorStart(spare), valid, 2)) != 0) {
+        flash_put(sectorStart(spare), retired, 2);
+    } else if ((rc = flash_put(sectorStart(victim), retired, 2)) != 0) {
+        // The copy is valid and its source may be too: the card, read
+        // again, tells what each now is (the source to be retired before
+        // any change, or kept, never erased as the spare while it holds
+        // the only copy).
+    }
+    if (rc != 0) {
+        const int again = rescanCard();
+        return again != 0 ? again : rc;
     }
     writesec = spare;
     writeblk = next;
@@ -235,9 +286,30 @@ int compact()
 
 } // namespace
 
+int retirePending()
+{
+    static const unsigned char retired[2] = {0, 0};
+    for (int s = topsec; s < nsec; ++s) {
+        if (sretire[s] == kKeep)
+            continue;
+        // A spare that cannot be retired is erased when compaction takes
+        // it; a compaction's source that cannot be retired stops every
+        // change, since a block deleted in its copy would come back.
+        if (flash_put(sectorStart(s), retired, 2) != 0 && sretire[s] == kCopySource) {
+            unsigned char st[2];
+            if (readCard(sectorStart(s), st, 2) != 0 || !isErasedState(st))
+                return FLASH_FAIL(FLASH_EDAMAGED);
+        }
+        sretire[s] = kKeep;
+    }
+    return 0;
+}
+
 int newBlock(int type, const void* data, int length, int* address, std::uint32_t* seqOut)
 {
-    int rc = 0;
+    int rc = retirePending();
+    if (rc != 0)
+        return rc;
     int fullSectors = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::uint32_t seq = nextseq++;
@@ -292,8 +364,8 @@ int newBlock(int type, const void* data, int length, int* address, std::uint32_t
                 writesec = 0;
             return 0;
         }
-        static const unsigned char dead[2] = {0, 0};
-        flash_put(entryAddress(writesec, b), dead, 2);
+        if (const int dead = markDead(entryAddress(writesec, b)); dead != 0)
+            return dead;
         ++writeblk;
         if (writeblk >= blkcount)
             writesec = 0;
@@ -308,8 +380,9 @@ int freeBlock(int address)
     if (!inFs(address) || (address - sectorStart(sectorOf(address))) % blksize != 0 || blockOf(address) == 0)
         return FLASH_FAIL(FLASH_EIO);
     const int s = sectorOf(address);
-    static const unsigned char dead[2] = {0, 0};
-    const int rc = flash_put(entryAddress(s, blockOf(address)), dead, 2);
+    int rc = retirePending();
+    if (rc == 0)
+        rc = markDead(entryAddress(s, blockOf(address)));
     if (rc != 0)
         return rc;
     if (salloc[s] > 0)

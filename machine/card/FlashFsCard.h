@@ -23,6 +23,15 @@ inline int freesec = 0, writesec = 0, writeblk = 0;
 inline std::uint32_t nextseq = 1;
 inline std::uint16_t salloc[kMaxSectors];
 inline std::uint8_t srefcnt[kMaxSectors];
+// Sectors whose state is not one the file system knows but whose block
+// table shows blocks in use: their files are hidden, never reclaimed.
+inline bool skeep[kMaxSectors];
+// Retirements a mount decided on and the next change of the card carries
+// out (a mount writes nothing): the source of a compaction cut off after
+// its copy was made valid, or a sector holding nothing in use that becomes
+// the spare again. Until then the scan takes them as retired.
+enum Retire : std::uint8_t { kKeep = 0, kCopySource = 1, kLostSpare = 2 };
+inline std::uint8_t sretire[kMaxSectors];
 // The line that noted the last failure (flash_errline).
 inline int errline = 0;
 
@@ -49,6 +58,21 @@ inline int sectorOf(int address) { return address / sectorsize; }
 inline int blockOf(int address) { return (address - sectorStart(sectorOf(address))) / blksize; }
 
 inline bool isValidState(const unsigned char st[2]) { return st[0] == 0xA3 && st[1] == 0x3A; }
+
+// An entry of a block in use: its state and one of the three block types.
+inline bool isInUse(const unsigned char* entry)
+{
+    return entry[0] == 0x0F && (entry[5] == 0xF0 || entry[5] == 0xCC || entry[5] == 0xFC);
+}
+
+// Whether a sector's block table shows any block in use.
+inline bool holdsBlocks(const std::vector<unsigned char>& table, int blocks)
+{
+    for (int e = 1; e < blocks; ++e)
+        if (isInUse(&table[size_t(128 + 6 * e)]))
+            return true;
+    return false;
+}
 
 inline bool isErasedState(const unsigned char st[2])
 {
@@ -78,5 +102,12 @@ void releaseAll(file_handle* fh);
 // marked dead and the next is tried.
 int newBlock(int type, const void* data, int length, int* address, std::uint32_t* seqOut);
 int freeBlock(int address);
+// Carries out the retirements the mount left pending, before the first
+// change of the card: 0, or the failure when a compaction's source could
+// not be retired (its blocks would come back with any change made after).
+int retirePending();
+// Rebuilds the bookkeeping from the card after a compaction went wrong part
+// way, so that nothing is taken for erased or free that the card holds.
+int rescanCard();
 
 } // namespace flashfs

@@ -371,7 +371,7 @@ TEST(FlashFs, HeaderBlockBytes)
 // was retired, when the victim held nothing in use: no sector is left as the
 // spare. Made here on a card of three file-system sectors: the first with
 // only deleted blocks (the victim), the other two valid and empty (the copy
-// and the write sector). The mount retires the victim again, and a file
+// and the write sector). The victim becomes the spare again, and a file
 // larger than one sector, which needs compactions, is written.
 TEST(FlashFs, MountGivesBackALostSpare)
 {
@@ -387,9 +387,12 @@ TEST(FlashFs, MountGivesBackALostSpare)
         scope.card->bytes()[size_t(s * sector)] = 0xA3;
         scope.card->bytes()[size_t(s * sector + 1)] = 0x3A;
     }
+    // The mount takes the victim for the spare and writes nothing; the
+    // first change of the card retires it.
+    const std::vector<std::uint8_t> before = scope.card->bytes();
     ASSERT_EQ(flash_mount(), 0);
     EXPECT_EQ(flash_geometry().freesec, 4);
-    EXPECT_EQ(scope.card->bytes()[size_t(4 * sector)], 0x00);
+    EXPECT_EQ(scope.card->bytes(), before);
     // The header takes block 1 of the write sector, 62 data blocks follow
     // it there, and compacting the other empty sector into the spare gives
     // 63 more: 125 blocks of 1 KiB.
@@ -420,7 +423,10 @@ TEST(FlashFs, TinySectorsHoldNoFiles)
     EXPECT_TRUE(listFiles().empty());
 }
 
-TEST(FlashFs, FreeEntryWithSequenceIsCorrupt)
+// An entry in no form the file system writes (here a free one with a
+// sequence number) is passed over, as a dead one is: the card mounts, the
+// next block is taken after it, the files read.
+TEST(FlashFs, AnEntryInNoKnownFormIsPassedOver)
 {
     EmulatedCardScope scope(1 << 20, 64 << 10);
     ASSERT_EQ(flash_format(nullptr), 0);
@@ -431,8 +437,20 @@ TEST(FlashFs, FreeEntryWithSequenceIsCorrupt)
     // Entry of the next free block: state and type FF, sequence not.
     const int entry = g.writesec * (64 << 10) + 128 + 6 * g.writeblk;
     scope.card->bytes()[size_t(entry + 2)] = 0x12;
-    EXPECT_EQ(flash_mount(), FLASH_ECORRUPT);
-    EXPECT_FALSE(FLS_isOpen());
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_geometry().writeblk, g.writeblk + 1);
+    int reports[9] = {};
+    flash_scan([](void* ctx, int report, int, int, std::uint32_t, int) { ++static_cast<int*>(ctx)[report]; },
+               reports);
+    EXPECT_EQ(reports[FLASH_SCAN_FREE_WITH_SEQUENCE], 1);
+    ASSERT_EQ(putFile("y", pattern(20, 2)), 0);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    std::vector<char> back;
+    ASSERT_EQ(getFile(findFile("x"), back), 0);
+    EXPECT_EQ(back, pattern(10));
+    ASSERT_EQ(getFile(findFile("y"), back), 0);
+    EXPECT_EQ(back, pattern(20, 2));
 }
 
 TEST(FlashFs, UnknownSectorHeaderIsSkippedAndReclaimed)

@@ -1,0 +1,249 @@
+// The card under the faults of its own kind: a stray cleared bit in a block
+// table or a sector state, a worn cell that keeps its bits where a put
+// writes, and the two halves of a cut-off compaction. A mount changes
+// nothing on the card, and no put or mount loses a file that read back
+// before it.
+#include "machine/card/tests/CardTestUtil.h"
+
+#include <map>
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+using Files = std::map<std::string, std::vector<char>>;
+
+constexpr int kEntryTable = 128;
+
+// Every file that reads back whole, by name.
+Files readable()
+{
+    Files files;
+    for (const std::string& name : listFiles()) {
+        std::vector<char> data;
+        if (getFile(findFile(name.c_str()), data) == 0)
+            files[name] = data;
+    }
+    return files;
+}
+
+// The address of a block's table entry, from a block's address.
+int entryOf(int blockAddress, int sector, int blksize)
+{
+    const int s = blockAddress / sector;
+    return s * sector + kEntryTable + 6 * ((blockAddress - s * sector) / blksize);
+}
+
+std::uint32_t seqAt(const Image& b, int entry)
+{
+    return std::uint32_t(b[size_t(entry + 1)]) << 24 | std::uint32_t(b[size_t(entry + 2)]) << 16
+        | std::uint32_t(b[size_t(entry + 3)]) << 8 | b[size_t(entry + 4)];
+}
+
+// A, B of 40,000 bytes and C of 3,000 on a fresh card of 64 KiB sectors: A
+// takes blocks 1 to 41 of sector 4 (header first, sequence numbers 1 to 41),
+// B the rest of it and blocks 1 to 19 of sector 5. One bit cleared in the
+// low byte of the sequence number of a block of B makes it repeat A's
+// header's: the byte at 0x50090 (sector 5, entry 2, sequence 0x41 = 65)
+// becomes 0x01.
+TEST(FlashFault, ARepeatedSequenceNumberRetiresNothing)
+{
+    const int sector = 64 << 10;
+    EmulatedCardScope scope(1 << 20, sector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const Files before = {{"A", pattern(40000, 1)}, {"B", pattern(40000, 2)}, {"C", pattern(3000, 3)}};
+    for (const auto& [name, data] : before)
+        ASSERT_EQ(putFile(name.c_str(), data), 0);
+    const int blksize = flash_geometry().blksize;
+    const int headerEntry = entryOf(findFile("A"), sector, blksize);
+    flash_unmount();
+    Image& bytes = scope.card->bytes();
+    const std::uint32_t aSeq = seqAt(bytes, headerEntry);
+    // The first entry in use in another sector whose low sequence byte is
+    // one cleared bit away from A's.
+    int stray = -1;
+    for (int s = 5; s < 16 && stray < 0; ++s)
+        for (int e = 1; e < 64 && stray < 0; ++e) {
+            const int entry = s * sector + kEntryTable + 6 * e;
+            const std::uint32_t seq = seqAt(bytes, entry);
+            if (bytes[size_t(entry)] == 0x0F && (seq & ~0xFFu) == (aSeq & ~0xFFu) && (seq & aSeq) == aSeq
+                && __builtin_popcount(seq ^ aSeq) == 1)
+                stray = entry + 4;
+        }
+    ASSERT_EQ(stray, 0x50090);
+    ASSERT_EQ(bytes[size_t(stray)], 0x41);
+    bytes[size_t(stray)] = 0x01;
+    const Image damaged = bytes;
+
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(bytes, damaged) << "the mount wrote to the card";
+    const Files after = readable();
+    EXPECT_EQ(after.at("A"), before.at("A"));
+    EXPECT_EQ(after.at("C"), before.at("C"));
+    // B is listed; the block whose entry lost its number is missing from it.
+    EXPECT_EQ(listFiles(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(after.count("B"), 0u);
+    ASSERT_EQ(putFile("C2", pattern(3000, 4)), 0);
+    flash_unmount();
+    EXPECT_EQ(bytes[size_t(4 * sector)], 0xA3);
+    EXPECT_EQ(bytes[size_t(5 * sector)], 0xA3);
+
+    // Nothing was retired: with the bit back, B reads whole again.
+    bytes[size_t(stray)] = 0x41;
+    ASSERT_EQ(flash_mount(), 0);
+    Files whole = before;
+    whole["C2"] = pattern(3000, 4);
+    EXPECT_EQ(readable(), whole);
+}
+
+// The two halves of a compaction cut off after its copy was made valid:
+// sector 5's blocks in use copied, packed, into the erased sector 6, made
+// valid, sector 5 not retired. The mount writes nothing and reads the files
+// once; the next put retires the source. With one byte of one copied block
+// different, the sectors are not a copy: nothing is retired.
+TEST(FlashFault, ACutOffCompactionIsMendedByTheNextPutOnlyWhenItIsACopy)
+{
+    const int sector = 64 << 10;
+    for (const bool differ : {false, true}) {
+        SCOPED_TRACE(differ ? "not a copy" : "a copy");
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        // 63 blocks in sector 4; "gone" spans into sector 5 and is deleted,
+        // leaving holes there among the blocks of "kept".
+        ASSERT_EQ(putFile("first", pattern(60000, 1)), 0);
+        ASSERT_EQ(putFile("gone", pattern(5000, 2)), 0);
+        ASSERT_EQ(putFile("kept", pattern(9000, 3)), 0);
+        ASSERT_EQ(flash_delete(findFile("gone")), 0);
+        const int blksize = flash_geometry().blksize;
+        flash_unmount();
+        Image& b = scope.card->bytes();
+        // The copy goes to the first sector still erased.
+        int to = 6;
+        while (b[size_t(to * sector)] != 0xFF)
+            ++to;
+        ASSERT_LT(to, 16);
+        int next = 1;
+        for (int e = 1; e < sector / blksize; ++e) {
+            const size_t entry = size_t(5 * sector + kEntryTable + 6 * e);
+            if (b[entry] != 0x0F)
+                continue;
+            std::copy_n(b.begin() + long(5 * sector + e * blksize), blksize, b.begin() + long(to * sector + next * blksize));
+            std::copy_n(b.begin() + long(entry), 6, b.begin() + long(to * sector + kEntryTable + 6 * next));
+            ++next;
+        }
+        ASSERT_GT(next, 5);
+        if (differ)
+            b[size_t(to * sector + 3 * blksize + 7)] ^= 0x01;
+        b[size_t(to * sector)] = 0xA3;
+        b[size_t(to * sector + 1)] = 0x3A;
+        const Image cut = b;
+
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(b, cut) << "the mount wrote to the card";
+        // Where the sectors differ, blocks are found in the first.
+        const Files files = readable();
+        EXPECT_EQ(files.size(), 2u);
+        ASSERT_EQ(putFile("new", pattern(2000, 5)), 0);
+        EXPECT_EQ(b[size_t(5 * sector)], differ ? 0xA3 : 0x00);
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        Files expected = files;
+        expected["new"] = pattern(2000, 5);
+        EXPECT_EQ(readable(), expected);
+        EXPECT_EQ(files.at("first"), pattern(60000, 1));
+        EXPECT_EQ(files.at("kept"), pattern(9000, 3));
+    }
+}
+
+// A stray bit in a sector's state hides its files; compaction never takes
+// that sector while its block table shows blocks in use, so the files come
+// back whole when the state does.
+TEST(FlashFault, ASectorWithADamagedStateIsNeverReclaimedWhileItHoldsBlocks)
+{
+    for (const CardGeometry& g : {kGeometries[0], kGeometries[1]}) {
+        SCOPED_TRACE(g.name);
+        EmulatedCardScope scope(g.total, g.sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const Files before = {{"one", pattern(100, 1)}, {"two", pattern(200, 2)}, {"three", pattern(300, 3)}};
+        for (const auto& [name, data] : before)
+            ASSERT_EQ(putFile(name.c_str(), data), 0);
+        const int s = findFile("one") / g.sector;
+        flash_unmount();
+        Image& b = scope.card->bytes();
+        ASSERT_EQ(b[size_t(s * g.sector)], 0xA3);
+        ASSERT_EQ(b[size_t(s * g.sector + 1)], 0x3A);
+        b[size_t(s * g.sector)] = 0x81;
+        const Image damaged = b;
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(b, damaged);
+        EXPECT_EQ(listFiles().size(), g.sector == (64 << 10) ? 0u : 1u); // "three" is in the next sector
+        // Enough puts to need compactions on either geometry.
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(putFile(("new" + std::to_string(i)).c_str(), pattern(5000, 10 + i)), 0) << i;
+        flash_unmount();
+        EXPECT_TRUE(std::equal(b.begin() + long(s * g.sector), b.begin() + long((s + 1) * g.sector),
+                               damaged.begin() + long(s * g.sector)))
+            << "the sector was written";
+        b[size_t(s * g.sector)] = 0xA3;
+        ASSERT_EQ(flash_mount(), 0);
+        const Files after = readable();
+        for (const auto& [name, data] : before)
+            EXPECT_EQ(after.count(name) ? after.at(name) : std::vector<char>{}, data) << name;
+        EXPECT_EQ(after.size(), 6u);
+    }
+}
+
+// A worn cell anywhere in the next free entries, one or two bytes wide: the put reads back whole, or
+// fails by name; either way the card mounts and every earlier file reads.
+TEST(FlashFault, AWornCellInTheNextEntriesLeavesTheCardMountable)
+{
+    for (const CardGeometry& g : {kGeometries[0], kGeometries[1]}) {
+        SCOPED_TRACE(g.name);
+        EmulatedCardScope scope(g.total, g.sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        // The write sector keeps free entries on both geometries.
+        const Files before = {{"first", pattern(1500, 1)}, {"second", pattern(300, 2)}};
+        for (const auto& [name, data] : before)
+            ASSERT_EQ(putFile(name.c_str(), data), 0);
+        const FlashGeometry geo = flash_geometry();
+        ASSERT_NE(geo.writesec, 0);
+        flash_unmount();
+        const Image base = scope.card->bytes();
+        // The next entries of the write sector, and the first of the spare
+        // (where a compaction puts the rest).
+        std::vector<int> places;
+        for (int e = geo.writeblk; e < std::min(geo.blkcount, geo.writeblk + 4); ++e)
+            places.push_back(geo.writesec * g.sector + kEntryTable + 6 * e);
+        for (int e = 1; e < std::min(geo.blkcount, 4); ++e)
+            places.push_back(geo.freesec * g.sector + kEntryTable + 6 * e);
+        for (int width : {1, 2}) {
+            for (int entry : places) {
+                for (int at = entry; at < entry + 6; ++at) {
+                    SCOPED_TRACE(testing::Message() << "worn " << width << " at " << std::hex << at);
+                    scope.card->bytes() = base;
+                    ASSERT_EQ(flash_mount(), 0);
+                    scope.card->wornFrom = at;
+                    scope.card->wornTo = at + width;
+                    const std::vector<char> fresh = pattern(2500, 9);
+                    const int rc = putFile("fresh", fresh);
+                    EXPECT_TRUE(rc == 0 || rc == FLASH_EDAMAGED) << rc;
+                    scope.card->wornFrom = scope.card->wornTo = -1;
+                    flash_unmount();
+                    ASSERT_EQ(flash_mount(), 0);
+                    Files expected = before;
+                    if (rc == 0)
+                        expected["fresh"] = fresh;
+                    EXPECT_EQ(readable(), expected);
+                    // The card goes on taking files.
+                    EXPECT_EQ(putFile("more", pattern(500, 4)), 0);
+                    flash_unmount();
+                }
+            }
+        }
+    }
+}
+
+} // namespace
