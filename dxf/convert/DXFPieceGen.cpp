@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <optional>
 
 namespace dxf {
 
@@ -35,6 +36,27 @@ T* entityAs(DXFEntity* e)
 bool isTurned(const DXFEllipse* e)
 {
     return e->_centerPoint.x != e->_majorAxisEndPoint.x && e->_centerPoint.y != e->_majorAxisEndPoint.y;
+}
+
+// An arc of a full turn: its two ends are one point.
+bool isFullTurn(const DXFEntity* e)
+{
+    const auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+    return arc && arc->_angles.isFullTurn();
+}
+
+// The circle a CIRCLE entity of the arc's centre and radius imports as.
+DXFEllipse circleOf(const DXFCircularArc& arc)
+{
+    DXFEllipse circle;
+    circle._name = arc._name;
+    circle._centerPoint = arc._centerPoint;
+    circle._centerPointZ = arc._centerPointZ;
+    circle._majorAxisEndPoint = DoublePoint(arc._centerPoint.x + arc._radius, arc._centerPoint.y);
+    circle._majorAxisEndPointZ = arc._centerPointZ;
+    circle._ratio = 1.0;
+    circle._angles.set(0, 2 * M_PI, true);
+    return circle;
 }
 
 void joinEnds(Carving* carving)
@@ -142,6 +164,12 @@ void DXFPieceGen::convertModelItem(DXFModelItem* item, Board* board, DoublePoint
     Carving* carving = nullptr;
     if (shape->_entityList.size() == 1) {
         DXFEntity* e = shape->_entityList.first();
+        // A full-turn arc is the circle a CIRCLE entity becomes.
+        std::optional<DXFEllipse> circleArc;
+        if (isFullTurn(e)) {
+            circleArc.emplace(circleOf(*entityAs<DXFCircularArc>(e)));
+            e = &*circleArc;
+        }
         const bool ellipse = e->_dxfEntityType == E_DXF_ENTITY_TYPE_ELLIPSE;
         // A turned ellipse becomes an outline: made as one from the start,
         // since a carving once made is named by the board's undo history.
@@ -187,6 +215,22 @@ Vertex* DXFPieceGen::addLine(DXFEntity* entity, Carving* carving, bool cont)
 void DXFPieceGen::addCircularArc(DXFEntity* entity, Carving* carving, bool cont)
 {
     auto* arc = entityAs<DXFCircularArc>(entity);
+    if (isFullTurn(arc)) {
+        // One arc vertex from a point to itself carves nothing: a full turn
+        // within an outline goes as two half turns, in its direction.
+        DXFCircularArc first(*arc), second(*arc);
+        const double start = arc->_angles._startAngle;
+        first._angles.set(start, start + M_PI, true);
+        second._angles.set(start + M_PI, start + 2 * M_PI, true);
+        addArcPiece(arc->_reversed ? &second : &first, carving, cont);
+        addArcPiece(arc->_reversed ? &first : &second, carving, true);
+        return;
+    }
+    addArcPiece(arc, carving, cont);
+}
+
+void DXFPieceGen::addArcPiece(DXFCircularArc* arc, Carving* carving, bool cont)
+{
     const QPair<DoublePoint, DoublePoint> ends = arc->getEndPoints();
     Vertex* start = cont ? carving->last(Vertex::VDimension) : nullptr;
     if (start) {

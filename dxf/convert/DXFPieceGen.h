@@ -23,6 +23,7 @@ class Vertex;
 namespace dxf {
 
 class DXFBoard;
+class DXFCircularArc;
 class DXFContainer;
 class DXFEntity;
 class DXFModel;
@@ -71,6 +72,8 @@ public:
     void convertModelItem(DXFModelItem* item, Board* board, DoublePoint offset);
     // "Continue" tells that the outline already ends at the entity's start.
     Vertex* addLine(DXFEntity* entity, Carving* carving, bool cont);
+    // A full turn goes as two half turns (a shape of one full-turn arc is
+    // made the circle a CIRCLE entity becomes before this).
     void addCircularArc(DXFEntity* entity, Carving* carving, bool cont);
     void addBezierSpline(DXFEntity* entity, Carving* carving, bool cont);
     // The carving that holds the ellipse: the given one (a circle, or for a
@@ -98,6 +101,8 @@ public:
     const QStringList& warnings() const { return m_warnings; }
 
 private:
+    // One arc vertex to the arc's end, of less than a full turn.
+    void addArcPiece(DXFCircularArc* arc, Carving* carving, bool cont);
     void warn(const QString& text);
     DoublePoint scaled(const DoublePoint& p) const { return DoublePoint(p.x * m_scale, p.y * m_scale); }
 

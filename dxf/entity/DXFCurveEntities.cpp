@@ -45,7 +45,7 @@ void DXFEllipse::validateEntityData()
         addError(13);
     if (_ratio == 0.0)
         addError(14);
-    if (_angles._endAngle - _angles._startAngle == 0.0)
+    if (_angles.range() == 0.0)
         addError(15);
 }
 
@@ -360,8 +360,11 @@ void DXFSpline::validateEntityData()
     bool finite = true;
     for (const DXFControlPoint& p : _controlPointList)
         finite = finite && inRange({p._point.x, p._point.y, p._z});
+    // Knots are parameters, not places: any finite values (chord-length
+    // knots of a long spline pass the coordinate limit); their order is
+    // checked below.
     for (double k : _knotValueList)
-        finite = finite && inRange({k});
+        finite = finite && std::isfinite(k);
     for (double w : _weightList)
         finite = finite && std::isfinite(w) && w > 0 && w <= DXF_COORDINATE_LIMIT;
     if (!finite)
@@ -389,9 +392,16 @@ void DXFSpline::validateEntityData()
     // A spline that passed every check still needs a curve: knots that give
     // it no span of positive length have none, and one that cannot be made
     // into pieces would import as nothing.
+    // Pieces of a spline whose control points are in range lie within
+    // them; any that does not (knots too far apart for their differences
+    // to be numbers) is no curve either.
     if (_valid) {
         const QList<DXFBezierSpline*> pieces = convertToBeziers();
-        if (pieces.isEmpty())
+        bool inside = !pieces.isEmpty();
+        for (const DXFBezierSpline* b : pieces)
+            for (const DoublePoint& p : b->_cpts)
+                inside = inside && inRange({p.x, p.y});
+        if (!inside)
             addError(DXF_ERROR_SPLINE_CURVE);
         qDeleteAll(pieces);
     }

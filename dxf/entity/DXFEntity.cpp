@@ -322,7 +322,9 @@ void DXFCircularArc::validateEntityData()
         addError(DXF_ERROR_RADIUS);
     else if (!finite || !(_radius <= DXF_ARC_RADIUS_LIMIT) || !inRange({_centerPointZ}) || !inRange(getBoundingBox()))
         addError(DXF_ERROR_OUT_OF_RANGE);
-    if (_angles._endAngle - _angles._startAngle == 0.0)
+    // Angles within rounding of each other were made equal by the range;
+    // a whole turn apart, a full turn.
+    if (_angles.range() == 0.0)
         addError(18);
 }
 

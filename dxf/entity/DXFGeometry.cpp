@@ -1,12 +1,34 @@
 #include "dxf/entity/DXFGeometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dxf {
 
 namespace {
 constexpr double twoPi = 2 * M_PI;
 constexpr double toRadians = M_PI / 180.0;
+
+// How far apart two angles (radians) may lie and still be one: what the
+// conversion from degrees and the reduction by whole turns round away, a
+// few units in the last place of the larger angle (a turn or two at
+// least). a + 360 degrees converted rounds below a converted plus 2 pi for
+// most a.
+double angleTolerance(double a, double b)
+{
+    return 8 * std::numeric_limits<double>::epsilon() * std::max({2 * twoPi, std::fabs(a), std::fabs(b)});
+}
+
+// The angle in [0, 2 pi).
+double reduced(double a)
+{
+    a = std::fmod(a, twoPi);
+    if (a < 0)
+        a += twoPi;
+    // A tiny negative angle rounds up to a whole turn.
+    return a < twoPi ? a : 0.0;
+}
 } // namespace
 
 void DXFArcRange::set(double start, double end, bool radians)
@@ -30,12 +52,6 @@ void DXFArcRange::setEnd(double end, bool radians)
 
 void DXFArcRange::normalize()
 {
-    _startAngle = std::fmod(_startAngle, twoPi);
-    if (!(_startAngle >= 0)) {
-        _startAngle += twoPi;
-        _endAngle += twoPi;
-    }
-    _endAngle = std::fmod(_endAngle, 2 * twoPi);
     // Angles that are not finite (a corrupt record) give an empty range at 0
     // rather than a loop that never ends.
     if (!std::isfinite(_startAngle) || !std::isfinite(_endAngle)) {
@@ -43,10 +59,26 @@ void DXFArcRange::normalize()
         _endAngle = 0.0;
         return;
     }
-    while (_startAngle > _endAngle)
-        _endAngle += twoPi;
-    if (_endAngle > _startAngle + twoPi)
-        _endAngle -= twoPi;
+    const double start = _startAngle, end = _endAngle;
+    const double tolerance = angleTolerance(start, end);
+    _startAngle = reduced(start);
+    // Equal angles are an empty range.
+    if (std::fabs(end - start) <= tolerance) {
+        _endAngle = _startAngle;
+        return;
+    }
+    // The end counter-clockwise from the start, within a turn; an end
+    // already there keeps its value exactly (a stored range reads back as
+    // it was).
+    double e = std::fmod(end, 2 * twoPi);
+    while (e < _startAngle)
+        e += twoPi;
+    while (e > _startAngle + twoPi)
+        e -= twoPi;
+    // Two angles a whole number of turns apart (not equal) make a full turn.
+    if (e - _startAngle <= tolerance || _startAngle + twoPi - e <= tolerance)
+        e = _startAngle + twoPi;
+    _endAngle = e;
 }
 
 bool DXFArcRange::contains(double angle, bool radians) const
@@ -78,20 +110,16 @@ void DXFArcRange::rotate(double angle)
 
 void DXFArcRange::flip(DoublePoint::Axis axis)
 {
-    double sx = std::cos(_startAngle), sy = std::sin(_startAngle);
+    // The mirror of the old end starts a range of the same extent: a full
+    // turn stays one (its two ends, one point, would give no extent).
     double ex = std::cos(_endAngle), ey = std::sin(_endAngle);
-    if (axis == DoublePoint::AxisX) {
-        sx = -sx;
+    if (axis == DoublePoint::AxisX)
         ex = -ex;
-    } else {
-        sy = -sy;
+    else
         ey = -ey;
-    }
-    auto angleOf = [](double x, double y) { return x == 0.0 && y == 0.0 ? 0.0 : std::atan2(y, x); };
-    const double start = angleOf(ex, ey);
-    const double end = angleOf(sx, sy);
-    _startAngle = start;
-    _endAngle = end;
+    const double extent = range();
+    _startAngle = ex == 0.0 && ey == 0.0 ? 0.0 : std::atan2(ey, ex);
+    _endAngle = _startAngle + extent;
     normalize();
 }
 

@@ -4,11 +4,16 @@
 // segments and arcs.
 #include "foundation/math/DoublePoint.h"
 
+#include <cmath>
+
 namespace dxf {
 
 // A counter-clockwise angular extent in radians. After every setter
 // 0 <= start < 2 pi and start <= end <= start + 2 pi; a range of 2 pi is a
-// full turn, 0 an empty one.
+// full turn, 0 an empty one. Angles are compared within what their
+// conversion and reduction round away (a few units in the last place):
+// equal ones give an empty range, ones a whole number of turns apart a
+// full turn (0 to 360 degrees, 360 to 720, 10 to 370 alike).
 class DXFArcRange
 {
 public:
@@ -24,6 +29,9 @@ public:
     void setEnd(double end, bool radians);
     void normalize();
     double range() const { return _endAngle - _startAngle; }
+    // A full turn ends at its start plus 2 pi, as normalising leaves it
+    // (its range is 2 pi within a unit in the last place).
+    bool isFullTurn() const { return _endAngle >= _startAngle + 2 * M_PI; }
     // Whether the angle, in any turn, lies in the closed range.
     bool contains(double angle, bool radians) const;
     DoublePoint startPoint(double radius, const DoublePoint& centre) const;

@@ -5,8 +5,6 @@
 #include "curves/SmCurve.h"
 #include "curves/SmPointArray.h"
 
-#include <QtDebug>
-
 #include <algorithm>
 #include <vector>
 
@@ -88,23 +86,16 @@ QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
     // cubic form and are refused. A rational spline (some weight not 1) is
     // followed by cubics within the Bezier tolerance, span by span; the
     // curve engine takes clamped knots only, so a plain spline's are
-    // clamped first.
-    if (_degree < 1 || _degree > 3) {
-        qWarning("Error importing DXF spline. Degree %d is not supported.", _degree);
+    // clamped first. A spline that gives no pieces says nothing itself:
+    // its check names it in the import's report.
+    if (_degree < 1 || _degree > 3)
         return pieces;
-    }
-    if (isRational()) {
-        pieces = rationalToBeziers(*this);
-        if (pieces.isEmpty())
-            qWarning("Error importing DXF spline. Failure creating an SmCurve.");
-        return pieces;
-    }
+    if (isRational())
+        return rationalToBeziers(*this);
     PlainSpline plain{_degree, std::vector<double>(_knotValueList.begin(), _knotValueList.end()),
                       std::vector<DXFControlPoint>(_controlPointList.begin(), _controlPointList.end())};
-    if (!plain.clamp()) {
-        qWarning("Error importing DXF spline. Its knots give it no length.");
+    if (!plain.clamp())
         return pieces;
-    }
     SmControlPointArray points;
     for (const DXFControlPoint& p : plain.points)
         points.addPoint(p._point.x, p._point.y, p._z);
@@ -117,17 +108,13 @@ QList<DXFBezierSpline*> DXFSpline::convertToBeziers() const
         IwBSplineCurve* spline = curve.getCurve() ? curve.getCurve()->AsBSpline() : nullptr;
         made = spline && spline->RaiseDegree(3) == IW_SUCCESS;
     }
-    if (!made) {
-        qWarning("Error importing DXF spline. Failure creating an SmCurve.");
+    if (!made)
         return pieces;
-    }
     SmControlPointArray out;
     curve.getBezierControlPoints(&out);
     const unsigned long n = out.getNumberOfPoints();
-    if (n % 4 != 0) {
-        qWarning("totalNumBezierControlPoints = %lu, is not a multiple of %lu.", n, 4ul);
+    if (n % 4 != 0)
         return pieces;
-    }
     for (unsigned long i = 0; i < n; i += 4) {
         auto* bezier = new DXFBezierSpline;
         for (int j = 0; j < 4; ++j)

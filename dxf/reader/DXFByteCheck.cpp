@@ -129,7 +129,23 @@ bool isNumericCode(long long c)
 }
 
 // What dxflib takes an object for, from the value of its group 0 or 9.
-enum class Obj { Other, Line, Arc, Circle, Ellipse, Spline, LightPolyline, Polyline, Vertex, SequenceEnd, Leader, Hatch };
+enum class Obj {
+    Other,
+    Line,
+    Arc,
+    Circle,
+    Ellipse,
+    Spline,
+    LightPolyline,
+    Polyline,
+    Vertex,
+    SequenceEnd,
+    Leader,
+    Hatch,
+    Viewport,
+    Block,
+    BlockEnd
+};
 
 Obj objectType(QByteArrayView v)
 {
@@ -142,7 +158,8 @@ Obj objectType(QByteArrayView v)
                  {"SPLINE", Obj::Spline},    {"LWPOLYLINE", Obj::LightPolyline},
                  {"POLYLINE", Obj::Polyline}, {"VERTEX", Obj::Vertex},
                  {"SEQEND", Obj::SequenceEnd}, {"LEADER", Obj::Leader},
-                 {"HATCH", Obj::Hatch}};
+                 {"HATCH", Obj::Hatch},      {"VIEWPORT", Obj::Viewport},
+                 {"BLOCK", Obj::Block},      {"ENDBLK", Obj::BlockEnd}};
     if (v.isEmpty() || v[0] == '$')
         return Obj::Other;
     for (const auto& n : names)
@@ -154,7 +171,27 @@ Obj objectType(QByteArrayView v)
 // The entities whose values the import reads.
 bool isRead(Obj t)
 {
-    return t != Obj::Other && t != Obj::SequenceEnd && t != Obj::Leader && t != Obj::Hatch;
+    switch (t) {
+    case Obj::Line:
+    case Obj::Arc:
+    case Obj::Circle:
+    case Obj::Ellipse:
+    case Obj::Spline:
+    case Obj::LightPolyline:
+    case Obj::Polyline:
+    case Obj::Vertex: return true;
+    default: return false;
+    }
+}
+
+// A layout's block: "*" in newer files, "$" in R12 ones, then the kind and
+// digits.
+bool isLayoutBlockOf(QByteArrayView name, const char* kind)
+{
+    const QByteArray n = name.toByteArray().toLower();
+    const qsizetype length = qsizetype(std::strlen(kind)) + 1;
+    return n.size() >= length && (n[0] == '*' || n[0] == '$') && n.mid(1, length - 1) == kind
+        && std::all_of(n.begin() + length, n.end(), isDigit);
 }
 
 DXFByteCheck::Kind kindOf(Obj t)
@@ -293,6 +330,15 @@ public:
             return true;
         if (_type == Obj::Hatch && (code == 92 || code == 93))
             _hatchLoops = true;
+        if (_type == Obj::Block && code == 2)
+            _block = isLayoutBlockOf(value, "paper_space") ? Block::Paper
+                : isLayoutBlockOf(value, "model_space")    ? Block::Model
+                                                           : Block::Other;
+        if (code == 67)
+            _inPaperSpace = leadingNumber(value) != 0;
+        // Group 60 = 1 makes an entity invisible; dxflib does not read it.
+        if (isRead(_type) && code == 60 && leadingNumber(value) == 1)
+            _bad.invisible = true;
         if (isRead(_type) && isNumericCode(code) && _bad.badLine == 0 && !decimalNumber(value)) {
             _bad.badLine = valueLine + 1;
             _bad.badText = value.toByteArray();
@@ -351,6 +397,9 @@ private:
         _bad = DXFObjectFacts();
         _ruleCount = countRules(type, &_rules);
         _hatchLoops = false;
+        _inPaperSpace = false;
+        if (type == Obj::BlockEnd)
+            _block = Block::None;
         for (Count& c : _counts)
             c = Count();
         if (type == Obj::Polyline || type == Obj::LightPolyline)
@@ -391,6 +440,10 @@ private:
         // a loop group that starts none makes it forget.
         if (_type == Obj::Hatch && !_hatchLoops)
             edits.push_back({_typeLine, true, QByteArrayLiteral("92\n0\n")});
+        // A viewport shows model space on a paper layout: dxflib hands it
+        // over to no one, so it is counted here.
+        if (_type == Obj::Viewport && (_block == Block::Paper || (_block == Block::None && _inPaperSpace)))
+            ++_out.paperSpaceViewports;
         if (_type != Obj::Other) {
             DXFObjectFacts facts = _bad;
             facts.ordinal = _ordinal;
@@ -419,7 +472,7 @@ private:
 
     void keep(DXFByteCheck::Kind kind, const DXFObjectFacts& f)
     {
-        if (f.badLine || f.noSequenceEnd || f.countsDisagree(0) || f.countsDisagree(1) || f.countsDisagree(2))
+        if (f.badLine || f.invisible || f.noSequenceEnd || f.countsDisagree(0) || f.countsDisagree(1) || f.countsDisagree(2))
             _out.facts[kind].push_back(f);
     }
 
@@ -437,6 +490,11 @@ private:
     DXFObjectFacts _pending;
     bool _hasPending = false;
     bool _hatchLoops = false;
+    // The block being defined (None outside the blocks), and the object's
+    // paper-space flag (group 67).
+    enum class Block { None, Model, Paper, Other };
+    Block _block = Block::None;
+    bool _inPaperSpace = false;
 };
 
 // The file for dxflib: the edits made, every line ended by a line feed

@@ -14,9 +14,10 @@
 //   whole number, counts that add up to more than the file could hold);
 // - each entity the import takes over (lines, arcs, circles, ellipses,
 //   splines, polylines with their vertices) is noted with the first value
-//   that should be a number and is not one, and with the counts it
-//   announces beside those it holds;
-// - vertices that belong to no polyline are noted by line;
+//   that should be a number and is not one, with the counts it announces
+//   beside those it holds, and when it is made invisible (group 60);
+// - vertices that belong to no polyline are noted by line, viewports on
+//   paper layouts counted;
 // - dxflib is given a copy in which every count is the number of items
 //   that follow it, every hatch has a loop group (dxflib hands the last
 //   hatch's boundary over again for each hatch without one, which makes a
@@ -51,6 +52,8 @@ struct DXFObjectFacts
     long long found[3] = {0, 0, 0};
     // An old-style polyline whose vertices end without their end mark.
     bool noSequenceEnd = false;
+    // Made invisible (group 60 = 1), which dxflib does not read.
+    bool invisible = false;
 
     bool countsDisagree(int i) const { return announced[i] != notGiven && announced[i] != found[i]; }
 };
@@ -94,6 +97,8 @@ struct DXFByteCheck
     std::vector<bool> lightPolylines;
     // The lines of the vertices that follow no polyline, in file order.
     std::vector<long long> orphanVertexLines;
+    // Viewports on paper layouts (dxflib hands them to no one).
+    long long paperSpaceViewports = 0;
 
     static DXFByteCheck check(const QByteArray& bytes);
 };

@@ -32,6 +32,9 @@ bool isPaperSpaceBlock(const QString& name)
     return paper.match(name).hasMatch();
 }
 
+constexpr int frozenLayer = 1;
+constexpr int layerOff = 2;
+
 // "2 LINE, 1 ARC" from counts by kind.
 QString kindCounts(const QMap<QString, int>& counts)
 {
@@ -139,12 +142,48 @@ void DxfCreator::endBlock()
     _paperSpaceBlock = false;
 }
 
+void DxfCreator::setFacts(const DXFByteCheck* check)
+{
+    _check = check;
+    if (check && check->paperSpaceViewports > 0)
+        _paperSpace[QStringLiteral("VIEWPORT")] = int(std::min<long long>(check->paperSpaceViewports, INT_MAX));
+}
+
+void DxfCreator::addLayer(const DL_LayerData& data)
+{
+    _addCallback(QStringLiteral("addLayer"), false);
+    // A layer is off when its colour is negative (dxflib may or may not
+    // have said so already), frozen with flag 1.
+    int state = (data.flags & 1) ? frozenLayer : 0;
+    if (data.off || getAttributes().getColor() < 0)
+        state |= layerOff;
+    const QString name = QString::fromStdString(data.name).toCaseFolded();
+    if (state)
+        _layerStates.insert(name, state);
+    else
+        _layerStates.remove(name);
+}
+
+DxfCreator::Placement DxfCreator::layerPlacement()
+{
+    if (_layerStates.isEmpty())
+        return Placement::Model;
+    const int state = _layerStates.value(QString::fromStdString(getAttributes().getLayer()).toCaseFolded());
+    if (state & frozenLayer)
+        return Placement::FrozenLayer;
+    return state & layerOff ? Placement::OffLayer : Placement::Model;
+}
+
 DxfCreator::Placement DxfCreator::placement(bool planar, const DXFObjectFacts* facts)
 {
     if (inBlockDefinition())
         return Placement::BlockDefinition;
     if (getAttributes().isInPaperSpace() || _paperSpaceBlock)
         return Placement::PaperSpace;
+    if (facts && facts->invisible)
+        return Placement::Invisible;
+    if (const Placement layer = layerPlacement(); layer != Placement::Model)
+        return layer;
     if (!planar || (facts && facts->badLine))
         return Placement::Model;
     // Arcs, circles and 2D polylines lie in the plane whose normal is their
@@ -166,11 +205,28 @@ bool DxfCreator::keep(Placement where, const char* kind)
 {
     // A block definition's own entities are neither kept nor counted: they
     // are the block's, not the drawing's.
-    if (where == Placement::PaperSpace)
-        ++_paperSpace[QLatin1String(kind)];
-    else if (where == Placement::OffPlane)
-        ++_offPlane[QLatin1String(kind)];
-    return where == Placement::Model || where == Placement::Mirrored;
+    auto named = [this](QStringList* names) {
+        const QString layer = printable(QString::fromStdString(getAttributes().getLayer()));
+        if (!names->contains(layer))
+            names->append(layer);
+    };
+    switch (where) {
+    case Placement::Model:
+    case Placement::Mirrored: return true;
+    case Placement::PaperSpace: ++_paperSpace[QLatin1String(kind)]; break;
+    case Placement::OffPlane: ++_offPlane[QLatin1String(kind)]; break;
+    case Placement::Invisible: ++_invisible[QLatin1String(kind)]; break;
+    case Placement::OffLayer:
+        ++_offLayer[QLatin1String(kind)];
+        named(&_offLayerNames);
+        break;
+    case Placement::FrozenLayer:
+        ++_frozenLayer[QLatin1String(kind)];
+        named(&_frozenLayerNames);
+        break;
+    case Placement::BlockDefinition: break;
+    }
+    return false;
 }
 
 const DXFObjectFacts* DxfCreator::takeFacts(DXFByteCheck::Kind kind)
@@ -269,7 +325,8 @@ void DxfCreator::addPolyline(const DL_PolylineData& data)
     // dxflib announces an old-style polyline with the count of the last
     // light one: only a light polyline's count is its own.
     const std::vector<bool>* light = _check ? &_check->lightPolylines : nullptr;
-    const bool own = !light || (_polylineIndex < light->size() && (*light)[_polylineIndex]);
+    const bool isLight = light && _polylineIndex < light->size() && (*light)[_polylineIndex];
+    const bool own = !light || isLight;
     ++_polylineIndex;
     const int count = !own || data.number == 0 ? -1 : int(std::min<unsigned>(data.number, unsigned(INT_MAX)));
     _builder = std::make_unique<DXFPolylineBuilder>(count, (data.flags & 1) != 0);
@@ -277,7 +334,7 @@ void DxfCreator::addPolyline(const DL_PolylineData& data)
     // 3D polylines and meshes (flags 8, 16, 64) lie in the drawing's own
     // coordinates; 2D ones in their extrusion's plane.
     const Placement where = placement((data.flags & (8 | 16 | 64)) == 0, facts);
-    _builder->_skip = !keep(where, "POLYLINE");
+    _builder->_skip = !keep(where, isLight ? "LWPOLYLINE" : "POLYLINE");
     _builder->_mirrored = where == Placement::Mirrored;
 }
 
@@ -374,11 +431,11 @@ void DxfCreator::addSpline(const DL_SplineData& data)
 void DxfCreator::addInsert(const DL_InsertData& data)
 {
     _addCallback(QStringLiteral("addInsert"), false);
-    switch (placement(false, nullptr)) {
-    case Placement::BlockDefinition: return;
-    case Placement::PaperSpace: ++_paperSpace[QStringLiteral("INSERT")]; return;
-    default: ++_inserts[printable(QString::fromStdString(data.name))]; return;
-    }
+    const Placement where = placement(false, nullptr);
+    if (where == Placement::Model || where == Placement::Mirrored)
+        ++_inserts[printable(QString::fromStdString(data.name))];
+    else
+        keep(where, "INSERT");
 }
 
 void DxfCreator::addFitPoint(const DL_FitPointData&)
@@ -458,6 +515,22 @@ QString DxfCreator::leftOutLines() const
     }
     if (!_paperSpace.isEmpty())
         text += tr("Entities in paper space not imported: %1.\n").arg(kindCounts(_paperSpace));
+    auto layers = [](const QStringList& names) {
+        QStringList quoted;
+        for (const QString& n : names)
+            quoted << QLatin1Char('"') + n + QLatin1Char('"');
+        return quoted.join(QLatin1String(", "));
+    };
+    if (!_offLayer.isEmpty())
+        text += (_offLayerNames.size() == 1 ? tr("Entities on a layer that is off not imported: %1 (layer %2).\n")
+                                            : tr("Entities on layers that are off not imported: %1 (layers %2).\n"))
+                    .arg(kindCounts(_offLayer), layers(_offLayerNames));
+    if (!_frozenLayer.isEmpty())
+        text += (_frozenLayerNames.size() == 1 ? tr("Entities on a frozen layer not imported: %1 (layer %2).\n")
+                                               : tr("Entities on frozen layers not imported: %1 (layers %2).\n"))
+                    .arg(kindCounts(_frozenLayer), layers(_frozenLayerNames));
+    if (!_invisible.isEmpty())
+        text += tr("Entities made invisible not imported: %1.\n").arg(kindCounts(_invisible));
     if (!_offPlane.isEmpty())
         text += tr("Entities outside the drawing's plane not imported: %1.\n").arg(kindCounts(_offPlane));
     if (!_orphanVertices.isEmpty()) {

@@ -5,6 +5,7 @@
 #include "dxf/entity/DXFEntity.h"
 #include "dxf/reader/DXFByteCheck.h"
 
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -56,7 +57,7 @@ public:
     DxfCreator(DXFEntityList* list, int* units);
     ~DxfCreator() override;
 
-    void addLayer(const DL_LayerData&) override { _addCallback(QStringLiteral("addLayer"), false); }
+    void addLayer(const DL_LayerData& data) override;
     void addBlock(const DL_BlockData& data) override;
     void endBlock() override;
     void addPoint(const DL_PointData&) override { _addCallback(QStringLiteral("addPoint"), false); }
@@ -138,16 +139,16 @@ public:
 
     // What the file says about its entities beyond the values dxflib reads
     // (the pre-read walk's facts); without it every entity is taken as read.
-    void setFacts(const DXFByteCheck* check) { _check = check; }
+    void setFacts(const DXFByteCheck* check);
     // Ends a polyline still in progress when the reading stops.
     void finishReading();
 
     void _addCallback(const QString& name, bool implemented);
     // The report of unsupported content; false when there is nothing to say.
     // After the lines of unsupported kinds it names what was read but left
-    // out: block references by block, entities in paper space or off the
-    // drawing's plane, vertices of no polyline, and the end of a file that
-    // was cut off. What block definitions hold is no part of the drawing
+    // out: block references by block, entities in paper space, on layers
+    // that are off or frozen, made invisible or off the drawing's plane,
+    // vertices of no polyline, and the end of a file that was cut off. What block definitions hold is no part of the drawing
     // until a reference places it: it is neither imported nor reported.
     bool partialImport(QString* text) const;
     // The file lacks its end-of-file mark; or it goes on after it, from
@@ -180,8 +181,13 @@ private:
     // its extrusion and the block being defined. An entity with a value
     // that is not a number is taken as lying in the drawing's plane (it is
     // refused for that value, which its plane may be made of).
-    enum class Placement { Model, Mirrored, PaperSpace, OffPlane, BlockDefinition };
+    // Entities on a layer that is off or frozen, or made invisible, are
+    // hidden in every drawing program: they are not the drawing's either.
+    enum class Placement { Model, Mirrored, PaperSpace, OffPlane, BlockDefinition, OffLayer, FrozenLayer, Invisible };
     Placement placement(bool planar, const DXFObjectFacts* facts);
+    // How the current entity's layer hides it: OffLayer, FrozenLayer, or
+    // Model when it does not.
+    Placement layerPlacement();
     // Inside the definition of a block other than a layout's.
     bool inBlockDefinition() const;
     // True when the entity is kept; otherwise it is counted under its kind.
@@ -216,6 +222,14 @@ private:
     // Entities read but left out, by kind.
     QMap<QString, int> _paperSpace;
     QMap<QString, int> _offPlane;
+    QMap<QString, int> _offLayer;
+    QMap<QString, int> _frozenLayer;
+    QMap<QString, int> _invisible;
+    // The layers by case-folded name: bit 1 frozen, bit 2 off; and the
+    // names (as the file has them) of the layers that hid entities.
+    QHash<QString, int> _layerStates;
+    QStringList _offLayerNames;
+    QStringList _frozenLayerNames;
     // References in model space, by block name.
     QMap<QString, int> _inserts;
     // Vertices that belong to no polyline, with their lines where the

@@ -303,6 +303,13 @@ bool DXFParser::validate(QString* text)
     QStringList invalid;
     if (_list)
         for (DXFEntity* e : *_list) {
+            // A spline given by fit points only is left out for that alone
+            // (its note says so): its missing control points and knots are
+            // no further fault.
+            if (e->_valid && _creator && _creator->hasFitPointsOnly(e)) {
+                e->_valid = false;
+                continue;
+            }
             // An entity refused while it was read (a value that is not a
             // number, a radius below 0) is not checked further: its other
             // values say nothing.

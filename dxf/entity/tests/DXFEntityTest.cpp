@@ -88,13 +88,15 @@ TEST(DXFEntity, LineAndArcValidation)
         EXPECT_EQ(l.getErrorStr().isEmpty(), c.valid);
     }
 
-    // Angles in degrees; the range held afterwards in degrees.
+    // Angles in degrees; the range held afterwards in degrees. Angles a
+    // whole number of turns apart (not equal) are a full turn.
     struct ArcCase
     {
         double a1, a2, start, end;
         bool valid;
     } arcs[] = {{0, 360, 0, 360, true},  {350, 10, 350, 370, true}, {-90, 90, 270, 450, true},
-                {30, 30, 30, 30, false}, {0, 720, 0, 0, false},     {90, 0, 90, 360, true}};
+                {30, 30, 30, 30, false}, {0, 720, 0, 360, true},    {90, 0, 90, 360, true},
+                {360, 720, 0, 360, true}, {10, 370, 10, 370, true}};
     for (const ArcCase& c : arcs) {
         DXFCircularArc a(DoublePoint(0, 0), 0, 1, c.a1, c.a2);
         EXPECT_NEAR(a._angles._startAngle * 180 / M_PI, c.start, 1e-9) << c.a1 << " " << c.a2;

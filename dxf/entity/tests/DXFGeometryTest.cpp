@@ -173,6 +173,66 @@ TEST(DXFGeometry, MirrorsKeepOrReverseArcDirection)
     expectPoint(l._endPoint, -2, 0);
 }
 
+TEST(DXFGeometry, AnglesAWholeNumberOfTurnsApartAreAFullTurn)
+{
+    // The extent counter-clockwise from a to b, worked out in whole degrees
+    // ((b - a) mod 360, a full turn where that is 0 and a != b), against
+    // the range the radians give: a + 360 converted rounds below a
+    // converted plus 2 pi for most a, which must still be a full turn.
+    for (int a = -720; a <= 720; ++a) {
+        for (int span : {0, 1, 90, 359, 360, 361, 720, -360, -1}) {
+            const int b = a + span;
+            const int m = ((b - a) % 360 + 360) % 360;
+            const int extent = b == a ? 0 : m == 0 ? 360 : m;
+            const DXFArcRange r(a, b, false);
+            ASSERT_NEAR(r.range(), extent * deg, 1e-12) << a << " to " << b;
+            ASSERT_GE(r._startAngle, 0.0);
+            ASSERT_LT(r._startAngle, 2 * M_PI);
+            ASSERT_EQ(r.isFullTurn(), extent == 360) << a << " to " << b;
+            if (extent == 0)
+                ASSERT_EQ(r.range(), 0.0) << a << " to " << b;
+        }
+    }
+    // Parameters in radians as drawing files write ellipses: a turn offset
+    // on both ends is a whole ellipse, not an empty one.
+    const struct
+    {
+        double start, end, extent;
+    } radians[] = {{2 * M_PI, 4 * M_PI, 2 * M_PI}, {-2 * M_PI, 0, 2 * M_PI}, {-M_PI, M_PI, 2 * M_PI},
+                   {M_PI, 3 * M_PI, 2 * M_PI},     {6.283185307179586, 12.566370614359172, 2 * M_PI},
+                   {1, 1, 0},                      {0, 1e-11, 1e-11},       {0, 2 * M_PI - 1e-11, 2 * M_PI - 1e-11}};
+    for (const auto& c : radians) {
+        const DXFArcRange r(c.start, c.end, true);
+        EXPECT_NEAR(r.range(), c.extent, 1e-15) << c.start << " to " << c.end;
+        EXPECT_EQ(r.isFullTurn(), c.extent == 2 * M_PI) << c.start << " to " << c.end;
+    }
+
+    // A full turn stays one when turned and mirrored (its two ends are one
+    // point, which alone would give it no extent), and so does an empty one.
+    for (int a = 0; a < 360; a += 7) {
+        DXFArcRange full(a, a + 360, false);
+        full.flip(DoublePoint::AxisY);
+        EXPECT_TRUE(full.isFullTurn()) << a;
+        full.flip(DoublePoint::AxisX);
+        EXPECT_TRUE(full.isFullTurn()) << a;
+        full.rotate(a * deg);
+        EXPECT_TRUE(full.isFullTurn()) << a;
+        EXPECT_NEAR(full.range(), 2 * M_PI, 1e-15) << a;
+        DXFArcRange empty(a, a, false);
+        empty.flip(DoublePoint::AxisY);
+        empty.rotate(1);
+        EXPECT_EQ(empty.range(), 0.0) << a;
+    }
+    // A stored range reads back bit for bit.
+    const DXFArcRange stored(10, 370, false);
+    const DXFArcRange again(stored._startAngle, stored._endAngle, true);
+    EXPECT_EQ(again._startAngle, stored._startAngle);
+    EXPECT_EQ(again._endAngle, stored._endAngle);
+    const DXFArcRange part(30, 200, false);
+    const DXFArcRange partAgain(part._startAngle, part._endAngle, true);
+    EXPECT_EQ(partAgain._endAngle, part._endAngle);
+}
+
 TEST(DXFGeometry, BoxesAndDistances)
 {
     expectBox(DXFCircularArc(DoublePoint(0, 0), 0, 1, 80, 100).getBoundingBox(), std::cos(100 * deg),

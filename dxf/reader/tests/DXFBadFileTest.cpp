@@ -203,7 +203,8 @@ TEST(DXFBadFile, NumbersNoBoardCanHoldAreLeftOutByName)
     // A bulge of 1e300, a circle of radius 1e308, a line from -1e308 to
     // 1e308, a spline with knots of 1e999 and an arc centred at x = 1e999
     // (read as the largest double) come first; two good lines from (1, 2) to
-    // (4, 6) and on to (4, 2) follow.
+    // (4, 6) and on to (4, 2) follow. Knots are parameters of any finite
+    // size: the spline is refused for their order alone.
     Imported im("poison.dxf");
     EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
     const QString range = "Error: A coordinate, length, angle, knot or weight is not a finite number, or lies beyond "
@@ -211,7 +212,7 @@ TEST(DXFBadFile, NumbersNoBoardCanHoldAreLeftOutByName)
     EXPECT_EQ(im.text, "Invalid entities were found in this file, and were not imported.\n"
                        "The following errors were found.\n"
                            + range + "Error: The start and end angles must not be equal.\n" + range + range
-                           + range + "Error: Invalid knot value. Knot values must be in ascending order.\n" + range
+                           + "Error: Invalid knot value. Knot values must be in ascending order.\n" + range
                            + "Not imported: Polyline1, Ellipse1, Line1, Spline1, CircularArc1.\n")
         << im.text.toStdString();
     ASSERT_EQ(im.names(), QStringList({"Line2", "Line3"}));

@@ -168,18 +168,13 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
          "The drawing's unit, Meters, is not one of the workspace's units: its numbers are read as inches.\n",
          {"Polyline1"}, 6},
         // A block with a circle (its definition is not the drawing's) and
-        // a reference to it, half an ellipse, a spline of fit points only.
-        {"ezdxf/skipped.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND,
-         "Unsupported and invalid entities were found in this file, and were not imported.\n"
-         "Block references (INSERT) not imported: 1 of block \"PART\".\n"
-         "Ellipse1 is part of an ellipse only, and is imported as the whole ellipse.\n"
-         "Spline1 is given by fit points only, which cannot be imported.\n"
-         "The following errors were found.\n"
-         "Error: Invalid number of control points in spline. The number of control points must be greater than or "
-         "equal to the degree of the spline + 1.\n"
-         "Error: Invalid number of knots in spline. The number of knots should be equal to the number of control "
-         "points + the degree of the spline + 1.\n"
-         "Not imported: Spline1.\n",
+        // a reference to it, half an ellipse, a spline of fit points only
+        // (left out for that alone: its missing control points and knots
+        // are no further fault).
+        {"ezdxf/skipped.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
+         partial + "Block references (INSERT) not imported: 1 of block \"PART\".\n"
+                   "Ellipse1 is part of an ellipse only, and is imported as the whole ellipse.\n"
+                   "Spline1 is given by fit points only, which cannot be imported.\n",
          {"Ellipse1", "Line1"}, 1},
         {"ezdxf/degree5.dxf", E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND,
          "Invalid entities were found in this file, and were not imported.\n"

@@ -7,11 +7,15 @@
 // splines open whole.
 // The independent writer's drawings come from tests/data (or, for the run
 // that writes them afresh, from QEL_DXF_EZDXF_DIR).
+#include "dxf/convert/DXFPieceGen.h"
 #include "dxf/reader/tests/ImportedDrawing.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/workspace/DXFModel.h"
 #include "foundation/ui/FileChoice.h"
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
 #include "views/area/ViewArea.h"
 
 #include <QApplication>
@@ -19,8 +23,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWheelEvent>
+
+#include <memory>
 
 using namespace dxf;
 using dxftest::Boxes;
@@ -308,4 +317,69 @@ TEST(DXFWindowDrawings, TheViewsContextIsMadeAsTheWindowOpens)
     ASSERT_NE(t.d.view(), nullptr);
     EXPECT_FALSE(t.d.view()->isVisible());
     EXPECT_TRUE(t.d.view()->isValid());
+}
+
+TEST(DXFWindowDrawings, DrawingsWithAFullTurnArcFinishAsACircleCarving)
+{
+    SKIP_WITHOUT_OPENGL();
+    // The writer's add_arc(c, r, 0, 360) about (5, 5) of radius 2, opened
+    // from the start page, put on a board from the board page and
+    // finished: the conversion the main window runs makes one circle
+    // carving, a centre and four points two inches from it, and no
+    // carving that collapsed to a point.
+    Window t;
+    importThroughStartPage(t, dxftest::fixture("ezdxf/full-turn-arc.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    QTabBar* tabs = t.d.toolTabWidget->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t.d.toolTabWidget->indexOf(t.d.edit)).center());
+    ASSERT_EQ(t.d.toolTabWidget->currentWidget(), t.d.edit);
+    ASSERT_TRUE(t.d.addBoardButton->isChecked());
+    QTest::mouseClick(t.d.applyBoardButton, Qt::LeftButton);
+    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
+    ASSERT_TRUE(t.d.okButton->isEnabled());
+
+    std::vector<std::unique_ptr<Board>> boards;
+    QList<Carving*> degenerate;
+    double scale = 0;
+    t.d.setConverter([&](const QString& file, DXFModel* model, int imported, int preview, ProgressReporter* progress) {
+        DXFPieceGen gen(imported, preview);
+        for (const DXFConvertedBoard& b : gen.convert(file, model, progress))
+            boards.emplace_back(b.board);
+        degenerate = gen.degenerateCarvings();
+        scale = gen.gridScale();
+        return true;
+    });
+    QTest::mouseClick(t.d.okButton, Qt::LeftButton);
+    ASSERT_EQ(t.d.result(), QDialog::Accepted);
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    ASSERT_TRUE(t.d.convertWorkspace());
+    EXPECT_TRUE(degenerate.isEmpty());
+    ASSERT_EQ(boards.size(), 1u);
+    QList<const Carving*> carvings;
+    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
+        if (n->isGroup())
+            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
+                walk(c);
+        else
+            carvings << static_cast<const Carving*>(n);
+    };
+    for (const CarvingNode* n : boards.front()->nodes(TopFace))
+        walk(n);
+    ASSERT_EQ(carvings.size(), 1);
+    const Carving* circle = carvings.first();
+    EXPECT_EQ(circle->type, Carving::Circle);
+    const Vertex* centre = nullptr;
+    QList<const Vertex*> rim;
+    for (const Vertex* v : circle->vertices()) {
+        if (v->type() == Vertex::VCenter)
+            centre = v;
+        else
+            rim.append(v);
+    }
+    ASSERT_TRUE(centre);
+    ASSERT_EQ(rim.size(), 4);
+    for (const Vertex* v : rim)
+        EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()), 2 * scale,
+                    1e-6);
 }

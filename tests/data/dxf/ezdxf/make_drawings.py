@@ -469,6 +469,93 @@ def smaller_faults():
     write_bytes("orphan-vertices.dxf", join(out).encode("ascii"))
 
 
+def full_turns():
+    """Arcs that end a full turn after they start, from every whole degree
+    (a to a + 360, 360 of them in millimetres, each about its own centre), the same
+    circles as CIRCLE entities, and what the writer reads of the arcs; one
+    arc of 0 to 360 alone; whole ellipses and an arc written with a turn
+    offset (parameters 2 pi to 4 pi and -2 pi to 0, angles 360 to 720),
+    beside the offsets that read right already (-pi to pi, pi to 3 pi)."""
+    centres = [(6 * (a % 20), 6 * (a // 20)) for a in range(360)]
+    doc, msp = new("R2000", 4)
+    for a, c in enumerate(centres):
+        msp.add_arc(c, 2, a, a + 360)
+    save(doc, "full-turn-arcs.dxf")
+    reread = ezdxf.readfile(f"{OUT}/full-turn-arcs.dxf")
+    with open(f"{OUT}/full-turn-arcs.json", "w") as f:
+        json.dump([arc.construction_tool().angle_span for arc in reread.modelspace().query("ARC")], f)
+    doc, msp = new("R2000", 4)
+    for c in centres:
+        msp.add_circle(c, 2)
+    save(doc, "full-turn-circles.dxf")
+    doc, msp = new("R2000", 1)
+    msp.add_arc((5, 5), 2, 0, 360)
+    save(doc, "full-turn-arc.dxf")
+    doc, msp = new("R2000", 1)
+    tau = 2 * math.pi
+    for x, (start, end) in enumerate([(tau, 2 * tau), (-tau, 0), (-math.pi, math.pi), (math.pi, 3 * math.pi)]):
+        msp.add_ellipse((10 * x, 0), major_axis=(4, 0), ratio=0.5, start_param=start, end_param=end)
+    msp.add_arc((40, 0), 2, 360, 720)
+    save(doc, "turn-offsets.dxf")
+    reread = ezdxf.readfile(f"{OUT}/turn-offsets.dxf")
+    spans = [e.construction_tool().param_span if e.dxftype() == "ELLIPSE"
+             else math.radians(e.construction_tool().angle_span) for e in reread.modelspace()]
+    with open(f"{OUT}/turn-offsets.json", "w") as f:
+        json.dump(spans, f)
+
+
+def far_knots():
+    """A closed periodic cubic whose knots run from 10^6 on by halves (its
+    points within a few units), and the writer's own points of it."""
+    doc, msp = new("R2000", 1)
+    spline = msp.add_spline()
+    spline.set_closed([(0, 0, 0), (40, -5, 0), (55, 25, 0), (30, 40, 0), (-5, 30, 0)], degree=3)
+    spline.knots = [1e6 + k / 2 for k in range(len(spline.knots))]
+    save(doc, "far-knots.dxf")
+    reread = ezdxf.readfile(f"{OUT}/far-knots.dxf").modelspace().query("SPLINE")[0]
+    with open(f"{OUT}/far-knots.json", "w") as f:
+        json.dump(spline_samples(reread), f)
+
+
+def hidden_entities():
+    """Lines on a layer that is off, on a frozen one and on a locked one, a
+    circle on the one that is off, a line made invisible (group 60, which
+    the writer keeps but does not write: added as text) and a visible line;
+    what the writer reads of each. A paper layout with a light polyline and
+    a viewport beside a line in model space."""
+    doc, msp = new("R2000", 1)
+    doc.layers.add("HIDDEN").off()
+    doc.layers.add("COLD").freeze()
+    doc.layers.add("FIXED").lock()
+    doc.layers.add("CONSTRUCTION")
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "HIDDEN"})
+    msp.add_circle((5, 5), 3, dxfattribs={"layer": "HIDDEN"})
+    msp.add_line((0, 1), (10, 1), dxfattribs={"layer": "COLD"})
+    msp.add_line((0, 2), (10, 2), dxfattribs={"layer": "FIXED"})
+    msp.add_line((0, 3), (10, 3), dxfattribs={"layer": "CONSTRUCTION"})
+    msp.add_line((0, 4), (10, 4))
+    save(doc, "layers.dxf")
+    pairs = groups(read_text("layers.dxf"))
+    at = next(i for i, (c, v) in enumerate(pairs) if c.strip() == "8" and v == "CONSTRUCTION")
+    pairs.insert(at + 1, (" 60", "1"))
+    write_bytes("hidden.dxf", join(pairs).encode("ascii"))
+    reread = ezdxf.readfile(f"{OUT}/hidden.dxf")
+    shown = []
+    for e in reread.modelspace():
+        layer = reread.layers.get(e.dxf.layer)
+        shown.append({"kind": e.dxftype(), "layer": e.dxf.layer,
+                      "hidden": bool(layer.is_off() or layer.is_frozen() or e.dxf.get("invisible", 0))})
+    with open(f"{OUT}/hidden.json", "w") as f:
+        json.dump(shown, f)
+
+    doc, msp = new("R2000", 1)
+    msp.add_line((0, 0), (5, 5))
+    paper = doc.layouts.get("Layout1")
+    paper.add_lwpolyline([(0, 0), (100, 0), (100, 50)])
+    paper.add_viewport(center=(50, 50), size=(40, 40), view_center_point=(0, 0), view_height=10)
+    save(doc, "paper-viewport.dxf")
+
+
 for version, name in [("R12", "entities-r12.dxf"), ("R2000", "entities-r2000.dxf"),
                       ("R2010", "entities-r2010.dxf"), ("R2018", "entities-r2018.dxf")]:
     entities(version, name)
@@ -498,3 +585,6 @@ block_references()
 stale_hatches()
 smaller_faults()
 small_drawings()
+full_turns()
+far_knots()
+hidden_entities()

@@ -1,0 +1,183 @@
+// Full turns on the board: arcs of a whole turn, written by an independent
+// writer (python3-ezdxf), become the circles the same CIRCLE entities
+// become, through the conversion the command-line tool runs (shapes
+// joined, one board, half-inch margins); whole ellipses written with a turn
+// offset reach the board whole; a full turn inside an outline is carved
+// as two half turns.
+#include "dxf/convert/DXFPieceGen.h"
+#include "dxf/reader/tests/ImportedDrawing.h"
+#include "dxf/workspace/DXFModel.h"
+
+#include "model/board/Board.h"
+#include "model/board/CarvingNode.h"
+#include "model/carving/Carving.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace dxf;
+using dxftest::Imported;
+
+namespace {
+
+// Every carving of the board as its type and its vertices ("c" for the
+// centre), sorted.
+std::vector<std::string> carvingsOf(const Board& board)
+{
+    std::vector<std::string> out;
+    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
+        if (n->isGroup()) {
+            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
+                walk(c);
+            return;
+        }
+        const auto* carving = static_cast<const Carving*>(n);
+        QStringList v;
+        for (const Vertex* p : carving->vertices())
+            v << QStringLiteral("%1(%2,%3)")
+                     .arg(p->type() == Vertex::VCenter ? "c" : "")
+                     .arg(p->x().value(), 0, 'f', 3)
+                     .arg(p->y().value(), 0, 'f', 3);
+        out.push_back(QStringLiteral("%1: %2").arg(int(carving->type)).arg(v.join(' ')).toStdString());
+    };
+    for (const CarvingNode* n : board.nodes(TopFace))
+        walk(n);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The drawing on one board as the command-line tool makes it: every shape
+// joined at the default threshold, half-inch margins.
+struct OnBoard
+{
+    Imported im;
+    std::unique_ptr<DXFModel> model;
+    std::unique_ptr<Board> board;
+    QList<Carving*> degenerate;
+    double scale = 0;
+
+    explicit OnBoard(const char* name) : im(name)
+    {
+        const int units = DXFCommon::workspaceUnits(im.parser.units());
+        model = std::make_unique<DXFModel>(units, &im.list);
+        model->selectAll(true);
+        model->autoConnectSelectedItems(0.125, nullptr);
+        model->selectAll(true);
+        const DoubleRect box = model->getSelectedItemsBoundingBox();
+        model->addBoard(DoublePoint(box._right - box._left, box._bottom - box._top), true, 0.5, 0.5);
+        DXFPieceGen gen(units, units);
+        const QList<DXFConvertedBoard> boards = gen.convert(QStringLiteral("drawing.dxf"), model.get(), nullptr);
+        EXPECT_EQ(boards.size(), 1);
+        if (!boards.isEmpty())
+            board.reset(boards.first().board);
+        degenerate = gen.degenerateCarvings();
+        scale = gen.gridScale();
+    }
+};
+
+} // namespace
+
+TEST(DXFFullTurnBoard, FullTurnArcsBecomeTheCirclesCircleEntitiesBecome)
+{
+    // 360 ARCs from a to a + 360 degrees, and the same circles as CIRCLE
+    // entities (radius 2 mm): the same carvings, vertex for vertex, each a
+    // circle of a centre and four points 2 mm from it.
+    OnBoard arcs("ezdxf/full-turn-arcs.dxf");
+    OnBoard circles("ezdxf/full-turn-circles.dxf");
+    ASSERT_TRUE(arcs.board && circles.board);
+    EXPECT_TRUE(arcs.degenerate.isEmpty());
+    const std::vector<std::string> fromArcs = carvingsOf(*arcs.board);
+    ASSERT_EQ(fromArcs.size(), 360);
+    EXPECT_EQ(fromArcs, carvingsOf(*circles.board));
+    for (const std::string& c : fromArcs)
+        ASSERT_EQ(c.rfind(std::to_string(int(Carving::Circle)) + ": c(", 0), 0u) << c;
+    // Every carving: a centre and four points 2 mm from it, at the grid's
+    // scale.
+    std::function<void(const CarvingNode*)> check = [&](const CarvingNode* n) {
+        if (n->isGroup()) {
+            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
+                check(c);
+            return;
+        }
+        const auto* carving = static_cast<const Carving*>(n);
+        const Vertex* centre = carving->first(Vertex::VCenter);
+        ASSERT_TRUE(centre);
+        int rim = 0;
+        for (const Vertex* v : carving->vertices())
+            if (v->type() == Vertex::VDimension) {
+                ++rim;
+                EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
+                            2 * arcs.scale, 1e-6);
+            }
+        EXPECT_EQ(rim, 4);
+    };
+    for (const CarvingNode* n : arcs.board->nodes(TopFace))
+        check(n);
+}
+
+TEST(DXFFullTurnBoard, WholeEllipsesWithATurnOffsetReachTheBoardWhole)
+{
+    // Ellipses with parameters 2 pi to 4 pi, -2 pi to 0, -pi to pi and pi
+    // to 3 pi (axis 4, ratio 0.5), and an ARC of 360 to 720 (radius 2):
+    // five whole figures of a centre and four points, none collapsed.
+    OnBoard offsets("ezdxf/turn-offsets.dxf");
+    ASSERT_TRUE(offsets.board);
+    EXPECT_TRUE(offsets.degenerate.isEmpty());
+    const std::vector<std::string> carvings = carvingsOf(*offsets.board);
+    std::vector<std::string> expected;
+    ASSERT_EQ(carvings.size(), 5);
+    // The drawing spans x from -4 to 42 and y from -2 to 2: centres at
+    // (10 i + 4.5, 2.5) inches with the margin; half-axes 4 and 2 inches.
+    // The points run from the end of the minor axis a quarter turn on from
+    // the major axis point, which is the ellipse's far end (opposite its
+    // axis vector) and the circle's near one.
+    auto text = [](double x, double y) { return QStringLiteral("(%1,%2)").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3); };
+    for (int i = 0; i < 5; ++i) {
+        const double cx = (10 * i + 4.5) * 128, cy = 2.5 * 128;
+        const bool ellipse = i < 4;
+        const double a = ellipse ? 4 * 128 : 2 * 128, b = 2 * 128, s = ellipse ? 1 : -1;
+        const QString rim = QStringList{text(cx, cy + s * b), text(cx - s * a, cy), text(cx, cy - s * b),
+                                        text(cx + s * a, cy)}
+                                .join(' ');
+        expected.push_back(
+            QStringLiteral("%1: c%2 %3").arg(int(Carving::Circle)).arg(text(cx, cy), rim).toStdString());
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(carvings, expected);
+}
+
+TEST(DXFFullTurnBoard, AFullTurnInsideAnOutlineIsTwoHalfTurns)
+{
+    // A full turn about (2, 2) of radius 1 from (3, 2), then a line on to
+    // (5, 2): at 128 cells an inch the outline runs (384, 256), half round
+    // to (128, 256), back to (384, 256), then to (640, 256); both arc
+    // vertices turn about (256, 256). Reversed, the same points in turn.
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        Board board(128, 1000, 1000, 96, Inches, QString());
+        DXFPieceGen gen(0, 0);
+        auto* arc = new DXFCircularArc(DoublePoint(2, 2), 0, 1, 0, 360);
+        if (reversed)
+            arc->swapEndPoints();
+        DXFShape shape({arc, new DXFLine(DoublePoint(3, 2), 0, DoublePoint(5, 2), 0)}, nullptr, "s");
+        auto* c = new Carving(&board, TopFace, Carving::VectorOutline);
+        gen.addComposite(&shape, c);
+        QStringList points;
+        for (const Vertex* v : c->vertices())
+            if (v->type() == Vertex::VDimension)
+                points << QStringLiteral("(%1,%2)").arg(v->x().value()).arg(v->y().value());
+        EXPECT_EQ(points.join(' ').toStdString(), "(384,256) (128,256) (384,256) (640,256)");
+        const Vertex* first = c->first(Vertex::VDimension);
+        for (const Vertex* v : {first, static_cast<const Vertex*>(first->next(Vertex::VDimension))}) {
+            EXPECT_EQ(v->form(), Vertex::ArcForm);
+            EXPECT_EQ(v->center().x.value(), 256.0);
+            EXPECT_EQ(v->center().y.value(), 256.0);
+        }
+    }
+}

@@ -1,0 +1,191 @@
+// Drawings of the independent writer (python3-ezdxf, through
+// tests/data/dxf/ezdxf/make_drawings.py) whose angles, knots and layers a
+// reader must take as the writer does: arcs that end a full turn after
+// they start, whole ellipses written with a turn offset, knots far from 0,
+// and entities that every drawing program hides. What the writer reads of
+// them is written beside the drawings as JSON and compared here.
+#include "dxf/reader/tests/ImportedDrawing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace dxf;
+using dxftest::bezierAt;
+using dxftest::catalogue;
+using dxftest::expectPoint;
+using dxftest::Imported;
+using dxftest::Placement;
+
+namespace {
+
+QJsonDocument writerJson(const char* name)
+{
+    QFile f(dxftest::fixture(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+    return QJsonDocument::fromJson(f.readAll());
+}
+
+const QString partialHead = "Some of the entities in this file are unsupported, and were not imported.\n";
+
+} // namespace
+
+TEST(DXFIndependentWriterTurns, ArcsEndingAFullTurnAfterTheirStartAreWholeCircles)
+{
+    // ARCs from a to a + 360 for every whole degree a, each about
+    // (6 (a mod 20), 6 (a div 20)) with radius 2: the writer reads 360
+    // degrees for each, and so does the import; each arc's box is its
+    // whole circle's. The drawing's size is that of all the circles.
+    Imported im("ezdxf/full-turn-arcs.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    ASSERT_EQ(im.list.size(), 360);
+    const QJsonArray writer = writerJson("ezdxf/full-turn-arcs.json").array();
+    ASSERT_EQ(writer.size(), 360);
+    const Placement p{2, 6 * 17 + 2};
+    for (int a = 0; a < 360; ++a) {
+        SCOPED_TRACE(a);
+        auto* arc = im.at<DXFCircularArc>(a);
+        ASSERT_TRUE(arc);
+        EXPECT_EQ(writer[a].toDouble(), 360.0);
+        EXPECT_TRUE(arc->_angles.isFullTurn());
+        const DoublePoint c = p.at(6 * (a % 20), 6 * (a / 20));
+        expectPoint(arc->_centerPoint, c.x, c.y);
+        const DoubleRect box = arc->getBoundingBox();
+        EXPECT_NEAR(box._left, c.x - 2, 1e-12);
+        EXPECT_NEAR(box._right, c.x + 2, 1e-12);
+        EXPECT_NEAR(box._top, c.y - 2, 1e-12);
+        EXPECT_NEAR(box._bottom, c.y + 2, 1e-12);
+    }
+    const DoubleRect all = im.list.getBoundingBox();
+    EXPECT_NEAR(all._right - all._left, 6 * 19 + 4, 1e-9);
+    EXPECT_NEAR(all._bottom - all._top, 6 * 17 + 4, 1e-9);
+}
+
+TEST(DXFIndependentWriterTurns, WholeEllipsesAndArcsWrittenWithATurnOffsetReadWhole)
+{
+    // ELLIPSE parameters 2 pi to 4 pi, -2 pi to 0, -pi to pi, pi to 3 pi
+    // and an ARC of 360 to 720 degrees: the writer reads a whole turn for
+    // each, and the import takes each whole without a word.
+    Imported im("ezdxf/turn-offsets.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    ASSERT_EQ(im.names(), QStringList({"Ellipse1", "Ellipse2", "Ellipse3", "Ellipse4", "CircularArc1"}));
+    const QJsonArray writer = writerJson("ezdxf/turn-offsets.json").array();
+    ASSERT_EQ(writer.size(), 5);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(writer[i].toDouble(), 2 * M_PI, 1e-12);
+        EXPECT_TRUE(im.at<DXFEllipse>(i)->_angles.isFullTurn());
+    }
+    EXPECT_NEAR(writer[4].toDouble(), 2 * M_PI, 1e-12);
+    EXPECT_TRUE(im.at<DXFCircularArc>(4)->_angles.isFullTurn());
+}
+
+TEST(DXFIndependentWriterTurns, KnotsFarFromZeroAreParametersNotPlaces)
+{
+    // A closed periodic cubic whose knots run from 10^6 by halves (its
+    // points within 60 units): taken, and each piece matches the writer's
+    // own points of its span within a millionth of the drawing's size.
+    Imported im("ezdxf/far-knots.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    ASSERT_EQ(im.names(), QStringList{"Spline1"});
+    auto* spline = im.at<DXFSpline>(0);
+    EXPECT_EQ(spline->_knotValueList.first(), 1e6);
+    EXPECT_EQ(spline->_knotValueList.last(), 1e6 + 5.5);
+    const QJsonObject writer = writerJson("ezdxf/far-knots.json").object();
+    double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+    for (const QJsonValue& c : writer["controlPoints"].toArray()) {
+        minX = std::min(minX, c[0].toDouble());
+        maxX = std::max(maxX, c[0].toDouble());
+        minY = std::min(minY, c[1].toDouble());
+        maxY = std::max(maxY, c[1].toDouble());
+    }
+    const Placement place{-minX, maxY};
+    const double tolerance = 1e-6 * std::max(maxX - minX, maxY - minY);
+    const QJsonArray spans = writer["spans"].toArray();
+    const QList<DXFBezierSpline*> pieces = spline->convertToBeziers();
+    ASSERT_EQ(pieces.size(), spans.size());
+    ASSERT_EQ(pieces.size(), 5);
+    double worst = 0;
+    for (int k = 0; k < spans.size(); ++k) {
+        const QJsonArray points = spans[k].toArray();
+        for (int j = 0; j < points.size(); ++j) {
+            const DoublePoint w(points[j][0].toDouble(), points[j][1].toDouble());
+            worst = std::max(worst, bezierAt(*pieces.at(k), double(j) / (points.size() - 1))
+                                        .distanceTo(place.at(w.x, w.y)));
+        }
+    }
+    EXPECT_LT(worst, tolerance);
+    qDeleteAll(pieces);
+}
+
+TEST(DXFIndependentWriterTurns, HiddenEntitiesAreNamedAndLeftOut)
+{
+    // A line and a circle on a layer that is off, a line on a frozen one,
+    // one made invisible: what the writer reads as hidden is left out and
+    // named by cause (and layer); the lines on a locked layer and on
+    // layer 0 are imported. Without the invisible mark its line is taken.
+    Imported im("ezdxf/hidden.dxf");
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
+    EXPECT_EQ(im.text, partialHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
+                                     "Entities on a frozen layer not imported: 1 LINE (layer \"COLD\").\n"
+                                     "Entities made invisible not imported: 1 LINE.\n")
+        << im.text.toStdString();
+    ASSERT_EQ(im.names(), QStringList({"Line1", "Line2"}));
+    QStringList shown;
+    for (const QJsonValue& e : writerJson("ezdxf/hidden.json").array())
+        if (!e["hidden"].toBool())
+            shown << e["layer"].toString();
+    EXPECT_EQ(shown, QStringList({"FIXED", "0"}));
+    // The kept lines lie at y 2 and 4 of a drawing from y 2 to 4.
+    const Placement p{0, 4};
+    expectPoint(im.at<DXFLine>(0)->_startPoint, p.at(0, 2).x, p.at(0, 2).y);
+    expectPoint(im.at<DXFLine>(1)->_startPoint, p.at(0, 4).x, p.at(0, 4).y);
+
+    Imported plain("ezdxf/layers.dxf");
+    EXPECT_EQ(plain.text, partialHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
+                                        "Entities on a frozen layer not imported: 1 LINE (layer \"COLD\").\n");
+    EXPECT_EQ(plain.names(), QStringList({"Line1", "Line2", "Line3"}));
+
+    // A light polyline and a viewport on a paper layout are named as such.
+    Imported paper("ezdxf/paper-viewport.dxf");
+    EXPECT_EQ(paper.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
+    EXPECT_EQ(paper.text, partialHead + "Entities in paper space not imported: 1 LWPOLYLINE, 1 VIEWPORT.\n")
+        << paper.text.toStdString();
+    EXPECT_EQ(paper.names(), QStringList{"Line1"});
+}
+
+namespace {
+
+QStringList messages;
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages << text;
+}
+
+} // namespace
+
+TEST(DXFIndependentWriterTurns, RefusedSplinesAreToldInTheReportAlone)
+{
+    // Splines refused for their degree, for knots that give no curve and
+    // for fit points only: each is named in the report, none writes to
+    // standard error.
+    messages.clear();
+    const QtMessageHandler before = qInstallMessageHandler(collect);
+    {
+        Imported degree("ezdxf/degree5.dxf");
+        Imported noLength("ezdxf/no-length-splines.dxf");
+        Imported fit("ezdxf/skipped.dxf");
+        EXPECT_EQ(degree.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+        EXPECT_EQ(noLength.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+        EXPECT_EQ(fit.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
+    }
+    qInstallMessageHandler(before);
+    EXPECT_EQ(messages, QStringList());
+}
