@@ -4,16 +4,24 @@
 // own writer (once), then each input changes bytes of the file-system area
 // (records of a 3-byte offset, a length byte and that many bytes) before the
 // card is mounted, listed, scanned and every file read back. Bit 7 of the
-// first byte also deletes the first file and writes a new one, which must
-// read back as it was written.
+// first byte also deletes the first file (if any) and writes a new one. Three bytes
+// left after the records name a fault of the card during that put: bits 7-6
+// of the first a worn cell (1), a bad block (2) or two worn cells (3), the
+// rest an offset into the file-system area.
+// After every step, every file that read back before reads back the same:
+// a mount changes nothing on the card, and the card mounts again after the
+// put; a put that reports success reads back, also after a new mount.
 #include "fuzz/FuzzCommon.h"
 
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +80,48 @@ const std::vector<std::uint8_t>& baseImage(int g)
     return images[g];
 }
 
+// Every file that reads back whole, as its name and bytes.
+using Files = std::set<std::pair<std::string, std::vector<char>>>;
+
+bool readWhole(int address, std::vector<char>* out)
+{
+    file_handle fh;
+    if (flash_open(address, &fh) != 0)
+        return false;
+    out->assign(fh.size, 0);
+    int length = int(out->size());
+    const int rc = flash_read(&fh, out->data(), &length);
+    flash_close(&fh);
+    return rc == 0 && length == int(out->size());
+}
+
+Files readable()
+{
+    Files files;
+    int address = 0;
+    for (int i = 0; i < 1000 && flash_dir(&address, 0) == 0; ++i) {
+        file_info info;
+        std::vector<char> data;
+        if (flash_stat(address, &info) == 0 && readWhole(address, &data))
+            files.emplace(std::string(info.name, strnlen(info.name, 32)), data);
+    }
+    return files;
+}
+
+void requireKept(const Files& now, const Files& before, const char* step)
+{
+    fuzz::require(std::includes(now.begin(), now.end(), before.begin(), before.end()), step);
+}
+
+// A mount that writes nothing; false when the card does not mount.
+bool mountUnchanged(const EmulatedCard& card)
+{
+    const std::vector<std::uint8_t> image = card.bytes();
+    const bool mounted = flash_mount() == 0;
+    fuzz::require(card.bytes() == image, "a mount changed the card");
+    return mounted;
+}
+
 void readAll(int address)
 {
     file_handle fh;
@@ -86,6 +136,46 @@ void readAll(int address)
     (void)flash_tell(&fh);
     (void)flash_seek(&fh, 100);
     flash_close(&fh);
+}
+
+// The fault the last three bytes of an input name, on for one put.
+void setFault(EmulatedCard& card, const uint8_t* tail, int area)
+{
+    const int kind = tail[0] >> 6;
+    const int at = FLS_mirrorBase + int(unsigned((tail[0] & 0x0F) << 16 | tail[1] << 8 | tail[2]) % unsigned(area));
+    if (kind == 2) {
+        card.badFrom = at;
+        card.badTo = at + 1;
+    } else if (kind != 0) {
+        card.wornFrom = at;
+        card.wornTo = at + (kind == 3 ? 2 : 1);
+    }
+}
+
+// Deletes the first file (if any) and writes a new one, the files that read back
+// before kept throughout.
+void deleteAndPut(EmulatedCard& card, int first, const uint8_t* fault, int area)
+{
+    Files expected = readable();
+    if (first) {
+        file_info gone;
+        std::vector<char> goneData;
+        const bool goneReadable = flash_stat(first, &gone) == 0 && readWhole(first, &goneData);
+        (void)flash_delete(first);
+        if (goneReadable)
+            expected.erase({std::string(gone.name, strnlen(gone.name, 32)), goneData});
+        requireKept(readable(), expected, "a delete lost another file");
+    }
+    if (fault)
+        setFault(card, fault, area);
+    const int rc = putFile("new", 700, FLASH_TYPE_PROJECT);
+    card.wornFrom = card.wornTo = card.badFrom = card.badTo = -1;
+    if (rc == 0)
+        expected.emplace("new", content(700));
+    requireKept(readable(), expected, "a put lost a file, or reported success over one that does not read");
+    flash_unmount();
+    fuzz::require(mountUnchanged(card), "the card does not mount after a put");
+    requireKept(readable(), expected, "a file was lost after a put and a mount");
 }
 
 } // namespace
@@ -111,10 +201,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int i = 0; i < n; ++i)
             card.bytes()[size_t(FLS_mirrorBase + offset + i)] = std::uint8_t(in.byte());
     }
+    const uint8_t* fault = in.size() == 3 ? in.data() : nullptr;
 
     current = &card;
     flash_reset();
-    if (flash_mount() == 0) {
+    if (mountUnchanged(card)) {
+        const Files before = readable();
         (void)flash_freespace();
         (void)flash_scan();
         int address = 0, first = 0;
@@ -128,25 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)flash_cksum(address, &sum);
             readAll(address);
         }
-        if ((flags & 0x80) && first) {
-            (void)flash_delete(first);
-            // Whatever the damage, a file the card took comes back as it was
-            // written, before and after mounting again.
-            int header = 0;
-            if (putFile("new", 700, FLASH_TYPE_PROJECT, &header) == 0) {
-                for (int round = 0; round < 2; ++round) {
-                    file_handle fh;
-                    std::vector<char> back(700);
-                    int length = 700;
-                    if (flash_open(header, &fh) != 0 || flash_read(&fh, back.data(), &length) != 0
-                        || length != 700 || back != content(700))
-                        __builtin_trap();
-                    flash_close(&fh);
-                    if (round == 0 && (flash_unmount(), flash_mount()) != 0)
-                        break;
-                }
-            }
-        }
+        requireKept(readable(), before, "reading lost a file");
+        if (flags & 0x80)
+            deleteAndPut(card, first, fault, area);
         flash_unmount();
     }
     flash_reset();

@@ -51,6 +51,9 @@ esac
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:allocator_may_return_null=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+# Leaks that are not ours (libraries' caches kept for the process's life)
+# are named there; without it every run would end as a failure.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
 run() {
   "$bin" "$corpus" "$seeds/$target" \
     -max_total_time="$1" \

@@ -39,6 +39,11 @@ bool ScanData::parse(const Reader& read, std::int64_t fileSize, bool withData, b
     // the machine makes is not read.
     if (x == 0 || y == 0 || z == 0 || r == 0 || s == 0 || std::int64_t(r) * s > MaxSamples)
         return false;
+    // A file on disk holds every sample its header declares: one that
+    // promises more than it holds is refused before a relief of that size
+    // is made. Only a card keeps a scan that stopped early (incomplete).
+    if (!fromCard && 2 * std::int64_t(r) * s + 13 > fileSize)
+        return false;
     xExtent = float(x) / 256.0f;
     yExtent = float(y) / 256.0f;
     zScale = float(z) / 256.0f;

@@ -24,7 +24,7 @@ public:
 
     // A card file (the card is mounted).
     bool read(int address, bool withData, const Progress& progress = {});
-    // A file on disk.
+    // A file on disk; it must hold every sample its header declares.
     bool read(const QString& path, bool withData);
     // The file's bytes, as the disk road reads them (tests, fuzzing).
     bool readBytes(const QByteArray& bytes, bool withData);

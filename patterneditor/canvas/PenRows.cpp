@@ -1,6 +1,7 @@
 #include "patterneditor/canvas/PenRows.h"
 
 #include "patterneditor/canvas/CanvasTypes.h"
+#include "foundation/runtime/VectorState.h"
 
 #include <algorithm>
 
@@ -10,10 +11,9 @@ constexpr int Full = 16384;
 
 
 // Kept branch-free per cell so the compiler can work on several cells at
-// once; built a second time for processors with wider lanes.
-__attribute__((target_clones("avx2", "default"))) void dabRow(int tool, uint16_t* row, const uint16_t* p,
-                                                             const uint8_t* in, const double* f, int n,
-                                                             int a, int z, int carveLift, bool flat)
+// once; built again for processors with wider lanes where the build allows.
+QEL_VECTOR_CLONES void dabRow(int tool, uint16_t* row, const uint16_t* p, const uint8_t* in, const double* f, int n,
+                              int a, int z, int carveLift, bool flat)
 {
     // A flat pen weighs A everywhere: w - 1 x (w - A) is A exactly.
     if (flat && tool != EditorTool::Carve) {

@@ -194,8 +194,25 @@ TEST(ScanData, FaultsAndShortFiles)
     huge[9] = huge[10] = huge[11] = huge[12] = char(0xFF);
     EXPECT_FALSE(s.readBytes(huge, true)) << "65535 x 65535 samples are not allocated";
     EXPECT_FALSE(s.readBytes(scan({}, false).left(12), false));
-    // Samples that stop early read as 0 and mark the scan incomplete.
-    ASSERT_TRUE(s.readBytes(scan({50, 60, 70, 80}, false), true));
-    EXPECT_TRUE(s.incomplete);
-    EXPECT_EQ(heights(s)[8], 0);
+    // On disk a file holds every sample its header declares: one sample
+    // short (17 of 18 bytes) is refused, with or without the samples, and
+    // so is a 51-byte file declaring 253 x 65532 samples, before a relief
+    // of that size is made.
+    const QByteArray whole = scan({1, 2, 3, 4, 5, 6, 7, 8, 9}, false);
+    ASSERT_EQ(whole.size(), 13 + 18);
+    for (bool withData : {true, false}) {
+        ScanData shortOne;
+        EXPECT_FALSE(shortOne.readBytes(whole.chopped(2), withData));
+        EXPECT_FALSE(shortOne.pattern.data);
+        EXPECT_TRUE(ScanData().readBytes(whole, withData));
+    }
+    QByteArray promised = scan({}, false) + QByteArray(38, '\x01');
+    promised[9] = 0;
+    promised[10] = char(253);
+    promised[11] = char(0xFF);
+    promised[12] = char(0xFC);
+    ASSERT_EQ(promised.size(), 51);
+    ScanData big;
+    EXPECT_FALSE(big.readBytes(promised, true));
+    EXPECT_FALSE(big.pattern.data);
 }

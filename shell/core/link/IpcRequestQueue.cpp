@@ -44,7 +44,7 @@ void IpcRequestQueue::enqueue(const QString& line, int senderFd)
     bool queued = false;
     {
         QMutexLocker l(&m_mutex);
-        if (!line.isEmpty() && !m_closed) {
+        if (!line.isEmpty() && !m_closed && !m_refusing) {
             m_lines.enqueue({QString::fromLatin1(line.toLatin1()), senderFd});
             queued = true;
         }
@@ -84,6 +84,19 @@ void IpcRequestQueue::close()
         QMutexLocker l(&m_mutex);
         m_closed = true;
         refused.swap(m_lines);
+    }
+    for (const Line& line : refused)
+        answer(line.senderFd, ipc::refusedAnswer);
+}
+
+void IpcRequestQueue::setRefusing(bool on)
+{
+    QQueue<Line> refused;
+    {
+        QMutexLocker l(&m_mutex);
+        m_refusing = on;
+        if (on)
+            refused.swap(m_lines);
     }
     for (const Line& line : refused)
         answer(line.senderFd, ipc::refusedAnswer);

@@ -44,6 +44,10 @@ public:
     // Takes no more lines: every sender of a line still queued, or of one
     // that comes later, is told it was refused.
     void close();
+    // While a quit is under way (on): every sender of a line still queued,
+    // or of one that comes meanwhile, is told it was refused, as after
+    // close(); off again (the quit cancelled), lines are taken as before.
+    void setRefusing(bool on);
 
     // Starts the 1000 ms poll unless it runs already.
     void startPolling();
@@ -68,6 +72,7 @@ private:
     QTimer m_timer;
     QQueue<Line> m_lines;
     bool m_closed = false;
+    bool m_refusing = false;
     IpcRequestHandler* m_handler = nullptr;
     bool m_busy = false;
     std::function<bool(const QString&)> m_isFile;

@@ -750,39 +750,45 @@ TEST(IpcLink, AHandOverRightBeforeQuittingIsTakenOrRefused)
     EXPECT_EQ(refused, 20);
 }
 
+namespace {
+
+// One end of a socket pair handed to the queue as a sender's connection.
+struct Peer
+{
+    int mine = -1, theirs = -1;
+    Peer()
+    {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) {
+            mine = pair[0];
+            theirs = pair[1];
+        }
+    }
+    ~Peer() { ::close(mine); }
+    // Everything up to the queue's close of its end.
+    QByteArray heard() const
+    {
+        QByteArray got;
+        char buf[64];
+        pollfd p{mine, POLLIN, 0};
+        while (::poll(&p, 1, 5000) > 0) {
+            const ssize_t n = ::recv(mine, buf, sizeof buf, 0);
+            if (n <= 0)
+                break;
+            got.append(buf, qsizetype(n));
+        }
+        return got;
+    }
+};
+
+} // namespace
+
 // Every line handed to the queue with its sender's connection is answered
 // there exactly once: "taken" when it is taken off the queue, "refused" when
 // the queue closes first or the line comes after it closed, or when the
 // queue goes.
 TEST(IpcRequestQueue, EverySenderHearsTakenOrRefused)
 {
-    struct Peer
-    {
-        int mine = -1, theirs = -1;
-        Peer()
-        {
-            int pair[2];
-            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) == 0) {
-                mine = pair[0];
-                theirs = pair[1];
-            }
-        }
-        ~Peer() { ::close(mine); }
-        // Everything up to the queue's close of its end.
-        QByteArray heard() const
-        {
-            QByteArray got;
-            char buf[64];
-            pollfd p{mine, POLLIN, 0};
-            while (::poll(&p, 1, 5000) > 0) {
-                const ssize_t n = ::recv(mine, buf, sizeof buf, 0);
-                if (n <= 0)
-                    break;
-                got.append(buf, qsizetype(n));
-            }
-            return got;
-        }
-    };
     Peer a, b, c, d, e;
     {
         IpcRequestQueue queue;
@@ -803,4 +809,23 @@ TEST(IpcRequestQueue, EverySenderHearsTakenOrRefused)
         queue.enqueue(QStringLiteral("TSclient,notify"), d.theirs);
     }
     EXPECT_EQ(d.heard(), QByteArray("refused\n"));
+}
+
+// While a quit is under way the queue refuses what it holds and what comes
+// meanwhile; the quit cancelled, it takes lines again.
+TEST(IpcRequestQueue, RefusesWhileAQuitIsUnderWayAndTakesLinesAgainAfter)
+{
+    Peer before, during, after;
+    IpcRequestQueue queue;
+    queue.enqueue(QStringLiteral("TSclient,open,0,/before.mpc"), before.theirs);
+    queue.setRefusing(true);
+    EXPECT_EQ(queue.count(), 0);
+    EXPECT_EQ(before.heard(), QByteArray("refused\n"));
+    queue.enqueue(QStringLiteral("TSclient,open,0,/during.mpc"), during.theirs);
+    EXPECT_EQ(queue.count(), 0);
+    EXPECT_EQ(during.heard(), QByteArray("refused\n"));
+    queue.setRefusing(false);
+    queue.enqueue(QStringLiteral("TSclient,open,0,/after.mpc"), after.theirs);
+    EXPECT_EQ(queue.dequeue(), QStringLiteral("TSclient,open,0,/after.mpc"));
+    EXPECT_EQ(after.heard(), QByteArray("taken\n"));
 }
