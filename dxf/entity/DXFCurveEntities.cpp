@@ -152,7 +152,7 @@ bool DXFEllipse::save(Fio* f) const
         return true;
     return f->writeMagic(Magic::DXFEllipse, 1)
         && writeReals(f, {_centerPoint.x, _centerPoint.y, _centerPointZ, _majorAxisEndPoint.x, _majorAxisEndPoint.y,
-                          _majorAxisEndPointZ, _ratio, _angles._startAngle, _angles._endAngle});
+                          _majorAxisEndPointZ, _ratio, _angles._startAngle, _angles.recordEnd()});
 }
 
 bool DXFEllipse::load(Fio* f)
@@ -162,7 +162,7 @@ bool DXFEllipse::load(Fio* f)
         || !readReals(f, {&_centerPoint.x, &_centerPoint.y, &_centerPointZ, &_majorAxisEndPoint.x,
                           &_majorAxisEndPoint.y, &_majorAxisEndPointZ, &_ratio, &start, &end}))
         return false;
-    _angles.set(start, end, true);
+    _angles.setFromRecord(start, end, true);
     return true;
 }
 

@@ -496,7 +496,7 @@ bool DXFCircularArc::save(Fio* f) const
         return true;
     return f->writeMagic(Magic::DXFCircularArc, 2)
         && writeReals(f, {_centerPoint.x, _centerPoint.y, _centerPointZ, _radius, _angles._startAngle,
-                          _angles._endAngle})
+                          _angles.recordEnd()})
         && f->writeInt(_reversed ? 1 : 0);
 }
 
@@ -510,7 +510,7 @@ bool DXFCircularArc::load(Fio* f)
         || !f->readInt(reversed))
         return false;
     // The first version stored degrees.
-    _angles.set(start, end, version >= 2);
+    _angles.setFromRecord(start, end, version >= 2);
     _reversed = reversed != 0;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "dxf/entity/DXFGeometry.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -79,6 +81,33 @@ void DXFArcRange::normalize()
     if (e - _startAngle <= tolerance || _startAngle + twoPi - e <= tolerance)
         e = _startAngle + twoPi;
     _endAngle = e;
+}
+
+namespace {
+// The value a record reads back: records write ten significant digits.
+double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
+// What ten digits round away from angles below two turns (and the degrees
+// of the first records), with room.
+constexpr double recordTolerance = 1e-7;
+} // namespace
+
+double DXFArcRange::recordEnd() const
+{
+    if (range() > twoPi - recordTolerance)
+        return asRecorded(_startAngle) + twoPi;
+    return range() < recordTolerance ? _startAngle : _endAngle;
+}
+
+void DXFArcRange::setFromRecord(double start, double end, bool radians)
+{
+    const double s = radians ? start : start * toRadians;
+    const double e = radians ? end : end * toRadians;
+    const double span = e - s;
+    if (std::isfinite(span) && std::fabs(std::remainder(span, twoPi)) <= recordTolerance) {
+        set(s, std::fabs(span) <= recordTolerance ? s : s + twoPi, true);
+        return;
+    }
+    set(s, e, true);
 }
 
 bool DXFArcRange::contains(double angle, bool radians) const

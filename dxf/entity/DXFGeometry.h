@@ -32,6 +32,13 @@ public:
     // A full turn ends at its start plus 2 pi, as normalising leaves it
     // (its range is 2 pi within a unit in the last place).
     bool isFullTurn() const { return _endAngle >= _startAngle + 2 * M_PI; }
+    // Records keep ten significant digits, so a record's angles are one
+    // within what those round away (1e-7, below the splitting precision):
+    // a range that close to a full turn is written as one (the end at the
+    // start as read back plus 2 pi), one that close to empty as empty, and
+    // read back so. Every other range reads back exactly as written.
+    double recordEnd() const;
+    void setFromRecord(double start, double end, bool radians);
     // Whether the angle, in any turn, lies in the closed range.
     bool contains(double angle, bool radians) const;
     DoublePoint startPoint(double radius, const DoublePoint& centre) const;

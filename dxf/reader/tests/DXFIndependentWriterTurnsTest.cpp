@@ -5,6 +5,7 @@
 // and entities that every drawing program hides. What the writer reads of
 // them is written beside the drawings as JSON and compared here.
 #include "dxf/reader/tests/ImportedDrawing.h"
+#include "tests/common/StreamTestUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace dxf;
 using dxftest::bezierAt;
@@ -63,6 +65,20 @@ TEST(DXFIndependentWriterTurns, ArcsEndingAFullTurnAfterTheirStartAreWholeCircle
     const DoubleRect all = im.list.getBoundingBox();
     EXPECT_NEAR(all._right - all._left, 6 * 19 + 4, 1e-9);
     EXPECT_NEAR(all._bottom - all._top, 6 * 17 + 4, 1e-9);
+    // Each reads back from its record (ten digits) a full turn still, and
+    // is saved again to the same bytes.
+    for (int a = 0; a < 360; ++a) {
+        SCOPED_TRACE(a);
+        const QByteArray saved = testutil::written([&](Fio& f) { im.list.at(a)->save(&f); });
+        testutil::Reader r(saved);
+        std::unique_ptr<DXFEntity> back(DXFEntityLoader::load(&r.f));
+        ASSERT_TRUE(back);
+        auto* arc = dynamic_cast<DXFCircularArc*>(back.get());
+        ASSERT_TRUE(arc);
+        EXPECT_TRUE(arc->_angles.isFullTurn());
+        EXPECT_NEAR(arc->_angles._startAngle, im.at<DXFCircularArc>(a)->_angles._startAngle, 1e-9);
+        EXPECT_EQ(testutil::written([&](Fio& f) { back->save(&f); }), saved);
+    }
 }
 
 TEST(DXFIndependentWriterTurns, WholeEllipsesAndArcsWrittenWithATurnOffsetReadWhole)

@@ -1,11 +1,13 @@
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
+#include "foundation/ui/WorkerProgress.h"
 #include "library/ui/dialogs/SmallDialogs.h"
 #include "library/ui/dialogs/CategoryTree.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +19,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -271,54 +274,94 @@ bool SaveItemDialog::save(CollectionItem* item, const QString& category)
 
 bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QString& category)
 {
+    return multiItemSave(items, category, nullptr);
+}
+
+// The questions (replace an item of the same name?) are asked here, on the
+// window's thread, before anything is stored; the storing, which packs each
+// pattern's samples and writes them, runs on a worker with a connection of
+// its own to the file (a database connection serves the thread that made
+// it), under a progress window whose Cancel stops it between two items.
+bool SaveItemDialog::multiItemSave(const QList<CollectionItem*>& items, const QString& category,
+                                   QWidget* progressParent)
+{
     makeActiveCat(category);
+    // Every item is the dialog's to free until it is stored.
+    std::vector<std::unique_ptr<CollectionItem>> owned;
+    for (CollectionItem* i : items)
+        owned.emplace_back(i);
     bool result = m_collection != nullptr;
     bool replaceAll = false;
-    // The index of the first item not yet taken: however the loop ends
-    // (a declined overwrite, a failed store), every item from there on is
-    // still the dialog's to free.
-    qsizetype next = 0;
-    while (next < items.size() && result) {
-        std::unique_ptr<CollectionItem> item(items[next++]);
-        auto* pattern = dynamic_cast<Pattern*>(item.get());
+    std::vector<char> replacing; // for each item to store, in order
+    QHash<QString, CollectionItem*> planned;
+    for (size_t k = 0; k < owned.size() && result; ++k) {
+        auto* pattern = dynamic_cast<Pattern*>(owned[k].get());
         if (!pattern) {
             result = false;
             break;
         }
         const QString name = pattern->name;
-        CollectionItem* old = m_collection->item(name, currentCategory());
-        if (old && old->itemIsPattern()) {
-            if (!replaceAll) {
-                old->itemLoadDetail();
-                const QPixmap oldPicture = thumbnailOf(old, 128);
+        // An item of the batch stored before this one is in the category
+        // by then.
+        CollectionItem* old = planned.value(name);
+        if (!old)
+            old = m_collection->item(name, currentCategory());
+        const bool replace = old && old->itemIsPattern();
+        if (replace && !replaceAll) {
+            old->itemLoadDetail();
+            const QPixmap oldPicture = thumbnailOf(old, 128);
+            if (!planned.contains(name))
                 old->itemUnloadDetail();
-                ReplaceDialog ask(name, m_collection->catName(currentCategory()), items.size() > 1, oldPicture,
-                                  thumbnailOf(pattern, 128), this);
-                ask.exec();
-                if (ask.result == ReplaceDialog::ReplaceAll)
-                    replaceAll = true;
-                else if (ask.result != ReplaceDialog::Replace) {
-                    result = false;
-                    break;
-                }
+            ReplaceDialog ask(name, m_collection->catName(currentCategory()), items.size() > 1, oldPicture,
+                              thumbnailOf(pattern, 128), this);
+            ask.exec();
+            if (ask.result == ReplaceDialog::ReplaceAll)
+                replaceAll = true;
+            else if (ask.result != ReplaceDialog::Replace) {
+                result = false;
+                break;
             }
         }
-        const int oldId = old && old->itemIsPattern() ? old->id() : 0;
         pattern->setCollection(nullptr);
         pattern->setId(0);
         pattern->setItemName(name, true);
-        const int id = oldId > 0 ? m_collection->replaceItem(pattern, m_target) : m_collection->addItem(pattern, m_target);
-        result = id > 0;
-        if (result)
-            (void)item.release();
-        else
-            m_saveError = m_collection->lastError();
+        replacing.push_back(replace);
+        planned.insert(name, pattern);
     }
-    // Items not reached stay the dialog's to free.
-    for (qsizetype j = next; j < items.size(); ++j)
-        delete items[j];
+    const QUrl url = m_collection ? m_collection->url() : QUrl();
+    const int target = m_target;
     closeCollection();
-    return result;
+    if (replacing.empty())
+        return result;
+
+    size_t stored = 0;
+    QString error;
+    QWidget* over = progressParent ? progressParent : isVisible() ? this : parentWidget();
+    const WorkerOutcome outcome = runOnWorker(
+        over, tr("Save Items"), tr("Storing the patterns in the library..."), "Library Save",
+        [&](ProgressReporter* progress) {
+            progress->setTotal(int(replacing.size()));
+            QString why;
+            CollectionRef c(Collection::open(url, false, &why, false, nullptr, 1000));
+            if (!c) {
+                error = why;
+                return;
+            }
+            for (size_t k = 0; k < replacing.size() && !progress->wasCancelled(); ++k) {
+                // The collection takes a stored item over.
+                const int id = replacing[k] ? c->replaceItem(owned[k].get(), target)
+                                            : c->addItem(owned[k].get(), target);
+                if (id <= 0) {
+                    error = c->lastError();
+                    return;
+                }
+                (void)owned[k].release();
+                progress->setCount(int(++stored));
+            }
+        },
+        tr("There is not enough memory to store the patterns."));
+    m_saveError = !outcome.failure.isEmpty() ? outcome.failure : error;
+    return result && outcome.finished && error.isEmpty() && stored == replacing.size();
 }
 
 QString SaveItemDialog::addNewCategory(const QString& proposal)

@@ -75,8 +75,14 @@ public:
     bool save(CollectionItem* item, const QString& category);
     // Stores patterns into the named category, each under its own name;
     // takes the items over. Stops with false at an item that is not a
-    // pattern or at a refused replacement.
+    // pattern or at a refused replacement (the items before it are
+    // stored). The questions come first; the storing runs on a worker under
+    // a progress window over progressParent (this dialog when shown, else
+    // its parent, when none is given), and a Cancel there stops it between
+    // two items with false (the items stored so far stay; saveError() is
+    // empty).
     bool multiItemSave(const QList<CollectionItem*>& items, const QString& category);
+    bool multiItemSave(const QList<CollectionItem*>& items, const QString& category, QWidget* progressParent);
     // Asks for a new category name (proposing `proposal`), refusing names in
     // use; the created name, or empty.
     QString addNewCategory(const QString& proposal);

@@ -317,6 +317,62 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
     flash_reset();
 }
 
+// A card where one cleared bit makes a block of B repeat the sequence
+// number of A's header in another sector (the low byte at 0x50090, 0x41
+// made 0x01): the manager, opened and closed with its OK button, lists A, B
+// and C and leaves the card image as it was.
+TEST(MachineRoads, FlashManagerOnACardWithARepeatedSequenceNumberChangesNothing)
+{
+    QTemporaryDir home;
+    const QString image = home.filePath("card.img");
+    {
+        EmulatedCardScope scope(1 << 20, 64 << 10);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putTyped("A", QByteArray(40000, 'a'), '9'), 0);
+        ASSERT_EQ(putTyped("B", QByteArray(40000, 'b'), '9'), 0);
+        ASSERT_EQ(putTyped("C", QByteArray(3000, 'c'), '9'), 0);
+        flash_unmount();
+        ASSERT_EQ(scope.card->bytes()[0x50090], 0x41);
+        ASSERT_EQ(scope.card->bytes()[0x40000 + 128 + 6 + 4], 0x01); // A's header
+        scope.card->bytes()[0x50090] = 0x01;
+        ASSERT_TRUE(scope.card->save(image));
+    }
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    qputenv("QEL_CARD_IMAGE", QFile::encodeName(image));
+    flash_reset();
+    ASSERT_TRUE(useEmulatedCardIfConfigured());
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList listed;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &listed] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            listed = rowNames(f->fileList);
+            ASSERT_EQ(f->buttonCancel->text(), "OK");
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    listed.sort();
+    EXPECT_EQ(listed, QStringList({"A", "B", "C"}));
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the card image changed";
+    qunsetenv("QEL_CARD_IMAGE");
+    forgetEmulatedCard();
+    FLS_setTransportFactory({});
+    flash_reset();
+}
+
 TEST(MachineRoads, ScanFromTheCardOpensAsItsReliefAndFromDiskToo)
 {
     FormattedCard card;

@@ -8,6 +8,7 @@
 #include "foundation/messages/QelMessageBox.h"
 #include "model/board/Board.h"
 #include "stl/mesh/MeshThumbnail.h"
+#include "stl/mesh/SlabCheck.h"
 #include "stl/mesh/StlRotary.h"
 #include "stl/ui/STLWin.h"
 #include "stl/ui/slices/SliceController.h"
@@ -418,6 +419,15 @@ void StlImportWizard::takeSlice()
     });
     if (!finished)
         return;
+    // A plane whose height is the piece's top or bottom in single precision
+    // leaves one side enclosing nothing: refused by name, as the tool
+    // refuses it, and the piece stays whole.
+    if (holdsNothing(back) || holdsNothing(front)) {
+        const QString why = emptySlabReason({z}, holdsNothing(back) ? 0 : 1, work);
+        QelMessageBox::warning(this, tr("Nothing to Cut"),
+                               tr("%1 is not cut there: %2.").arg(d->shape->name, why), tr("OK"));
+        return;
+    }
     if (openCuts > 0)
         QelMessageBox::warning(this, tr("Cut Not Closed"),
                                tr("The model has a hole where it was cut: the outline of the cut does not close "

@@ -303,6 +303,10 @@ bool mayWrite(QWidget* parent, const QString& path, bool& yesToAll)
 
 } // namespace
 
+// The questions about files that exist come first; the patterns are then
+// written on a worker under a progress window (each packs its samples and
+// is written through a file renamed over the old one), so that the window
+// keeps answering. A No writes those before it and stops.
 bool StlImportWizard::savePatterns(const QString& folder)
 {
     if (!QDir().mkpath(folder))
@@ -311,17 +315,34 @@ bool StlImportWizard::savePatterns(const QString& folder)
     if (patterns.isEmpty())
         return confirmExit();
     bool yesToAll = false;
+    QList<std::pair<const Pattern*, QString>> writes;
+    bool declined = false;
     for (const Pattern& p : patterns) {
         const QString path = QDir(folder).filePath(p.name + QStringLiteral(".ptn"));
-        if (!mayWrite(this, path, yesToAll))
-            return false;
-        if (!p.save(path, 7)) {
-            QelMessageBox::critical(this, tr("Save Failure"),
-                                    tr("%1 could not be written.").arg(QDir::toNativeSeparators(path)),
-                                    tr("dismiss"));
-            return false;
+        if (!mayWrite(this, path, yesToAll)) {
+            declined = true;
+            break;
         }
+        writes.append({&p, path});
     }
+    QString failed;
+    const bool finished = runWithProgress(this, tr("Saving Patterns"), "Stl Pattern Save", [&](ProgressReporter* r) {
+        r->setTotal(int(writes.size()));
+        for (qsizetype i = 0; i < writes.size() && !r->wasCancelled(); ++i) {
+            if (!writes[i].first->save(writes[i].second, 7)) {
+                failed = writes[i].second;
+                return;
+            }
+            r->setCount(int(i + 1));
+        }
+    });
+    if (!failed.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Failure"),
+                                tr("%1 could not be written.").arg(QDir::toNativeSeparators(failed)), tr("dismiss"));
+        return false;
+    }
+    if (!finished || declined)
+        return false;
     QelSettings().setLastFile(QFileInfo(folder), QelSettings::FilePattern);
     return true;
 }
@@ -375,8 +396,10 @@ bool StlImportWizard::saveToFavorites()
     QList<CollectionItem*> items;
     for (const Pattern& p : patterns)
         items << new Pattern(p, true);
-    // A busy, read-only or full collection says why; the wizard stays open.
-    return dialog.tellIfNotSaved(dialog.multiItemSave(items, category), this);
+    // The storing runs on a worker under a progress window over the
+    // wizard. A busy, read-only or full collection says why; the wizard
+    // stays open, as it does after a Cancel.
+    return dialog.tellIfNotSaved(dialog.multiItemSave(items, category, this), this);
 }
 
 } // namespace stl

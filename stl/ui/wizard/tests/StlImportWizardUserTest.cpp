@@ -5,6 +5,9 @@
 // writes of a millimetre model cut beside a ring of corners are closed;
 // pieces that make no relief, a file too big for the memory and a cut
 // through a hole in the mesh are said as such.
+#include "library/collection/Collection.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
+#include "relief/pattern/Pattern.h"
 #include "stl/mesh/MeshMemory.h"
 #include "stl/mesh/tests/MeshCheck.h"
 #include "stl/ui/STLWin.h"
@@ -19,12 +22,18 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QToolButton>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace stl;
 using P = Point3d<double>;
@@ -321,4 +330,141 @@ TEST_F(WizardUser, TheSlabsItWritesOfAModelCutBesideARingAreClosed)
         EXPECT_TRUE(report.contains(QRegularExpression("Degenerate facets\\s*:\\s*0\\b"))) << name;
         EXPECT_TRUE(report.contains(QRegularExpression("Total disconnected facets\\s*:\\s*0\\s"))) << name;
     }
+}
+
+namespace {
+
+// A closed ring whose corners lie on a grid of half units in x and y (and
+// are floats in z), moved by `at`: the same corners wherever it stands on
+// whole units up to 2^23.
+StlShape gridTorus(const P& at)
+{
+    StlShape s = meshcheck::torus(48, 24, 12, 4);
+    for (StlFile::Facet& f : s.facets)
+        for (P* c : {&f.corner1, &f.corner2, &f.corner3})
+            *c = P(at.x + std::round(2 * c->x) / 2, at.y + std::round(2 * c->y) / 2, at.z + double(float(c->z)));
+    s.transform(TransformMatrix::factory(TransformMatrix::MatrixType::Identity));
+    return s;
+}
+
+std::vector<uint16_t> samples(const QString& path)
+{
+    Pattern p;
+    if (!p.load(path, true) || !p.data)
+        return {};
+    const uint16_t* h = p.data->heights.get();
+    return std::vector<uint16_t>(h, h + size_t(p.data->width()) * size_t(p.data->height()));
+}
+
+} // namespace
+
+// A ring (the torus of the report) at the origin and at x, y = 5 * 10^6,
+// taken through the wizard without a cut and finished as pattern files:
+// the same relief sample for sample, with surface over its whole ring.
+TEST_F(WizardUser, AMeshFarFromTheOriginGivesTheReliefItGivesAtTheOrigin)
+{
+    std::vector<uint16_t> reliefs[2];
+    const P places[] = {P(0, 0, 0), P(5000000, 5000000, 0)};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        SetUp();
+        boxes.shown.clear();
+        open(writeSolidHeader(gridTorus(places[k]), folder.filePath(QStringLiteral("ring%1.stl").arg(k))));
+        ASSERT_EQ(w->currentPage(), w->Import) << qPrintable(boxes.shown.join('\n'));
+        click(w->nextButton);
+        ASSERT_EQ(w->currentPage(), w->Adjust);
+        click(w->nextButton);
+        ASSERT_EQ(w->currentPage(), w->ConfirmImport);
+        click(w->patternRadioButton);
+        const QString out = folder.filePath(QStringLiteral("rings%1").arg(k));
+        w->catLineEdit->setText(out + "/");
+        click(w->finishButton);
+        ASSERT_EQ(w->result(), QDialog::Accepted) << qPrintable(boxes.shown.join('\n'));
+        const QStringList files = QDir(out).entryList({"*.ptn"}, QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+        reliefs[k] = samples(QDir(out).filePath(files[0]));
+        ASSERT_FALSE(reliefs[k].empty());
+    }
+    EXPECT_TRUE(reliefs[0] == reliefs[1]) << "the relief far from the origin differs from the one at it";
+    // The top of the ring reaches the full height; about the area of the
+    // ring's footprint (pi (16^2 - 8^2) of the 32 x 32 square) is covered.
+    EXPECT_EQ(*std::max_element(reliefs[0].begin(), reliefs[0].end()), 16384);
+    const double covered = double(std::count_if(reliefs[0].begin(), reliefs[0].end(), [](uint16_t v) { return v > 0; }))
+                           / double(reliefs[0].size());
+    EXPECT_NEAR(covered, M_PI * (16 * 16 - 8 * 8) / (32.0 * 32), 0.05);
+}
+
+// A plane whose height rounds to the mesh's top in single precision (a
+// sphere at z = 5 * 10^6, where heights are kept to half a unit, cut 0.01
+// inch from its front) would leave the front piece empty: the wizard says
+// which height and leaves the piece whole, as stltool refuses it.
+TEST_F(WizardUser, APlaneThatLeavesAPieceEmptyIsRefusedByName)
+{
+    StlShape ball = meshcheck::uvSphere(12, 24, 1);
+    ball.translate(0, 0, 5000000);
+    open(writeSolidHeader(ball, folder.filePath("far-ball.stl")));
+    ASSERT_EQ(w->currentPage(), w->Import) << qPrintable(boxes.shown.join('\n'));
+    EXPECT_EQ(w->inUnits, "inches");
+    click(w->nextButton);
+    type(w->frontLineEdit, QStringLiteral("0.01"));
+    const double top = w->workingShape.maxCorner.z;
+    EXPECT_DOUBLE_EQ(w->sliceController->planeZ, top - 0.01);
+    ASSERT_EQ(float(w->sliceController->planeZ), float(top));
+    boxes.shown.clear();
+    click(w->sliceToolButton);
+    ASSERT_EQ(boxes.shown.size(), 1);
+    const QString name = static_cast<StlSliceItem*>(w->stlDragListView->topLevelItem(0))->data()->shape->name;
+    EXPECT_EQ(boxes.shown[0], QStringLiteral("Nothing to Cut|%1 is not cut there: the height %2 leaves nothing of the "
+                                             "mesh above it (its top is at z %3).")
+                                  .arg(name, QString::number(top - 0.01, 'g', QLocale::FloatingPointShortest),
+                                       QString::number(top, 'g', QLocale::FloatingPointShortest)));
+    EXPECT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 0);
+    // A plane half a unit lower cuts.
+    boxes.shown.clear();
+    type(w->frontLineEdit, QStringLiteral("0.75"));
+    click(w->sliceToolButton);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << qPrintable(boxes.shown.join('\n'));
+    EXPECT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 2);
+}
+
+// Finish into the favourites (the mode the last page proposes) with reliefs
+// of a million samples each: the patterns are stored on a worker, and the
+// window's thread keeps handling its events while they are (a timer on it
+// runs again and again while the storing's progress window is up); both
+// patterns are in the collection afterwards, under the proposed category.
+TEST_F(WizardUser, FinishIntoTheFavoritesStoresOffTheWindowThread)
+{
+    const QString favorites = folder.filePath("favorites.mpn");
+    SaveItemDialog::favoritesOverride() = favorites;
+    // A ball 200 mm across: reliefs of about 1000 x 1000 samples.
+    const QString path = writeSolidHeader(meshcheck::uvSphere(30, 60, 100), folder.filePath("ball.stl"));
+    open(path);
+    ASSERT_EQ(w->currentPage(), w->Import) << qPrintable(boxes.shown.join('\n'));
+    click(w->nextButton);
+    click(w->sliceToolButton);
+    ASSERT_EQ(w->stlDragListView->topLevelItem(0)->childCount(), 2) << qPrintable(boxes.shown.join('\n'));
+    click(w->nextButton);
+    ASSERT_EQ(w->currentPage(), w->ConfirmImport);
+    ASSERT_TRUE(w->favoritesRadioButton->isChecked()) << "the favourites are proposed";
+    int ticks = 0, whileStoring = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (w->findChild<QProgressDialog*>(QStringLiteral("Library Save")))
+            ++whileStoring;
+    });
+    timer.start(1);
+    click(w->finishButton);
+    timer.stop();
+    EXPECT_EQ(w->result(), QDialog::Accepted) << qPrintable(boxes.shown.join('\n'));
+    EXPECT_GE(whileStoring, 2) << "the window's thread ran " << whileStoring << " times while the patterns were stored";
+    CollectionRef c(Collection::open(favorites, false));
+    ASSERT_TRUE(c);
+    QStringList names;
+    for (int id : c->itemList())
+        if (CollectionItem* item = c->item(id))
+            names << item->name();
+    names.sort();
+    EXPECT_EQ(names, QStringList({"Slice1", "Working"}));
+    SaveItemDialog::favoritesOverride().clear();
 }

@@ -102,6 +102,7 @@ struct Figures
     qint64 readMs = 0;         // from the click on the link to the page with the mesh
     qint64 peakBytes = 0;      // peak resident memory over the memory before the reading
     qint64 peakLiveBytes = 0;  // the most alive at a tick over what was alive before the reading
+    qint64 finishPeakBytes = 0; // peak resident memory through Finish over the resident memory before it
     int loadMaximum = 0;       // the load's progress window, when it showed
     int loadValue = 0;
     QImage orientation, slicing, cut; // the views' frames after each step
@@ -110,9 +111,10 @@ struct Figures
 // Opens `path` in the shown wizard `w` (on its start page) and takes one
 // slice, waiting at most `ms` for each step. With a folder, it then goes on
 // to the last page and finishes, saving the pieces' reliefs as pattern
-// files there.
+// files there; with `favorites`, it finishes in the mode the page proposes
+// (the favourites, under the category proposed) instead.
 inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scripted, const QString& path,
-                              int ms, const QString& patternFolder = QString())
+                              int ms, const QString& patternFolder = QString(), bool favorites = false)
 {
     Figures out;
     QTimer ticks;
@@ -146,6 +148,7 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
     since.start();
     ticks.start(5);
 
+    qint64 hwmBeforeFinish = 0; // the peak until Finish, which restarts it
     QElapsedTimer reading;
     reading.start();
     const int importFrames = w.importView->presentedFrames();
@@ -180,24 +183,33 @@ inline Figures readShowAndCut(stl::StlImportWizard& w, wizardtest::Scripted& scr
         if (out.sliced)
             out.cut = grab(w.adjustView);
     }
-    if (out.sliced && !patternFolder.isEmpty()) {
+    if (out.sliced && (!patternFolder.isEmpty() || favorites)) {
         phase = &out.finishing;
+        // The peak from here, counting every map the process holds (the
+        // pool's height maps are mappings of their own, which the C
+        // library's figures leave out).
+        const qint64 rssBefore = statusBytes("VmRSS:");
+        hwmBeforeFinish = statusBytes("VmHWM:");
+        resetPeakMemory();
         const int frames = w.confirmView->presentedFrames();
         QTest::mouseClick(w.nextButton, Qt::LeftButton);
         const bool last = testutil::waitFor(
             [&] { return w.currentPage() == w.ConfirmImport && drawnSince(w.confirmView, frames); }, ms);
         if (last) {
-            QTest::mouseClick(w.patternRadioButton, Qt::LeftButton);
-            QTest::mouseClick(w.catLineEdit, Qt::LeftButton);
-            QTest::keyClick(w.catLineEdit, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(w.catLineEdit, patternFolder + QLatin1Char('/'));
+            if (!favorites) {
+                QTest::mouseClick(w.patternRadioButton, Qt::LeftButton);
+                QTest::mouseClick(w.catLineEdit, Qt::LeftButton);
+                QTest::keyClick(w.catLineEdit, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(w.catLineEdit, patternFolder + QLatin1Char('/'));
+            }
             QTest::mouseClick(w.finishButton, Qt::LeftButton);
             out.finished = testutil::waitFor([&] { return w.result() == QDialog::Accepted && !w.isVisible(); }, ms);
         }
+        out.finishPeakBytes = statusBytes("VmHWM:") - rssBefore;
     }
     ticks.stop();
     tick();
-    out.peakBytes = statusBytes("VmHWM:") - before;
+    out.peakBytes = std::max(statusBytes("VmHWM:"), hwmBeforeFinish) - before;
     return out;
 }
 
