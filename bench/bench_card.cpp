@@ -3,6 +3,7 @@
 // stack (file system, programmer link, 65-byte reports), beside a plain
 // memory copy of the same bytes. Reports bytes per second and link commands
 // per KB.
+#include "bench/BenchMain.h"
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
@@ -84,6 +85,7 @@ BENCHMARK(BM_CardPutGet)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    startAsTheProgram(argv);
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -2,6 +2,7 @@
 // Pattern records and transforms on a 2000 x 2000 relief, beside a plain copy
 // of the same map as a baseline. The render cache is not created here, so
 // every transform computes.
+#include "bench/BenchMain.h"
 #include "foundation/io/Fio.h"
 #include "relief/pattern/Pattern.h"
 
@@ -108,4 +109,4 @@ BENCHMARK(BM_RecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rotate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scale)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Tilt)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

@@ -4,6 +4,7 @@
 // copies), the board, carving and vertex readers and writers at work rather
 // than the pattern codec. Beside them, a plain copy of the same bytes as the
 // yardstick: the figures are the read's and the write's time over it.
+#include "bench/BenchMain.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/board/Startup.h"
@@ -111,4 +112,4 @@ BENCHMARK(BM_ProjectWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()

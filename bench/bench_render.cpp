@@ -12,6 +12,7 @@
 // on as many as the machine has (argument 1 and 0), the 1/2 inch bit also
 // on 2 and 4 and by face size on 2; the rest on one.
 #include "bench/BenchFigures.h"
+#include "bench/BenchMain.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/compile/DemoBoard.h"
@@ -418,4 +419,4 @@ BENCHMARK(BM_ApplySmallBallnose)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchma
 
 } // namespace
 
-BENCHMARK_MAIN();
+QEL_BENCHMARK_MAIN()
