@@ -53,8 +53,9 @@ TEST(CardMount, RetryFormatAndCancel)
         EXPECT_FALSE(user.progressVisible);
     }
     {
-        // A free block-table entry that carries a sequence number reads as
-        // corrupted; Format mounts the card and the progress window comes back.
+        // A free block-table entry that carries a sequence number (what a
+        // worn cell leaves) is passed over as a dead one: the card mounts
+        // without a question and its file reads.
         EmulatedCardScope scope(1 << 20, 4 << 10);
         ASSERT_EQ(flash_format(nullptr), 0);
         ASSERT_EQ(flash_mount(), 0);
@@ -66,9 +67,12 @@ TEST(CardMount, RetryFormatAndCancel)
         user.mountAnswers = {CardQuestions::MountFormat};
         user.progressVisible = true;
         ASSERT_TRUE(mountCard(user));
-        EXPECT_EQ(user.log, QStringList({"mount: corrupted"}));
+        EXPECT_TRUE(user.log.isEmpty());
         EXPECT_TRUE(user.progressVisible);
         EXPECT_TRUE(flash_mounted());
+        std::vector<char> back;
+        ASSERT_EQ(getFile(findFile("p"), back), 0);
+        EXPECT_EQ(back, pattern(100));
         flash_unmount();
     }
 }
