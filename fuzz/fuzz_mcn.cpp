@@ -1,7 +1,8 @@
 // links: model
 // The constraint dump file (".mcn"): one constraint-list record and nothing
-// after it. A dump that reads is written again and reads back to the same
-// number of constraints.
+// after it. A dump that reads is written again with every constraint it
+// read (those its points do not meet as well), and that reads back to the
+// same number and is written again to the same bytes.
 #include "fuzz/FuzzCommon.h"
 
 #include "geometry/solver/Constraint.h"
@@ -20,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::require(!written.isEmpty(), "a dump read is written again", again);
         Constraint::clearAll();
         fuzz::require(ConstraintDump::decode(written, &again) == n, "a dump written reads again", again);
+        fuzz::require(ConstraintDump::encode(&again) == written, "a dump read again is written the same", again);
     } else {
         fuzz::require(!error.isEmpty(), "a refused dump says why", QString());
     }

@@ -43,6 +43,13 @@ SurfaceDialog::SurfaceDialog(QWidget* parent, const char* name, bool modal)
     connect(colWidget, &ColWidget::itemDeleted, this, &SurfaceDialog::itemDeleted);
     connect(colWidget->itemList, &DragList::saveModifications, this, &SurfaceDialog::saveClicked);
     updatePattern();
+    updateSaveButton();
+}
+
+void SurfaceDialog::updateSaveButton()
+{
+    saveButton->setEnabled(m_materialsOk && m_edited && m_surface->material && !m_surface->readOnly
+                           && m_surface->id() > 0);
 }
 
 SurfaceDialog::~SurfaceDialog() = default;
@@ -221,6 +228,7 @@ bool SurfaceDialog::setSurface(const QelPtr<Surface>& s)
             }
         }
     }
+    updateSaveButton();
     updatePattern();
     return true;
 }
@@ -281,7 +289,7 @@ void SurfaceDialog::showItem(const Surface& chosen)
         detach(*m_surface);
     }
     m_edited = false;
-    saveButton->setEnabled(false);
+    updateSaveButton();
     cloneButton->setEnabled(m_materialsOk);
     updatePattern();
 }
@@ -349,7 +357,7 @@ void SurfaceDialog::modifySelection()
 {
     m_edited = true;
     colWidget->modifyCurrent();
-    saveButton->setEnabled(true);
+    updateSaveButton();
     cloneButton->setEnabled(false);
 }
 
@@ -376,7 +384,7 @@ bool SurfaceDialog::saveMaterial()
     }
     materials.reset();
     m_edited = false;
-    saveButton->setEnabled(false);
+    updateSaveButton();
     cloneButton->setEnabled(true);
     rescanMaterials();
     colWidget->selectItem(*m_surface);
@@ -454,6 +462,8 @@ void SurfaceDialog::clearSelection()
 {
     if (materialMode()) {
         m_surface = new Surface();
+        m_edited = false;
+        updateSaveButton();
         updatePattern();
     } else {
         setSurface(QelPtr<Surface>(new Surface()));

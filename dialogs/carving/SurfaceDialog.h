@@ -100,6 +100,10 @@ private:
     void takeRowOfSelection();
     void materialsMissing(const QString& reason);
     void updatePattern();
+    // Save is offered for an edit of a stored material that may be
+    // written, and only then: with nothing stored chosen it has nothing to
+    // write.
+    void updateSaveButton();
 
     QelPtr<Surface> m_surface;
     QImage m_preview;

@@ -18,8 +18,6 @@ QRect Filter::rotate(float degrees, const uint16_t* source, int w, int h, uint16
     float rowU = float((w + 1) / 2) - s * d - s2 * f + 1e-6f;
     float rowV = float((h + 1) / 2) - c * d - c2 * f + 1e-6f;
 
-    auto at = [&](int x, int y) -> float { return float(source[size_t(y) * w + x]); };
-
     int left = 0, top = 0, right = -1, bottom = -1;
     bool any = false;
     for (int row = 0; row < H; ++row, rowU += s, rowV += c) {
@@ -27,27 +25,7 @@ QRect Filter::rotate(float degrees, const uint16_t* source, int w, int h, uint16
         int first = -1, last = -1;
         uint16_t* out = dest ? dest + size_t(row) * W : nullptr;
         for (int col = 0; col < W; ++col, u += s2, v += c2) {
-            int value = 0;
-            if (u >= 0 && v >= 0 && w > 0 && h > 0) {
-                const int l = int(u), m = int(v);
-                if (l < w && m < h) {
-                    const float a = u - l, b = v - m;
-                    const float p = at(l, m);
-                    if (l < w - 1 && m < h - 1) {
-                        const float q = at(l, m + 1), r = at(l + 1, m), t = at(l + 1, m + 1);
-                        if (strict && (p == 0 || q == 0 || r == 0 || t == 0))
-                            value = 0;
-                        else
-                            value = int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
-                    } else if (l == w - 1 && m < h - 1) {
-                        value = int(p + b * (at(l, m + 1) - p) + 0.5f);
-                    } else if (m == h - 1 && l < w - 1) {
-                        value = int(p + a * (at(l + 1, m) - p) + 0.5f);
-                    } else {
-                        value = int(p);
-                    }
-                }
-            }
+            const int value = rotatedCell(source, w, h, u, v, strict);
             if (out)
                 out[col] = uint16_t(value);
             if (value != 0) {

@@ -134,6 +134,33 @@ public:
     // inclusive rectangle of the non-zero output (QRect() when none).
     static QRect rotate(float degrees, const uint16_t* source, int width, int height,
                         uint16_t* dest, int destWidth, int destHeight, bool strict);
+    // What rotate() with a null dest and without strict returns, found
+    // from the rows' ends inward instead of cell by cell: the same value at
+    // every cell it looks at, and most cells it never looks at.
+    static QRect rotatedBounds(float degrees, const uint16_t* source, int width, int height);
+    // Sample (u, v) of the rotation, as rotate() makes it.
+    static int rotatedCell(const uint16_t* source, int w, int h, float u, float v, bool strict)
+    {
+        if (!(u >= 0 && v >= 0 && w > 0 && h > 0))
+            return 0;
+        const int l = int(u), m = int(v);
+        if (l >= w || m >= h)
+            return 0;
+        auto at = [&](int x, int y) -> float { return float(source[size_t(y) * w + x]); };
+        const float a = u - l, b = v - m;
+        const float p = at(l, m);
+        if (l < w - 1 && m < h - 1) {
+            const float q = at(l, m + 1), r = at(l + 1, m), t = at(l + 1, m + 1);
+            if (strict && (p == 0 || q == 0 || r == 0 || t == 0))
+                return 0;
+            return int((p + b * (q - p)) * (1 - a) + a * (r + b * (t - r)) + 0.5f);
+        }
+        if (l == w - 1 && m < h - 1)
+            return int(p + b * (at(l, m + 1) - p) + 0.5f);
+        if (m == h - 1 && l < w - 1)
+            return int(p + a * (at(l + 1, m) - p) + 0.5f);
+        return int(p);
+    }
     // The job rotation: output, shift and bounds of the job.
     static void rotate(float degrees, RotateInfo* job, Filter* owner);
 

@@ -3,6 +3,7 @@
 // the rotation's working store, the exact float steps along its rows, the
 // tiles of unchecked cells, and bands of rows on several threads.
 #include "relief/pattern/Pattern.h"
+#include "relief/pattern/Filter.h"
 #include "relief/pattern/PatternTransformCache.h"
 
 #include "foundation/runtime/VectorState.h"
@@ -765,6 +766,98 @@ private:
     alignas(64) uint32_t m_bottom[T];
 };
 } // namespace
+
+// Each row of the measuring square keeps its own positions (the filter's
+// float sums, told by SteppedFloat), so rows are measured apart, in bands on
+// several threads. A row's cells can be non-zero only where all of their
+// four neighbours are not outside the rectangle of the map's non-zero
+// cells: over those columns (an interval, as positions grow or shrink
+// monotonically along a row) the row's first non-zero cell is looked for
+// from its start and its last from its end.
+QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return QRect();
+    const QRect set = nonZeroBounds(source, w, h);
+    if (set.isNull())
+        return QRect();
+    const int n = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
+    const float alpha = degrees * float(-M_PI / 180.0);
+    const float s = std::sin(alpha);
+    const float c = std::cos(alpha);
+    const float s2 = std::sin(alpha + float(M_PI / 2));
+    const float c2 = std::cos(alpha + float(M_PI / 2));
+    const int d = (n + 1) / 2;
+    const int f = (n + 1) / 2;
+    std::vector<float> us(static_cast<size_t>(n)), vs(static_cast<size_t>(n));
+    {
+        float rowU = float((w + 1) / 2) - s * d - s2 * f + 1e-6f;
+        float rowV = float((h + 1) / 2) - c * d - c2 * f + 1e-6f;
+        for (int row = 0; row < n; ++row, rowU += s, rowV += c) {
+            us[size_t(row)] = rowU;
+            vs[size_t(row)] = rowV;
+        }
+    }
+    const SteppedFloat alongU(s2), alongV(c2);
+    const int l0 = set.left() - 1, l1 = set.right(), m0 = set.top() - 1, m1 = set.bottom();
+    // Per row: its first and one past its last non-zero column.
+    std::vector<std::pair<int, int>> found(static_cast<size_t>(n), std::make_pair(0, 0));
+    constexpr int band = 64;
+    const int bands = (n + band - 1) / band;
+    const int workers = int(std::clamp<size_t>(size_t(n) * size_t(n) >> 20, 1,
+                                               size_t(std::min(QelParallel::threads(), bands))));
+    QelParallel::forEach(
+        bands,
+        [&](int, int index) {
+            using Run = SteppedFloat::Run;
+            std::vector<Run> ru, rv;
+            auto runAt = [](const std::vector<Run>& runs, int i) {
+                return std::upper_bound(runs.begin(), runs.end(), i,
+                                        [](int x, const Run& r) { return x < r.first; })
+                       - 1;
+            };
+            for (int row = index * band; row < std::min(n, (index + 1) * band); ++row) {
+                const SteppedFloat* along[2] = {&alongU, &alongV};
+                const float start[2] = {us[size_t(row)], vs[size_t(row)]};
+                std::vector<Run>* runs[2] = {&ru, &rv};
+                SteppedFloat::chains<2>(along, start, runs, n);
+                const auto live = meet(
+                    meet(meet(heldInterval(ru, n, 0, [](float x) { return x >= 0; }),
+                              heldInterval(rv, n, 0, [](float x) { return x >= 0; })),
+                         meet(heldInterval(ru, n, float(l0), [l0](float x) { return int(x) >= l0; }),
+                              heldInterval(ru, n, float(l1 + 1), [l1](float x) { return int(x) <= l1; }))),
+                    meet(heldInterval(rv, n, float(m0), [m0](float x) { return int(x) >= m0; }),
+                         heldInterval(rv, n, float(m1 + 1), [m1](float x) { return int(x) <= m1; })));
+                auto cell = [&](int i) {
+                    return rotatedCell(source, w, h, runAt(ru, i)->at(i), runAt(rv, i)->at(i), false);
+                };
+                int first = live.first;
+                while (first < live.second && cell(first) == 0)
+                    ++first;
+                if (first >= live.second)
+                    continue;
+                int last = live.second - 1;
+                while (last > first && cell(last) == 0)
+                    --last;
+                found[size_t(row)] = {first, last + 1};
+            }
+        },
+        workers);
+    int left = n, right = -1, top = -1, bottom = -1;
+    for (int row = 0; row < n; ++row) {
+        const auto [a, b] = found[size_t(row)];
+        if (a >= b)
+            continue;
+        left = std::min(left, a);
+        right = std::max(right, b - 1);
+        if (top < 0)
+            top = row;
+        bottom = row;
+    }
+    if (top < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 Pattern Pattern::rotate(int degrees, bool strict)
 {

@@ -153,8 +153,7 @@ QSize Pattern::rotateDim(int degrees)
         return rotatedOutlineSize(-degrees * M_PI / 180);
     if (!data->hasSamples())
         return QSize(0, 0);
-    const QRect b = Filter::rotate(float(degrees), data->heights.get(), data->w, data->h, nullptr,
-                                   0, 0, false);
+    const QRect b = Filter::rotatedBounds(float(degrees), data->heights.get(), data->w, data->h);
     return QSize(b.right() - b.left() + 1, b.bottom() - b.top() + 1);
 }
 

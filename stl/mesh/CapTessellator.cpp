@@ -1,12 +1,14 @@
 #include "stl/mesh/CapTessellator.h"
 
 #include "stl/mesh/ProgressSteps.h"
+#include "stl/mesh/SinglePrecision.h"
 #include "stl/mesh/StlShape.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -601,7 +603,7 @@ private:
 // A corner as a binary file holds it.
 P written(const P& p)
 {
-    return P(double(float(p.x)), double(float(p.y)), double(float(p.z)));
+    return inSingle(p);
 }
 
 // The corners of a loop, in the order given, less those that become one
@@ -647,6 +649,63 @@ std::vector<int> withoutCollapses(const std::vector<int>& loop, const std::vecto
     return std::vector<int>(ring.begin(), ring.end());
 }
 
+// Ear clipping leaves a triangle on one line where a corner of the
+// outline lies on the straight line between its neighbours as written
+// (outlines sampled from curves have many): its middle corner is then split
+// into the triangle across its long side, which keeps every edge it had.
+// Triangles of two corners at one point are left: the file leaves them out.
+void splitFlatTriangles(std::vector<std::array<int, 3>>* triangles, const std::vector<P>& flat)
+{
+    auto& tris = *triangles;
+    auto at = [&](int i) -> const P& { return flat[size_t(i)]; };
+    auto flatOnLine = [&](const std::array<int, 3>& t) {
+        const P &a = at(t[0]), &b = at(t[1]), &c = at(t[2]);
+        if ((a.x == b.x && a.y == b.y) || (b.x == c.x && b.y == c.y) || (c.x == a.x && c.y == a.y))
+            return false;
+        return (b.x - a.x) * (c.y - a.y) == (b.y - a.y) * (c.x - a.x);
+    };
+    std::map<std::pair<int, int>, size_t> byEdge;
+    for (size_t k = 0; k < tris.size(); ++k)
+        for (int i = 0; i < 3; ++i)
+            byEdge[{tris[k][size_t(i)], tris[k][size_t((i + 1) % 3)]}] = k;
+    for (size_t round = 0; round < tris.size() + 8; ++round) {
+        bool changed = false;
+        for (size_t k = 0; k < tris.size(); ++k) {
+            if (!flatOnLine(tris[k]))
+                continue;
+            // The middle corner: the one between the other two.
+            int mid = 0;
+            for (int i = 0; i < 3; ++i) {
+                const P &p = at(tris[k][size_t((i + 2) % 3)]), &m = at(tris[k][size_t(i)]), &q = at(tris[k][size_t((i + 1) % 3)]);
+                if ((m.x - p.x) * (q.x - m.x) + (m.y - p.y) * (q.y - m.y) > 0)
+                    mid = i;
+            }
+            const int a = tris[k][size_t((mid + 2) % 3)], m = tris[k][size_t(mid)], b = tris[k][size_t((mid + 1) % 3)];
+            const auto across = byEdge.find({a, b});
+            if (across == byEdge.end())
+                continue;
+            const size_t n = across->second;
+            int x = -1;
+            for (int v : tris[n])
+                if (v != a && v != b)
+                    x = v;
+            if (x < 0)
+                continue;
+            for (size_t t : {k, n})
+                for (int i = 0; i < 3; ++i)
+                    byEdge.erase({tris[t][size_t(i)], tris[t][size_t((i + 1) % 3)]});
+            tris[k] = {a, m, x};
+            tris[n] = {m, b, x};
+            for (size_t t : {k, n})
+                for (int i = 0; i < 3; ++i)
+                    byEdge[{tris[t][size_t(i)], tris[t][size_t((i + 1) % 3)]}] = t;
+            changed = true;
+        }
+        if (!changed)
+            break;
+    }
+}
+
 } // namespace
 
 QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, int32_t tag, ProgressShare* share)
@@ -667,8 +726,10 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
         }
 
     // The corners as written: the clipping works there.
-    std::vector<P> flat(points.size());
-    std::transform(points.begin(), points.end(), flat.begin(), written);
+    std::vector<P> flat;
+    flat.reserve(points.size());
+    for (const P& p : points)
+        flat.push_back(written(p));
 
     QList<StlFile::Facet> out;
     std::vector<std::array<int, 3>> triangles;
@@ -705,6 +766,7 @@ QList<StlFile::Facet> triangulate(const QList<QList<Point3d<double>>>& loops, in
         }
         if (outer >= 0 && !clipper.clip(outer, &triangles))
             return {};
+        splitFlatTriangles(&triangles, flat);
         const Point3d<double> normal(0, 0, mirror);
         for (const auto& t : triangles) {
             StlFile::Facet f;

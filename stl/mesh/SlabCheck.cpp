@@ -1,5 +1,6 @@
 #include "stl/mesh/SlabCheck.h"
 
+#include "stl/mesh/SinglePrecision.h"
 #include "stl/mesh/StlShape.h"
 
 #include <QLocale>
@@ -14,7 +15,7 @@ using P = Point3d<double>;
 
 P single(const P& p)
 {
-    return P(double(float(p.x)), double(float(p.y)), double(float(p.z)));
+    return inSingle(p);
 }
 
 QString shortest(double v)

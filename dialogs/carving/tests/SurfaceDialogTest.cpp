@@ -497,6 +497,15 @@ TEST_F(SurfaceDialogTest, ABusyCollectionIsSaidBusyAndTriedAgain)
         << boxes.shown[0].text.toStdString();
     EXPECT_FALSE(boxes.shown[0].text.contains(QStringLiteral("missing or corrupted")));
     EXPECT_TRUE(d.materialsAvailable());
+    // Nothing stored is chosen: Save has nothing to write and is not offered.
+    EXPECT_TRUE(rowNames(d.colWidget->itemList).isEmpty());
+    EXPECT_FALSE(d.current()->isValid());
+    EXPECT_FALSE(d.saveButton->isEnabled());
+    // The note under the list says why it is empty.
+    auto* note = d.colWidget->findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("busy"))) << note->text().toStdString();
     ASSERT_TRUE(d.cloneButton->isEnabled());
     QTest::mouseClick(d.cloneButton, Qt::LeftButton);
     ASSERT_EQ(boxes.shown.size(), 2);
@@ -510,6 +519,10 @@ TEST_F(SurfaceDialogTest, ABusyCollectionIsSaidBusyAndTriedAgain)
     EXPECT_EQ(boxes.shown.size(), 2);
     EXPECT_EQ(stored(), QStringList({"Pine 0.02", "Default 0.015625"}));
     EXPECT_EQ(d.current()->name(), QStringLiteral("Default"));
+    // The list is filled now, and its note of the busy file has gone.
+    EXPECT_EQ(rowNames(d.colWidget->itemList), QStringList({"Default", "Pine"}));
+    EXPECT_FALSE(note->isVisible()) << note->text().toStdString();
+    EXPECT_FALSE(d.saveButton->isEnabled()) << "nothing edited yet";
 
     // An edit, saved while another program writes: said, kept, saved later.
     d.octaveSpinBox->setFocus();

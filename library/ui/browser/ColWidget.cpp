@@ -626,6 +626,10 @@ void ColWidget::modifyCurrent()
 
 bool ColWidget::scanMaterialCollection()
 {
+    // The note under the list says what this scan met, not an earlier one
+    // (a busy file read since).
+    m_problems.clear();
+    m_busySeen = false;
     const bool noStop = false;
     m_filling = true;
     itemList->clear();

@@ -237,6 +237,35 @@ TEST(ProjectRecord, SizesOutsideTheLimitsFail)
     }
 }
 
+// A project holding a constraint its points do not meet (two horizontal
+// distances between the same two points that disagree: no move meets
+// both) opens with that one unapplied and named for the user, and saves it
+// back: the bytes come back the same, load after load, and no point moves.
+TEST(ProjectRecord, AConstraintNotMetIsKeptNamedAndSavedAgain)
+{
+    Sample s = makeSample();
+    Vertex* a = s.shape->vertices().at(0);
+    Vertex* b = s.shape->vertices().at(1);
+    ASSERT_EQ(double(b->x()) - double(a->x()), 40.0);
+    (new DistanceCons(a, b, ConsValue::global(Dim(40), true), Constraint::X, nullptr))->activate(SolveNone, nullptr);
+    (new DistanceCons(a, b, ConsValue::global(Dim(55), true), Constraint::X, nullptr))->activate(SolveNone, nullptr);
+    const QByteArray first = encode(*s.board);
+    QByteArray bytes = first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QString error;
+        auto back = decode(bytes, &error);
+        ASSERT_TRUE(back) << qPrintable(error);
+        ASSERT_EQ(back->notices().size(), 1);
+        const Notice& n = back->notices()[0];
+        EXPECT_EQ(n.title, QStringLiteral("Constraints Not Applied"));
+        // Named by kind and first point, in inches: 100 / 128 = 0.78.
+        EXPECT_TRUE(n.text.endsWith(QStringLiteral(":\nHorizontal distance from (0.78, 0.78)"))) << qPrintable(n.text);
+        bytes = encode(*back);
+        EXPECT_EQ(bytes, first);
+    }
+}
+
 TEST(ProjectRecord, SavingTwiceIntoOneStreamWritesTheTagOnly)
 {
     initStandardBits();

@@ -2,6 +2,9 @@
 #include "relief/pattern/Pattern.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace {
@@ -294,4 +297,84 @@ TEST(PatternBlend, CombineAndNormals)
     EXPECT_DOUBLE_EQ(n.x, 0.0);
     EXPECT_EQ(flat.getNormal(0, 1), QelMath::Vector3d());
     EXPECT_EQ(make(3, 3, Map(9, 0)).getNormal(1, 1), QelMath::Vector3d());
+}
+
+// The measure of a rotation (what rotateDim sizes a turned relief's box by)
+// against the filter's own cell-by-cell measure, on maps whose non-zero
+// cells touch the edges or not, with holes, lines and lone cells, at every
+// whole angle.
+TEST(RotatedBounds, EqualsTheFiltersMeasure)
+{
+    struct Case
+    {
+        const char* name;
+        int w, h;
+        Map m;
+    };
+    std::mt19937 rng(7);
+    auto blobs = [&](int w, int h) {
+        Map m(size_t(w) * h, 0);
+        for (int b = 0; b < 3; ++b) {
+            const int cx = int(rng() % w), cy = int(rng() % h), r = 1 + int(rng() % 6);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
+                        m[size_t(y) * w + x] = uint16_t(1 + rng() % 16384);
+        }
+        return m;
+    };
+    auto ring = [](int w, int h) {
+        Map m(size_t(w) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+                const double r = dx * dx + dy * dy;
+                if (r > 0.5 && r < 1)
+                    m[size_t(y) * w + x] = uint16_t(1 + (x * 37 + y * 11) % 9000);
+            }
+        return m;
+    };
+    auto lone = [](int w, int h, int x, int y, uint16_t v) {
+        Map m(size_t(w) * h, 0);
+        m[size_t(y) * w + x] = v;
+        return m;
+    };
+    const std::vector<Case> cases = {
+        {"full", 23, 11, Map(23 * 11, 5000)},
+        {"blobs", 37, 21, blobs(37, 21)},
+        {"blobs tall", 9, 40, blobs(9, 40)},
+        {"ring", 31, 19, ring(31, 19)},
+        {"corner cell", 12, 8, lone(12, 8, 11, 7, 16384)},
+        {"low cell", 12, 8, lone(12, 8, 0, 0, 1)},
+        {"middle cell", 13, 9, lone(13, 9, 6, 4, 3)},
+        {"row", 30, 1, Map(30, 200)},
+        {"one", 1, 1, Map(1, 9)},
+        {"empty", 10, 6, Map(60, 0)},
+    };
+    for (const Case& c : cases)
+        for (int degrees = -45; degrees < 360; ++degrees) {
+            const QRect want = Filter::rotate(float(degrees), c.m.data(), c.w, c.h, nullptr, 0, 0, false);
+            ASSERT_EQ(Filter::rotatedBounds(float(degrees), c.m.data(), c.w, c.h), want)
+                << c.name << " at " << degrees;
+        }
+    // One large enough to be measured on several threads, against the
+    // rotated map itself.
+    const int w = 700, h = 450;
+    const Map big = ring(w, h);
+    const int g = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
+    Map out(size_t(g) * g);
+    for (int degrees : {0, 17, 90, 133, 270}) {
+        const QRect want = Filter::rotate(float(degrees), big.data(), w, h, out.data(), g, g, false);
+        int left = g, right = -1, top = -1, bottom = -1;
+        for (int y = 0; y < g; ++y)
+            for (int x = 0; x < g; ++x)
+                if (out[size_t(y) * g + x]) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        EXPECT_EQ(want, QRect(QPoint(left, top), QPoint(right, bottom))) << degrees;
+        EXPECT_EQ(Filter::rotatedBounds(float(degrees), big.data(), w, h), want) << degrees;
+    }
 }

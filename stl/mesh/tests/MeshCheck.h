@@ -2,6 +2,7 @@
 // Test helpers for meshes: a closed sphere and ring of any size, the area of
 // a section and of its caps, and the count of edges that keep a mesh from
 // being a closed solid.
+#include "stl/mesh/SinglePrecision.h"
 #include "stl/mesh/StlShape.h"
 
 #include <cmath>
@@ -174,7 +175,7 @@ struct AsWritten
 inline AsWritten asWritten(const stl::StlShape& slab)
 {
     using P = Point3d<double>;
-    auto single = [](const P& p) { return P(double(float(p.x)), double(float(p.y)), double(float(p.z))); };
+    auto single = [](const P& p) { return stl::inSingle(p); };
     stl::StlShape w;
     for (const stl::StlFile::Facet& f : slab.facets) {
         const P a = single(f.corner1), b = single(f.corner2), c = single(f.corner3);

@@ -541,9 +541,8 @@ TEST(StlSlice, SlabsAreJudgedByTheVolumeTheyEnclose)
         StlShape written;
         for (const StlFile::Facet& f : slab.facets)
             if (!StlShape::vanishesInFile(f))
-                meshcheck::addFacet(written, P(float(f.corner1.x), float(f.corner1.y), float(f.corner1.z)),
-                                    P(float(f.corner2.x), float(f.corner2.y), float(f.corner2.z)),
-                                    P(float(f.corner3.x), float(f.corner3.y), float(f.corner3.z)));
+                meshcheck::addFacet(written, stl::inSingle(f.corner1), stl::inSingle(f.corner2),
+                                    stl::inSingle(f.corner3));
         EXPECT_NEAR(meshcheck::volume(written, P(0, 0, 0)), c.volume, 1e-9) << c.what;
     }
     EXPECT_EQ(stl::emptySlabReason({10 - 1e-8}, 1, cube),

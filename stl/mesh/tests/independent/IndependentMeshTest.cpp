@@ -468,19 +468,23 @@ std::vector<StlShape> slabsOf(const StlShape& mesh, const std::vector<double>& p
 // the bottom and top slabs reach the mesh's own bottom and top, and each
 // slab's volume is that of an independent clip of the mesh, within
 // `relative` of it. The planes lie away from every corner.
+// With `asked` (the heights asked for, when the slabs were written at
+// `planes`, the heights single precision holds), the volumes are a clip's
+// at the heights asked for, within what moving each cut from the height
+// asked to the height written changes: the larger of its sections at the
+// two heights times the move.
 void expectSlabsHoldTheMesh(const StlShape& mesh, const std::vector<double>& planes,
-                            const std::vector<StlShape>& slabs, const std::string& what, double relative = 1e-6)
+                            const std::vector<StlShape>& slabs, const std::string& what, double relative = 1e-6,
+                            const std::vector<double>* asked = nullptr)
 {
     const std::set<Corner> original = cornersOf(mesh);
     std::set<Corner> kept;
     int moved = 0;
     for (const StlShape& slab : slabs)
         for (const Corner& c : cornersOf(slab)) {
-            if (std::find(planes.begin(), planes.end(), std::get<2>(c)) != planes.end())
-                continue;
             if (original.count(c))
                 kept.insert(c);
-            else
+            else if (std::find(planes.begin(), planes.end(), std::get<2>(c)) == planes.end())
                 ++moved;
         }
     EXPECT_EQ(moved, 0) << what << ": corners of the slabs that are no corner of the mesh";
@@ -492,13 +496,25 @@ void expectSlabsHoldTheMesh(const StlShape& mesh, const std::vector<double>& pla
     for (size_t i = 0; i < slabs.size(); ++i) {
         const double z1 = i == 0 ? StlShape::Below : planes[i - 1];
         const double z2 = i + 1 == slabs.size() ? StlShape::Above : planes[i];
-        const double clipped = meshcheck::clippedVolume(mesh, z1, z2, o);
+        double slack = 0;
+        double a1 = z1, a2 = z2;
+        if (asked) {
+            for (size_t k : {i - 1, i})
+                if (k < planes.size())
+                    slack += std::max(meshcheck::sectionArea(mesh, (*asked)[k]), meshcheck::sectionArea(mesh, planes[k]))
+                             * std::abs(planes[k] - (*asked)[k]);
+            a1 = i == 0 ? StlShape::Below : (*asked)[i - 1];
+            a2 = i + 1 == slabs.size() ? StlShape::Above : (*asked)[i];
+        }
+        const double clipped = meshcheck::clippedVolume(mesh, a1, a2, o);
         const double v = meshcheck::volume(slabs[i], o);
         EXPECT_GT(clipped, 0) << what << " slab " << i + 1;
-        EXPECT_NEAR(v / clipped, 1, relative) << what << " slab " << i + 1 << ": " << v << " against " << clipped;
+        EXPECT_NEAR(v / clipped, 1, relative + 1.01 * slack / clipped)
+            << what << " slab " << i + 1 << ": " << v << " against " << clipped;
         total += v;
     }
-    EXPECT_NEAR(total / meshcheck::volume(mesh, o), 1, relative) << what;
+    if (!asked)
+        EXPECT_NEAR(total / meshcheck::volume(mesh, o), 1, relative) << what;
 }
 
 } // namespace
@@ -648,5 +664,131 @@ TEST(IndependentMeshes, ToolNeverWritesAnEmptySlab)
             EXPECT_TRUE(error.isEmpty()) << what << " " << name.toStdString() << ": " << error.toStdString();
             EXPECT_GT(slab.facets.size(), 0) << what << " " << name.toStdString();
         }
+    }
+}
+
+namespace {
+
+// The slabs stltool writes of a file cut at the heights, read again.
+std::vector<StlShape> toolSlabs(const QString& file, const std::vector<double>& planes, const QTemporaryDir& dir,
+                                QString* failure)
+{
+    QStringList args = {file, QStringLiteral("slice")};
+    for (double z : planes)
+        args << QString::number(z, 'g', 17);
+    args << dir.filePath(QStringLiteral("t"));
+    QProcess p;
+    p.start(qEnvironmentVariable("QEL_STLTOOL"), args);
+    std::vector<StlShape> out;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        *failure = QString::fromLocal8Bit(p.readAllStandardError());
+        return out;
+    }
+    for (size_t k = 1; k <= planes.size() + 1; ++k) {
+        QString error;
+        out.push_back(StlShape::readFile(dir.filePath(QStringLiteral("t%1.stl").arg(k)), nullptr, &error));
+        if (!error.isEmpty())
+            *failure = error;
+    }
+    return out;
+}
+
+void expectCleanAsWritten(const StlShape& slab, const std::string& what)
+{
+    const meshcheck::AsWritten w = meshcheck::asWritten(slab);
+    EXPECT_GT(w.facets, 0) << what;
+    EXPECT_EQ(w.zeroArea, 0) << what << ": facets of no area as written";
+    EXPECT_EQ(w.crowded, 0) << what << ": edges of more than two facets as written";
+    EXPECT_EQ(w.notTwo, 0) << what << ": edges not of two facets as written";
+    EXPECT_EQ(w.unpaired, 0) << what;
+}
+
+} // namespace
+
+// Meshes far from the origin in z (a sphere openscad made at z = 10^6, where
+// single precision keeps heights to 1/16, and a ring at 5 * 10^6, to 1/2):
+// cut at heights that round to no corner's, no corner moves and the slabs'
+// volumes are an independent clip's; cut by stltool at heights that do
+// round to a ring of corners (5000003.1 rounds to 5000003, where a ring
+// lies), the slabs as written keep every corner of the mesh as the file
+// holds it, reach its own bottom and top, and their volumes are the clip's
+// at the heights as written, within what single precision at the cut
+// points' x and y allows.
+TEST(IndependentMeshes, MeshesFarFromTheOriginInZKeepTheirCorners)
+{
+    NEED_MESH("sphere-z1e6.stl");
+    NEED_MESH("torus-z5e6.stl");
+    struct Case
+    {
+        const char* file;
+        std::vector<double> planes;
+    } cases[] = {
+        {"sphere-z1e6.stl", {999981.03, 1000000.02, 1000019.51}},
+        {"torus-z5e6.stl", {5000001.6, 5000002.4, 5000005.6}},
+    };
+    for (const Case& c : cases) {
+        const StlShape mesh = readMesh(QLatin1String(c.file));
+        ASSERT_GT(mesh.facets.size(), 1000) << c.file;
+        for (const Corner& corner : cornersOf(mesh))
+            for (double z : c.planes)
+                ASSERT_NE(float(std::get<2>(corner)), float(z)) << c.file << ": a corner rounds to " << z;
+        expectSlabsHoldTheMesh(mesh, c.planes, slabsOf(mesh, c.planes), c.file, 1e-9);
+    }
+    const QString tool = qEnvironmentVariable("QEL_STLTOOL");
+    if (tool.isEmpty())
+        GTEST_SKIP() << "no stltool given (QEL_STLTOOL)";
+    struct ToolCase
+    {
+        const char* file;
+        std::vector<double> planes;
+    } toolCases[] = {
+        {"torus-z5e6.stl", {5000003.1, 5000005, 5000007.7}},
+        {"sphere-z1e6.stl", {999981.03, 1000000.02, 1000019.51}},
+    };
+    for (const ToolCase& c : toolCases) {
+        QTemporaryDir dir;
+        QString failure;
+        const QString file = QDir(meshDir()).filePath(QLatin1String(c.file));
+        const std::vector<StlShape> slabs = toolSlabs(file, c.planes, dir, &failure);
+        ASSERT_TRUE(failure.isEmpty()) << c.file << ": " << failure.toStdString();
+        std::vector<double> written;
+        for (double z : c.planes)
+            written.push_back(double(float(z)));
+        const StlShape mesh = readMesh(QLatin1String(c.file));
+        expectSlabsHoldTheMesh(mesh, written, slabs, std::string("stltool's slabs of ") + c.file, 1e-6, &c.planes);
+        for (size_t k = 0; k < slabs.size(); ++k)
+            expectCleanAsWritten(slabs[k], std::string(c.file) + " slab " + std::to_string(k + 1));
+    }
+}
+
+// Every slab written of openscad's meshes, at the origin and far from it, is
+// a clean closed solid as written: no facet of no area, no edge of more or
+// fewer than two facets. The letters are cut half way up their 5 mm (where
+// their outlines have many nearly straight runs of corners); the terrain at
+// survey coordinates, the sphere at x = 10^6 and the meshes far out in z
+// between and beside their corners.
+TEST(IndependentMeshes, WrittenSlabsAreCleanClosedSolids)
+{
+    NEED_MESH("terrain-utm.stl");
+    struct Case
+    {
+        const char* file;
+        std::vector<double> planes;
+    } cases[] = {
+        {"text.stl", {2.5}},
+        {"terrain-utm.stl", {120.005, 251.305, 380.005}},
+        {"terrain-utm.stl", {100.5, 200.25, 300.125}},
+        {"sphere-far.stl", {-19.86, 0.005, 19.86}},
+        {"sphere-z1e6.stl", {999981.03, 1000000.02, 1000019.51}},
+        {"torus-z5e6.stl", {5000003.1, 5000005, 5000007.7}},
+    };
+    for (const Case& c : cases) {
+        if (!QFile::exists(QDir(meshDir()).filePath(QLatin1String(c.file))))
+            continue; // no font for the letters
+        const StlShape mesh = readMesh(QLatin1String(c.file));
+        const std::vector<StlShape> slabs = slabsOf(mesh, c.planes);
+        for (size_t k = 0; k < slabs.size(); ++k)
+            expectCleanAsWritten(slabs[k], std::string(c.file) + " at " + std::to_string(c.planes.front()) + ", slab "
+                                               + std::to_string(k + 1));
     }
 }
