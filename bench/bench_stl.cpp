@@ -30,6 +30,7 @@
 #include "bench/BenchFigures.h"
 #include "bench/OpenGlBenchMain.h"
 #include "foundation/runtime/FreeMemory.h"
+#include "library/ui/dialogs/SaveItemDialog.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/SampleBuffers.h"
 #include "stl/mesh/StlShape.h"
@@ -228,9 +229,64 @@ void BM_WindowReadShowCutFinish(benchmark::State& state)
     }
 }
 
+// BM_WindowFinishFavorites: a 40 cm ball of about 10^6 triangles in a
+// millimetre file (reliefs of about 2018 x 2018 samples at 128 per inch)
+// taken through the wizard and finished into the favourites, the mode the
+// last page proposes. "finish_block_ms" is the longest the window's thread
+// went without handling its events through Finish, "block_ms" over the
+// whole run; "finish_peak_mib" the peak resident memory through Finish
+// over the resident memory before it and "peak_resident_bytes_per_facet"
+// the peak resident memory of the run over what the process held before
+// the reading, a triangle: both read from /proc/self/status, so they count
+// every map the process holds, the pool's height maps included.
+void BM_WindowFinishFavorites(benchmark::State& state)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !GLWin::hasOpenGL()) {
+        state.SkipWithError("needs an X server with OpenGL (run under xvfb-run -a)");
+        return;
+    }
+    const int64_t n = state.range(0);
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("ball.stl"));
+    {
+        const int slices = 1000;
+        meshcheck::uvSphere(int(n / (2 * slices)) + 1, slices, 200.0).saveBinary(big, nullptr);
+    }
+    const QString warm = windowMesh(dir, 80000);
+    for (auto _ : state) {
+        wizardtest::Scripted scripted;
+        SaveItemDialog::favoritesOverride() = dir.filePath(QStringLiteral("favorites.mpn"));
+        const wizardflow::Figures cold = throughWindow(scripted, warm, dir.filePath(QStringLiteral("warm")));
+        QTest::qWait(50);
+        stl::StlImportWizard w(stl::StlImportWizard::StlMode);
+        w.show();
+        if (!QTest::qWaitForWindowExposed(&w)) {
+            state.SkipWithError("the wizard was not shown");
+            return;
+        }
+        const wizardflow::Figures f = wizardflow::readShowAndCut(w, scripted, big, 600000, QString(), true);
+        SaveItemDialog::favoritesOverride().clear();
+        if (!cold.finished || !f.finished) {
+            state.SkipWithError("the wizard did not read, show, cut and finish the mesh into the favourites");
+            return;
+        }
+        state.counters["load"] = loadAverage();
+        state.SetIterationTime(f.readMs / 1e3);
+        state.counters["block_ms"] = double(f.longestBlockMs);
+        state.counters["finish_block_ms"] = double(f.finishing.longestBlockMs);
+        state.counters["finish_ticks"] = double(f.finishing.ticks);
+        state.counters["finish_peak_mib"] = double(f.finishPeakBytes) / (1 << 20);
+        state.counters["peak_resident_bytes_per_facet"] = double(f.peakBytes) / double(n);
+        state.counters["facets"] = double(w.originalShape.facets.size());
+        const SamplePool::Figures pool = samplePool().figures();
+        state.counters["pool_kept_mib"] = double(pool.freeBytes) / (1 << 20);
+    }
+}
+
 } // namespace
 
 // First, before the other benchmarks hold meshes of their own.
+BENCHMARK(BM_WindowFinishFavorites)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_WindowReadShowCutFinish)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_MemoryCopy)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK_CAPTURE(BM_Read, binary, false)
