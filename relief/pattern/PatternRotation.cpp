@@ -811,11 +811,6 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
         [&](int, int index) {
             using Run = SteppedFloat::Run;
             std::vector<Run> ru, rv;
-            auto runAt = [](const std::vector<Run>& runs, int i) {
-                return std::upper_bound(runs.begin(), runs.end(), i,
-                                        [](int x, const Run& r) { return x < r.first; })
-                       - 1;
-            };
             for (int row = index * band; row < std::min(n, (index + 1) * band); ++row) {
                 const SteppedFloat* along[2] = {&alongU, &alongV};
                 const float start[2] = {us[size_t(row)], vs[size_t(row)]};
@@ -828,8 +823,18 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
                               heldInterval(ru, n, float(l1 + 1), [l1](float x) { return int(x) <= l1; }))),
                     meet(heldInterval(rv, n, float(m0), [m0](float x) { return int(x) >= m0; }),
                          heldInterval(rv, n, float(m1 + 1), [m1](float x) { return int(x) <= m1; })));
+                // The runs holding column i, moved from the last column's.
+                size_t iu = 0, iv = 0;
                 auto cell = [&](int i) {
-                    return rotatedCell(source, w, h, runAt(ru, i)->at(i), runAt(rv, i)->at(i), false);
+                    while (iu + 1 < ru.size() && ru[iu + 1].first <= i)
+                        ++iu;
+                    while (iu > 0 && ru[iu].first > i)
+                        --iu;
+                    while (iv + 1 < rv.size() && rv[iv + 1].first <= i)
+                        ++iv;
+                    while (iv > 0 && rv[iv].first > i)
+                        --iv;
+                    return rotatedCell(source, w, h, ru[iu].at(i), rv[iv].at(i), false);
                 };
                 int first = live.first;
                 while (first < live.second && cell(first) == 0)

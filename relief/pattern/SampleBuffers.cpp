@@ -106,8 +106,7 @@ size_t SamplePool::bound() const
 
 SamplePool::Block SamplePool::pick(size_t bytes)
 {
-    // The smallest block that holds bytes (cut down, it maps nothing
-    // fresh), else the largest that holds half of them (extended, only what
+    // The smallest block that holds bytes (whole, it maps nothing fresh), else the largest that holds half of them (extended, only what
     // it lacks is fresh); of equals the newest, the one most likely still
     // in the processor's caches.
     size_t best = m_free.size();
@@ -189,8 +188,11 @@ void* SamplePool::take(size_t bytes, bool zero)
     void* at = nullptr;
     size_t used = 0;
     if (kept.at && kept.bytes >= bytes) {
-        if (kept.bytes > bytes)
-            ::munmap(static_cast<char*>(kept.at) + bytes, kept.bytes - bytes);
+        if (kept.bytes > bytes) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_larger[kept.at] = kept.bytes;
+            m_figures.liveBytes += kept.bytes - bytes;
+        }
         at = kept.at;
         used = bytes;
     } else if (kept.at) {
@@ -229,6 +231,10 @@ void SamplePool::give(void* block, size_t bytes)
     bool first = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (const auto larger = m_larger.find(block); larger != m_larger.end()) {
+            bytes = larger->second;
+            m_larger.erase(larger);
+        }
         m_figures.liveBytes -= bytes;
         first = m_free.empty();
         m_free.push_back(Block{block, bytes, now});

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 // Whether maps of a megabyte or more come from the pool at all: under a
@@ -111,9 +112,10 @@ public:
     SamplePool& operator=(const SamplePool&) = delete;
 
     // A block of `bytes`, zero-filled when zero. A kept block within a
-    // factor of two of the size is cut down or extended to it (the smallest
-    // that holds the size, else the largest below it), so that only what it
-    // lacks is mapped fresh; without one a fresh mapping is made. Throws
+    // factor of two of the size serves it whole, or extended to it (the
+    // smallest that holds the size, else the largest below it), so that only
+    // what it lacks is mapped fresh; without one a fresh mapping is made.
+    // Taken and kept bytes count a whole block's. Throws
     // std::bad_alloc when the system has no memory.
     void* take(size_t bytes, bool zero);
     // A block taken with the same size.
@@ -145,6 +147,11 @@ private:
     Options m_options;
     mutable std::mutex m_mutex;
     std::vector<Block> m_free; // oldest first
+    // Taken blocks larger than what their take asked for, by address: a
+    // kept block serves a smaller map whole, so that the next larger map
+    // it serves finds its pages still there (cutting it down and growing
+    // it again mapped them fresh, a fault and a zeroed page each).
+    std::unordered_map<void*, size_t> m_larger;
     size_t m_recent[Window] = {}; // sizes of the last takes
     int m_next = 0;
     Figures m_figures;

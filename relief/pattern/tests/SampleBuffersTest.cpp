@@ -55,7 +55,7 @@ TEST(SamplePool, ReusesAKeptBlockWithinAFactorOfTwo)
     };
     const Case cases[] = {
         {4 * MiB, 4 * MiB, true},  // the same size
-        {4 * MiB, 3 * MiB, true},  // cut down
+        {4 * MiB, 3 * MiB, true},  // served whole
         {4 * MiB, 7 * MiB, true},  // extended
         {4 * MiB, 9 * MiB, false}, // too small: a fresh block
         {4 * MiB, MiB, false},     // too large to cut down to it
@@ -69,9 +69,11 @@ TEST(SamplePool, ReusesAKeptBlockWithinAFactorOfTwo)
             const SamplePool::Figures f = pool.figures();
             EXPECT_EQ(f.reused, c.reused ? 1 : 0) << c.kept << " for " << c.asked;
             EXPECT_EQ(f.taken, 2);
-            EXPECT_EQ(f.liveBytes, c.asked);
+            // A larger block serves the take whole and counts whole.
+            const bool whole = c.reused && c.asked < c.kept;
+            EXPECT_EQ(f.liveBytes, whole ? c.kept : c.asked);
             // Mapped fresh: the first block, then a new one or what an
-            // extended one lacked; a block cut down maps nothing.
+            // extended one lacked; a block served whole maps nothing.
             const bool extended = c.reused && c.asked > c.kept;
             EXPECT_EQ(f.mapped, c.reused && !extended ? 1 : 2) << c.kept << " for " << c.asked;
             EXPECT_EQ(f.mappedBytes, c.kept + (!c.reused ? c.asked : extended ? c.asked - c.kept : 0));
@@ -89,6 +91,13 @@ TEST(SamplePool, ReusesAKeptBlockWithinAFactorOfTwo)
                 EXPECT_TRUE(mapped(first));
             }
             pool.give(again, c.asked);
+            // Given back whole, with the pages of its earlier larger map.
+            const SamplePool::Figures back = pool.figures();
+            EXPECT_EQ(back.liveBytes, 0u);
+            if (whole) {
+                EXPECT_EQ(back.freeBytes, c.kept);
+                EXPECT_TRUE(mapped(static_cast<char*>(first) + c.kept - 4096));
+            }
         }
     }
 }

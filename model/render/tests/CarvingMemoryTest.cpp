@@ -1,0 +1,81 @@
+// The memory of a relief carving's turns: rotated step by step as the
+// program rotates it (the carving's angle command, then the board's render,
+// which places the rotated pattern). The render cache keeps each turn's
+// rotated and fitted maps until it is full, and a kept map's block does not
+// go back to the maps' pool; once the cache is full each turn's maps push
+// out older ones of about their size, and the blocks a turn takes are ones
+// an earlier turn gave back: next to nothing is mapped fresh (a fresh block
+// costs a page fault and a zeroed page for every page a map writes).
+// The turns go from 45 degrees down, so that no turn's maps are larger than
+// the first's.
+#include "foundation/runtime/Cache.h"
+#include "model/board/Board.h"
+#include "model/carving/Carving.h"
+#include "model/cut/Cut.h"
+#include "model/render/BoardRenderer.h"
+#include "relief/pattern/SampleBuffers.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// A w x h relief: a dome over the whole of it.
+Pattern dome(int w, int h)
+{
+    std::vector<uint16_t> cells(size_t(w) * h, 0);
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i) {
+            const double x = (i - w / 2.0) / (w / 2.0), y = (j - h / 2.0) / (h / 2.0);
+            const double r = x * x + y * y;
+            cells[size_t(j) * w + i] = r < 1 ? uint16_t(1 + std::lround(std::sqrt(1 - r) * 3000)) : 0;
+        }
+    Pattern p(QStringLiteral("Dome"), w, h, cells.data());
+    p.setRise(0.25f);
+    return p;
+}
+
+} // namespace
+
+TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
+{
+    if (!mapsFromPool)
+        GTEST_SKIP() << "maps come from the heap in this build";
+    initCaches(); // the program's render cache
+    renderCache->clear();
+    const int w = 1100, h = 700; // 1.5 MB of samples: from the pool
+    Board board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"));
+    board.synchronousRender = true;
+    auto* c = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
+    c->cut->rise = Dim(100);
+    board.render(TopFace, true, nullptr);
+    // Each turn keeps two maps of 1.6 to 3.3 MB in the cache: full after
+    // a dozen turns (it keeps other results too).
+    constexpr int warm = 14, turns = 30;
+    SamplePool::Figures full{};
+    size_t cached = 0;
+    for (int turn = 1; turn <= turns; ++turn) {
+        ASSERT_TRUE(c->setAngle(46 - turn));
+        board.render(TopFace, true, nullptr);
+        const SamplePool::Figures f = samplePool().figures();
+        if (turn < warm)
+            continue;
+        if (turn == warm) {
+            full = f;
+            cached = renderCache->curSize();
+            EXPECT_GT(f.taken, 0);
+            continue;
+        }
+        // The cache's evictions do not come in the order its maps were
+        // made, so now and then a turn's map finds no kept block of its
+        // size: a couple over the turns, against several on every turn
+        // when kept blocks were cut down to each map and grown again.
+        EXPECT_LE(f.mapped - full.mapped, 2) << turn;
+        EXPECT_LE((f.taken - full.taken) - (f.reused - full.reused), 2) << turn;
+        // Each turn rotated afresh (a store and the rotated map at least).
+        EXPECT_GE(f.taken - full.taken, 2 * (turn - warm)) << turn;
+    }
+    // The cache was full by then: what it keeps no longer grows.
+    EXPECT_GT(cached, renderCache->maxSize() / 2);
+}
