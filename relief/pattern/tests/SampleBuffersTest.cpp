@@ -360,9 +360,10 @@ TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
         void* b = filled(pool, 5 * MiB, 2);
         pool.give(a, 3 * MiB);
         pool.give(b, 5 * MiB);
+        // The pool's own figures, not the addresses: once given back to the
+        // system an address may be mapped again at once by another thread.
         EXPECT_TRUE(waitFor([&] { return pool.figures().freeBlocks == 0; })) << round;
-        EXPECT_FALSE(mapped(a));
-        EXPECT_FALSE(mapped(b));
+        EXPECT_EQ(pool.figures().freeBytes, 0u) << round;
     }
     if (!mapsFromPool)
         return;
@@ -373,7 +374,6 @@ TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
     }
     EXPECT_TRUE(mapped(at));
     EXPECT_TRUE(waitFor([] { return samplePool().figures().freeBytes == 0; }));
-    EXPECT_FALSE(mapped(at));
 }
 
 namespace {
