@@ -188,6 +188,22 @@ struct Span
     qint64 height() const { return bottom - top; }
 };
 
+// The depth scale the canvas takes from its last layer (what 16384 stands
+// for at that layer's rise and depth), held to what the record may say.
+bool depthScaleFits(Fio* f, const Record& measured)
+{
+    const Pattern::Data* d = measured.layers.empty() ? nullptr : measured.layers.back().pattern.data;
+    if (!d || d->depth <= 0)
+        return true;
+    const double scale = double(Pattern::MaxHeight) * d->rise / d->depth;
+    if (Pattern::riseFault(scale).isEmpty())
+        return true;
+    return fail(f, QStringLiteral("The artwork's depth scale, %1 (the last layer's rise %2 at its depth %3), is not "
+                                  "a height in inches (0 to %4).")
+                       .arg(QString::number(scale), QString::number(d->rise), QString::number(d->depth),
+                            QString::number(Pattern::MaxRise)));
+}
+
 // The canvas the measured layers make (a map the editor allocates whole):
 // each side at most a stored map's, all of it within the bound, and near
 // enough to the origin for its coordinates to fit an int.
@@ -285,7 +301,8 @@ bool readRecord(Fio* f, Record& out, const ReadControl& control)
     f->setMeasureOnly(true);
     const bool checked = readPass(f, measured, control, start, total, true);
     f->setMeasureOnly(false);
-    if (!checked || !canvasFits(f, measured, control) || !fits(f, measured, control))
+    if (!checked || !depthScaleFits(f, measured) || !canvasFits(f, measured, control) ||
+        !fits(f, measured, control))
         return false;
     // The same bytes again, decoded this time: the tags the first pass gave
     // the shared records are given anew.

@@ -164,3 +164,12 @@ void burnFirmwareOnCard(const QString& path)
     burnChosenFirmware(nullptr, path);
     flash_unmount();
 }
+
+void refuseHandOversWhileQuitting(IpcRequestQueue* queue)
+{
+    if (!queue) {
+        ShellWindow::setQuitListener(nullptr);
+        return;
+    }
+    ShellWindow::setQuitListener([queue](bool underWay) { queue->setRefusing(underWay); });
+}

@@ -18,6 +18,10 @@ public:
     void userNotify() override;
 };
 
+// Has `queue` refuse hand-overs while the main window's quit is under way
+// (ShellWindow::quitUnderWay); null stops that.
+void refuseHandOversWhileQuitting(IpcRequestQueue* queue);
+
 // Installs a collection into the library folder; false only when the file
 // is no collection. A failed copy is shown ("Import Failed").
 bool importCollection(const QString& path);

@@ -463,10 +463,14 @@ bool MainForm::eventFilter(QObject* watched, QEvent* event)
 
 void MainForm::closeEvent(QCloseEvent* event)
 {
+    // From here a later start's files are refused rather than opened
+    // behind the questions below, only to close with the window unseen.
+    ShellWindow::quitUnderWay(true);
     // Each changed document is asked about first; a cancel keeps it all.
     for (QWidget* w : m_windows->list()) {
         if (!m_documents->promptSave(m_windows->views().getViewArea(w))) {
             event->ignore();
+            ShellWindow::quitUnderWay(false);
             return;
         }
     }

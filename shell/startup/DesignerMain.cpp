@@ -278,6 +278,7 @@ int compileOnly(ShellWindow* window, const StartupDecision& decision)
 // files that were never opened.
 void refuseFurtherRequests()
 {
+    refuseHandOversWhileQuitting(nullptr);
     stopIpcServer();
     if (ipcQueue) {
         ipcQueue->setHandler(nullptr);
@@ -297,6 +298,9 @@ int runInteractive(QApplication& app, ShellWindow* window, const StartupDecision
     ShellRequestHandler handler;
     ipcQueue->setHandler(&handler);
     ipcQueue->startPolling();
+    // A quit begins when the window is asked to close, well before the
+    // event loop returns: from then on later starts are refused.
+    refuseHandOversWhileQuitting(ipcQueue);
     // Without the link a later start opens a window of its own; the user is
     // told why once the window is there.
     if (!ipcServerPtr->problem().isNull())

@@ -3,6 +3,7 @@
 namespace {
 
 ShellWindow* g_window = nullptr;
+ShellWindow::QuitListener g_quitListener;
 
 } // namespace
 
@@ -14,4 +15,15 @@ ShellWindow* ShellWindow::instance()
 void ShellWindow::setInstance(ShellWindow* window)
 {
     g_window = window;
+}
+
+void ShellWindow::setQuitListener(QuitListener listener)
+{
+    g_quitListener = std::move(listener);
+}
+
+void ShellWindow::quitUnderWay(bool underWay)
+{
+    if (g_quitListener)
+        g_quitListener(underWay);
 }

@@ -5,6 +5,7 @@
 // the window only through this interface.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QMainWindow;
 
@@ -39,4 +40,11 @@ public:
     // The window the program runs with; null while none exists.
     static ShellWindow* instance();
     static void setInstance(ShellWindow* window);
+
+    // A quit under way: said by the window when it is asked to close
+    // (true) and when the user cancels that (false). The listener (the
+    // single-instance link, which refuses hand-overs meanwhile) hears each.
+    using QuitListener = std::function<void(bool underWay)>;
+    static void setQuitListener(QuitListener listener);
+    static void quitUnderWay(bool underWay);
 };

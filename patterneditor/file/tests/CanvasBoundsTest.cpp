@@ -267,6 +267,17 @@ TEST(CanvasBounds, ImpossibleHeaderValuesAreRefusedByNameInBothReaders)
         EXPECT_FALSE(artworktest::load(canvas, artworktest::saved(art), &error));
         EXPECT_EQ(error, QStringLiteral("The artwork's depth scale, nan, is not a height in inches (0 to 100)."));
     }
+    // A last layer whose rise and depth make the depth scale 16384 x 0.25 /
+    // 1 = 4096 in: refused, not taken and then written where it is refused.
+    {
+        Pattern steep = withHeader(0.25, 128);
+        steep.data->depth = 1;
+        CanvasEdit canvas;
+        QString error;
+        EXPECT_FALSE(artworktest::load(canvas, artworktest::layersAt({QPoint(0, 0)}, steep), &error));
+        EXPECT_EQ(error, QStringLiteral("The artwork's depth scale, 4096 (the last layer's rise 0.25 at its depth 1), "
+                                        "is not a height in inches (0 to 100)."));
+    }
     // What the writers write opens.
     const Pattern sane = withHeader(0.25, 128);
     CanvasEdit canvas;

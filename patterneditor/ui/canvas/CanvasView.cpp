@@ -125,6 +125,8 @@ CanvasViewport CanvasView::viewport() const
     }
     v.width = m_back.isNull() ? width() : m_back.width();
     v.height = m_back.isNull() ? height() : m_back.height();
+    v.originX = m_canvas->viewOrigin().x();
+    v.originY = m_canvas->viewOrigin().y();
     return v;
 }
 

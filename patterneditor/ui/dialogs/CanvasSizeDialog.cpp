@@ -1,8 +1,11 @@
 #include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
 
 #include "patterneditor/canvas/CanvasEdit.h"
+#include "patterneditor/file/ArtworkFile.h"
 #include "widgets/FractionEdit.h"
 
+#include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 
 CanvasSizeDialog::CanvasSizeDialog(QWidget* parent, const char* name, bool modal)
@@ -43,7 +46,20 @@ void CanvasSizeDialog::checkSettings()
     auto fits = [](const FractionEdit* box, const FractionEdit* pattern) {
         return box->valid() && box->value() >= pattern->value();
     };
-    buttonOk->setEnabled(fits(widthBox, patWidthBox) && fits(heightBox, patHeightBox));
+    const bool typed = fits(widthBox, patWidthBox) && fits(heightBox, patHeightBox);
+    QString refusal = typed && m_canvas ? m_canvas->sizeRefusal(width(), height()) : QString();
+    if (!refusal.isEmpty() && m_canvas->composite().data) {
+        // The bound in the inches the fields take, at this resolution.
+        const double res = m_canvas->composite().data->resolution;
+        const QLocale english(QLocale::English);
+        refusal += tr(" At %1 samples per inch: at most %2 square inches, %3 in on a side.")
+                       .arg(res)
+                       .arg(english.toString(double(artwork::MaxSamples) / (res * res), 'f', 3),
+                            english.toString(double(Pattern::MaxStoredSide) / res, 'f', 3));
+    }
+    limitLabel->setText(refusal);
+    limitLabel->setVisible(!refusal.isEmpty());
+    buttonOk->setEnabled(typed && refusal.isEmpty());
 }
 
 double CanvasSizeDialog::width() const
@@ -56,16 +72,17 @@ double CanvasSizeDialog::height() const
     return heightBox->value();
 }
 
-bool CanvasSizeDialog::run(CanvasEdit* canvas, QWidget* parent)
+bool CanvasSizeDialog::run(CanvasEdit* canvas, QWidget* parent, QString* why)
 {
     CanvasEdit::SizeInches size;
     if (!canvas || !canvas->sizeInches(size))
         return false;
     CanvasSizeDialog dialog(parent, "canvasSizeDialog", true);
+    dialog.setCanvas(canvas);
     dialog.setPatternSize(size.patternWidth, size.patternHeight);
     dialog.setWidth(size.canvasWidth);
     dialog.setHeight(size.canvasHeight);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    return canvas->editSize(dialog.width(), dialog.height());
+    return canvas->editSize(dialog.width(), dialog.height(), why);
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The canvas-size dialog: shows the pattern's size (read-only) and takes a
-// canvas size no smaller than it. run() is the Canvas Size command.
+// canvas size no smaller than it and within the bounds of the canvas (what
+// the editor can open again), saying why when it is not. run() is the
+// Canvas Size command.
 #include "patterneditor/ui/dialogs/VCanvasSizeDialog.h"
 
 class CanvasEdit;
@@ -19,14 +21,21 @@ public:
     double width() const;
     double height() const;
     void setPatternSize(double width, double height);
+    // The canvas whose bounds a size typed is held to.
+    void setCanvas(const CanvasEdit* canvas) { m_canvas = canvas; }
 
     // Shows the canvas's sizes and, on OK, pads the canvas out to the
     // entered size (one undo step). False when cancelled, when the canvas
-    // has no samples, or when the size did not grow.
-    static bool run(CanvasEdit* canvas, QWidget* parent);
+    // has no samples, or when the size did not grow; also when the canvas
+    // could not take it (memory ran out): *why says so.
+    static bool run(CanvasEdit* canvas, QWidget* parent, QString* why = nullptr);
 
 public slots:
     // OK only while both canvas sizes are numbers no smaller than the
-    // pattern's (the fields' own check admits any positive number).
+    // pattern's (the fields' own check admits any positive number) and the
+    // canvas may take them; otherwise the limit line says why.
     virtual void checkSettings();
+
+private:
+    const CanvasEdit* m_canvas = nullptr;
 };

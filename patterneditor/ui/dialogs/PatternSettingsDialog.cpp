@@ -133,7 +133,7 @@ void PatternSettingsDialog::help()
         hooks->showHelpTopic(HelpTopic);
 }
 
-bool PatternSettingsDialog::run(CanvasEdit* canvas, QWidget* parent)
+bool PatternSettingsDialog::run(CanvasEdit* canvas, QWidget* parent, QString* why)
 {
     PatternSettings before;
     if (!canvas || !readSettings(*canvas, before))
@@ -142,6 +142,6 @@ bool PatternSettingsDialog::run(CanvasEdit* canvas, QWidget* parent)
     dialog.setSettings(before);
     if (dialog.exec() != QDialog::Accepted)
         return false;
-    applySettings(*canvas, before, dialog.settings(), dialog.depthPercent());
-    return true;
+    applySettings(*canvas, before, dialog.settings(), dialog.depthPercent(), why);
+    return why == nullptr || why->isEmpty();
 }

@@ -39,8 +39,9 @@ public:
 
     // Fills the dialog from the canvas and applies what was accepted: name
     // and description, a changed size and a depth percentage (samples as one
-    // undo step). False when cancelled or the canvas has no height map.
-    static bool run(CanvasEdit* canvas, QWidget* parent);
+    // undo step). False when cancelled or the canvas has no height map, and
+    // when the canvas could not take the size (*why says why).
+    static bool run(CanvasEdit* canvas, QWidget* parent, QString* why = nullptr);
 
 public slots:
     void checkSettings() override;

@@ -50,6 +50,12 @@ VCanvasSizeDialog::VCanvasSizeDialog(QWidget* parent, const char* name, bool mod
     grid->addItem(new QSpacerItem(20, 20, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 4);
     tabWidget->addTab(pieceTab, QString());
     layout->addWidget(tabWidget);
+    limitLabel = new QLabel(this);
+    limitLabel->setObjectName(QStringLiteral("limitLabel"));
+    limitLabel->setWordWrap(true);
+    limitLabel->setStyleSheet(QStringLiteral("color: red"));
+    limitLabel->hide();
+    layout->addWidget(limitLabel);
 
     auto* buttons = new QHBoxLayout();
     buttons->setObjectName(QStringLiteral("Layout1"));

@@ -1,6 +1,7 @@
 #pragma once
 // The form of the canvas-size dialog: the pattern's and the canvas's length
-// and width in inches on one page, OK and Cancel.
+// and width in inches on one page, a line saying why a size cannot be
+// taken, OK and Cancel.
 #include <QDialog>
 
 class FractionEdit;
@@ -26,6 +27,8 @@ public:
     FractionEdit* widthBox;
     QLabel* heightLabel;
     FractionEdit* heightBox;
+    // Why the size typed cannot be taken (hidden while it can).
+    QLabel* limitLabel;
     QPushButton* buttonOk;
     QPushButton* buttonCancel;
 

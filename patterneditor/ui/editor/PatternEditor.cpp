@@ -6,6 +6,7 @@
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/DoubleBox.h"
 #include "foundation/ui/IconSet.h"
+#include "patterneditor/file/ArtworkFile.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/ColorizationDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
@@ -406,9 +407,21 @@ PatternEditor* PatternEditor::launch(const Pattern& pattern, bool modified)
         QelMessageBox::critical(parent, tr("Can't Edit"), tr("Editing vector patterns not yet supported"));
         return nullptr;
     }
+    // A pattern of header values no writer makes, or whose canvas would be
+    // past the editor's bounds (once padded), is refused by name.
+    QString refusal = artwork::patternFault(pattern.data, true);
+    if (refusal.isEmpty())
+        refusal = CanvasEdit().addRefusal(0, 0, pattern);
+    if (!refusal.isEmpty()) {
+        QWidget* parent = s_editor && s_editor->isVisible() ? s_editor
+                          : shell().mainWindow                  ? shell().mainWindow()
+                                                                : nullptr;
+        QelMessageBox::critical(parent, tr("Can't Edit"), refusal);
+        return nullptr;
+    }
     PatternEditor* w = launch();
     EditPane* pane = w->newPane(pattern);
-    pane->canvas()->addPattern(0, 0, pattern);
+    pane->canvas()->addOpenedPattern(pattern);
     pane->canvas()->keepOpenedPattern(pattern);
     w->showPane(pane);
     if (modified) {
@@ -637,8 +650,7 @@ void PatternEditor::updatePane()
         connect(editCutAction, &QAction::triggered, c, [c] { QApplication::clipboard()->setImage(c->editCut()); });
         connect(editCopyAction, &QAction::triggered, c,
                 [c] { QApplication::clipboard()->setImage(c->copyImage()); });
-        connect(editPasteAction, &QAction::triggered, c,
-                [c] { c->pasteImage(QApplication::clipboard()->image()); });
+        connect(editPasteAction, &QAction::triggered, c, [this] { pastePicture(); });
         connect(editSelectAllAction, &QAction::triggered, c, &CanvasEdit::editSelectAll);
         connect(editSelectNoneAction, &QAction::triggered, c, &CanvasEdit::editSelectNone);
         connect(editDeleteAction, &QAction::triggered, c, &CanvasEdit::editDelete);

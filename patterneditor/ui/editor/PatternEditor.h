@@ -130,6 +130,12 @@ public:
     void editSize();
     void settings();
     void diagnostics();
+    // Edit > Paste: the clipboard's picture as a new layer.
+    void pastePicture();
+    // Runs a command that grows the current canvas: a refusal it gives
+    // back (the canvas's bound) or memory running out on the way is told
+    // in a box, and the canvas stays as it was.
+    bool growCanvas(const std::function<bool(QString*)>& command);
     FilterDlg* filterDlg() const { return m_filterDlg; }
     // The colorization dialog: its value re-emitted to every canvas, and
     // whether it allows colours (as the dialog says).

@@ -10,7 +10,12 @@
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 
+#include "foundation/messages/QelMessageBox.h"
+
+#include <QApplication>
+#include <QClipboard>
 #include <QTimer>
+#include <new>
 
 void PatternEditor::buildDialogs()
 {
@@ -41,16 +46,40 @@ void PatternEditor::openFilterDialog(int effect)
     updateToolbars();
 }
 
+bool PatternEditor::growCanvas(const std::function<bool(QString*)>& command)
+{
+    QString why;
+    bool done = false;
+    try {
+        done = command(&why);
+    } catch (const std::bad_alloc&) {
+        // The canvas undid what it had begun; whatever ran out outside it
+        // ends here too, and the window goes on.
+        why = tr("Not enough memory for the canvas.");
+    }
+    if (!why.isEmpty())
+        QelMessageBox::critical(boxParent(), tr("Canvas Too Large"), why);
+    updateSizeToolbar();
+    updateToolbars();
+    return done;
+}
+
 void PatternEditor::editSize()
 {
     if (CanvasEdit* c = currentCanvas())
-        CanvasSizeDialog::run(c, this);
+        growCanvas([c, this](QString* why) { return CanvasSizeDialog::run(c, this, why); });
+}
+
+void PatternEditor::pastePicture()
+{
+    if (CanvasEdit* c = currentCanvas())
+        growCanvas([c](QString* why) { return c->pasteImage(QApplication::clipboard()->image(), why); });
 }
 
 void PatternEditor::settings()
 {
     CanvasEdit* c = currentCanvas();
-    if (!c || !PatternSettingsDialog::run(c, this))
+    if (!c || !growCanvas([c, this](QString* why) { return PatternSettingsDialog::run(c, this, why); }))
         return;
     // The name shows on the tab and the caption, the size and depth on the
     // Adjust Size bar.

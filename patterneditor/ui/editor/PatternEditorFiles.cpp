@@ -188,6 +188,12 @@ bool PatternEditor::openPatternOrPicture(const QString& path, QString* error, bo
     }
     if (!pattern.data || (!pattern.data->hasSamples() && !pattern.isVector()))
         return false;
+    // Header values no writer makes (a rise of nan, a resolution of 1)
+    // are refused by name, as they are in an artwork.
+    if (const QString fault = artwork::patternFault(pattern.data, true); !fault.isEmpty()) {
+        *error = fault;
+        return false;
+    }
     // A vector pattern is refused by launch with its own box.
     *refused = launch(pattern, false) == nullptr;
     return !*refused;
@@ -443,7 +449,8 @@ bool PatternEditor::validate()
     if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3)) {
         const double sx = rnd2(w, 3) != rnd2(m_width, 3) && m_width > 0 ? w / m_width : 1;
         const double sy = rnd2(h, 3) != rnd2(m_height, 3) && m_height > 0 ? h / m_height : 1;
-        c->scale(sx, sy);
+        if (!growCanvas([c, sx, sy](QString* why) { return c->scale(sx, sy, why); }))
+            return false;
         currentPane()->view()->centerView(0, 0);
     } else if (rnd2(d, 3) != rnd2(m_depth, 3)) {
         // The relief takes the depth typed, whatever its largest height.

@@ -4,13 +4,16 @@
 // file chosen in the save dialog.
 #include "foundation/ui/DoubleBox.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
+#include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
 #include "patterneditor/ui/dialogs/FilterDlg.h"
 #include "patterneditor/ui/dialogs/LevelingDlg.h"
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/dialogs/tests/DepthCurveDrag.h"
 #include "patterneditor/ui/editor/ArtworkOpening.h"
+#include "patterneditor/file/tests/ArtworkBytes.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
+#include "widgets/FractionEdit.h"
 #include "tests/common/PeakMemory.h"
 #include "tests/common/Screenshot.h"
 #include "views/pattern/PatternWin.h"
@@ -21,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressDialog>
@@ -796,4 +800,197 @@ TEST(PatternEditorWalk, AnArtworkOfTwentyFourMillionSamplesIsRefusedUnderThePatt
                ": The pattern has 24,000,000 samples (6000 x 4000); the pattern editor takes at most 6,000,000.")
                   .toStdString());
     EXPECT_TRUE(e.w->panes().isEmpty());
+}
+
+namespace {
+
+// Edit > Canvas Size, each size typed into its field as the user types it,
+// then OK clicked; what the dialog's limit line said and whether OK could
+// be clicked (the dialog is then cancelled when it is still open).
+struct SizeAnswer
+{
+    bool seen = false, okEnabled = false;
+    QString limit;
+};
+
+SizeAnswer canvasSizeThroughMenu(Editor& e, const QString& width, const QString& height, const QString& picture = {})
+{
+    SizeAnswer a;
+    whenShown<CanvasSizeDialog>(&a.seen, [&a, width, height, picture](CanvasSizeDialog* d) {
+        for (const auto& [box, text] : {std::pair{d->widthBox, width}, std::pair{d->heightBox, height}}) {
+            QTest::mouseClick(box, Qt::LeftButton);
+            QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(box, text);
+        }
+        a.okEnabled = d->buttonOk->isEnabled();
+        a.limit = d->limitLabel->isVisible() ? d->limitLabel->text() : QString();
+        if (!picture.isEmpty())
+            screenshot::save(d->grab().toImage(), picture);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+        if (d->isVisible())
+            QTest::mouseClick(d->buttonCancel, Qt::LeftButton);
+    });
+    chooseMenu(e.w, e.w->editMenu, e.w->editCanvasSizeAction);
+    return a;
+}
+
+} // namespace
+
+// Edit > Canvas Size on the shipped artwork while another tab holds
+// painting not saved yet: 999 x 999 in and 100 x 100 in are refused in the
+// dialog naming the canvas's bound (OK cannot be clicked), the canvas and
+// the painting stay; the largest size taken is saved and opens again.
+// Before, 40 x 40 in made an artwork the editor could not open again, 100
+// x 100 in froze the window and 999 x 999 in ended the program.
+TEST(PatternEditorWalk, CanvasSizePastTheBoundIsRefusedByNameAndTheLargestTakenOpensAgain)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* painted = e.w->currentCanvas();
+    QWidget* paintView = e.w->currentPane()->view();
+    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
+    QTest::mouseClick(paintView, Qt::LeftButton, {}, paintView->rect().center());
+    ASSERT_TRUE(painted->undoStack().isModified());
+    const std::vector<uint16_t> work = heights(painted);
+
+    const QString other = e.path("Other.mpw");
+    ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), other));
+    ASSERT_TRUE(openThroughMenu(e, other));
+    CanvasEdit* c = e.w->currentCanvas();
+    ASSERT_EQ(c->resolution, 128);
+    const QRect before = c->canvasRect();
+    const struct
+    {
+        const char* size;
+        const char* span;
+    } refused[] = {{"999", "127,872 x 127,872"}, {"100", "12,800 x 12,800"}, {"38.28", "4,899 x 4,899"}};
+    for (const auto& r : refused) {
+        const SizeAnswer a = canvasSizeThroughMenu(e, QLatin1String(r.size), QLatin1String(r.size),
+                                                   r.size == refused[0].size ? QStringLiteral("pattern-editor-canvas-size-refused") : QString());
+        ASSERT_TRUE(a.seen) << r.size;
+        EXPECT_FALSE(a.okEnabled) << r.size;
+        EXPECT_TRUE(a.limit.startsWith(QStringLiteral("The canvas's layers would span ") + QLatin1String(r.span) +
+                                       QStringLiteral(" samples; the pattern editor's canvas holds at most "
+                                                      "24,000,000 samples, 65,536 on a side.")))
+            << a.limit.toStdString();
+        EXPECT_EQ(c->canvasRect(), before) << r.size;
+    }
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    ASSERT_EQ(e.w->panes().size(), 2);
+    EXPECT_TRUE(heights(painted) == work);
+    EXPECT_TRUE(painted->undoStack().isModified());
+
+    // 38.27 in: 4,898 samples a side, 23,990,404 samples in all.
+    const SizeAnswer taken = canvasSizeThroughMenu(e, QStringLiteral("38.27"), QStringLiteral("38.27"));
+    ASSERT_TRUE(taken.seen);
+    EXPECT_TRUE(taken.okEnabled) << taken.limit.toStdString();
+    ASSERT_EQ(c->canvasRect().size(), QSize(4898, 4898));
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("largest")));
+    ASSERT_TRUE(QFile::exists(e.path("largest.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    c->undoStack().setState(false, false, false);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    ASSERT_TRUE(openThroughMenu(e, e.path("largest.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(e.w->currentCanvas()->canvasRect().size(), QSize(4898, 4898));
+    EXPECT_TRUE(heights(painted) == work);
+}
+
+// A pattern file of a relief made shallower with the depth curve (74 %)
+// and given 0.100 in typed in the Adjust Size bar, saved as a pattern
+// file, opened again, saved as an artwork and opened again, then saved as
+// a pattern file once more: the depth is 0.100 in the bar each time and in
+// every file, read apart from the editor. Before, the pattern file opened
+// 0.135 in deep and the artwork saved from it kept that.
+TEST(PatternEditorWalk, APatternFilesDepthSurvivesEveryOpenAndSave)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    ASSERT_EQ(depthCurveThroughMenu(e, 0.74), 74);
+    typeInto(e.w->depthLineEdit, QStringLiteral("0.100"));
+    ASSERT_EQ(e.w->depthLineEdit->text(), QStringLiteral("0.100"));
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("gd100")));
+    // The pattern file: its largest height below the full range, its rise
+    // the depth of that height.
+    const Pattern first = readPattern(e.path("gd100.ptn"));
+    ASSERT_TRUE(first.data);
+    int top = 0;
+    for (size_t i = 0; i < first.data->sampleCount(); ++i)
+        top = std::max(top, int(first.data->heights[i]));
+    EXPECT_LT(top, 16384 * 3 / 4);
+    EXPECT_NEAR(top * double(first.data->rise) / first.data->depth, 0.1, 1e-6);
+
+    auto closeAll = [&e] {
+        for (PatternEditor::EditPane* p : e.w->panes())
+            p->canvas()->undoStack().setState(false, false, false);
+        while (!e.w->panes().isEmpty())
+            chooseMenu(e.w, e.w->fileMenu, e.w->fileCloseAction);
+    };
+    closeAll();
+    ASSERT_TRUE(openThroughMenu(e, e.path("gd100.ptn")));
+    EXPECT_EQ(e.w->depthLineEdit->text(), QStringLiteral("0.100"));
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("gd100")));
+    artwork::Record record;
+    QString error;
+    ASSERT_TRUE(artwork::readFile(e.path("gd100.mpw"), record, &error, nullptr)) << error.toStdString();
+    int largest = 0;
+    for (const artwork::Layer& l : record.layers)
+        for (size_t i = 0; i < l.pattern.data->sampleCount(); ++i)
+            largest = std::max(largest, int(l.pattern.data->heights[i]));
+    const Pattern::Data* last = record.layers.back().pattern.data;
+    EXPECT_NEAR(largest * (double(last->rise) / last->depth), 0.1, 1e-6);
+
+    closeAll();
+    ASSERT_TRUE(openThroughMenu(e, e.path("gd100.mpw")));
+    EXPECT_EQ(e.w->depthLineEdit->text(), QStringLiteral("0.100"));
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), QStringLiteral("gd100b")));
+    const Pattern again = readPattern(e.path("gd100b.ptn"));
+    ASSERT_TRUE(again.data);
+    EXPECT_NEAR(again.data->rise, 0.1, 1e-6);
+    closeAll();
+}
+
+// An artwork of one 300 x 300 layer at (1073741000, 1073741000), opened
+// through File > Open: the canvas shows it, the status line gives the
+// pointer's place in inches from the canvas's corner, and a Paint click changes the relief
+// where it was clicked. Before, the canvas was blank, the status line read
+// -8388601.562in and the stroke changed nothing.
+TEST(PatternEditorWalk, ALayerFarFromTheOriginIsShownAndPainted)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const int far = 1073741000;
+    Pattern relief = makePattern(300, 300, [](int x, int y) { return std::hypot(x - 150, y - 150) < 100 ? 8000 : 0; });
+    relief.data->depth = 16384; // heights on the full 16-bit scale
+    QFile file(e.path("far.mpw"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(artworktest::layersAt({QPoint(far, far)}, relief));
+    file.close();
+    ASSERT_TRUE(openThroughMenu(e, e.path("far.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* c = e.w->currentCanvas();
+    CanvasView* view = e.w->currentPane()->view();
+    ASSERT_EQ(c->canvasRect(), QRect(far, far, 300, 300));
+    // The view's middle is the relief's middle, and the relief is drawn
+    // there (the canvas is not one colour).
+    const QPoint middle = view->rect().center();
+    const QPoint at = c->scr2obj(middle);
+    EXPECT_LE(std::abs(at.x() - (far + 150)), 2);
+    EXPECT_LE(std::abs(at.y() - (far + 150)), 2);
+    const QImage shown = view->grab().toImage();
+    EXPECT_NE(shown.pixel(middle), shown.pixel(view->rect().topLeft() + QPoint(2, 2)));
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-far-layer"));
+
+    QTest::mouseMove(view, middle);
+    QTest::mouseMove(view, middle + QPoint(1, 1));
+    // The place is given from the canvas's corner: 150 samples, 1.172 in.
+    const QString status = e.w->statusText();
+    EXPECT_NEAR(status.section(QStringLiteral("in"), 0, 0).toDouble(), 150.0 / 128, 0.03) << status.toStdString();
+    EXPECT_FALSE(status.contains(QLatin1Char('-'))) << status.toStdString();
+
+    const std::vector<uint16_t> before = heights(c);
+    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
+    QTest::mouseClick(view, Qt::LeftButton, {}, middle);
+    const std::vector<uint16_t> after = heights(c);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_NE(after[150 * 300 + 150], before[150 * 300 + 150]);
 }
