@@ -68,6 +68,8 @@ TEST(SnapIntervalDlg, F1OpensHelp)
     d.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &d, Qt::Key_F1);
+    // A button's shortcut clicks it after its short press animation.
+    QTest::qWaitFor([&] { return !hooks.topics.isEmpty(); }, testutil::patience);
     EXPECT_EQ(hooks.topics, QList<int>{8});
     EXPECT_EQ(d.helpButton->text(), QStringLiteral("Help"));
 }

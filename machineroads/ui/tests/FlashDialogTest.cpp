@@ -137,6 +137,8 @@ TEST(FlashDialog, F1OpensHelp)
         EXPECT_EQ(dialog.buttonHelp->text(), QStringLiteral("Help"));
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && dialog.isAncestorOf(focus) ? focus : &dialog, Qt::Key_F1);
+        // A button's shortcut clicks it after its short press animation.
+        QTest::qWaitFor([&] { return !topics.isEmpty(); }, 60000);
         EXPECT_EQ(topics, QList<int>{2});
         QTest::mouseClick(dialog.buttonHelp, Qt::LeftButton);
         EXPECT_EQ(topics, QList<int>({2, 2}));
