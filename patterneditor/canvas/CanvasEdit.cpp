@@ -106,17 +106,20 @@ CanvasEdit::PatternObj* CanvasEdit::addOpenedPattern(const Pattern& pattern)
     PatternObj* layer = addPattern(0, 0, pattern);
     const Pattern::Data* d = pattern.data;
     const Pattern::Data* now = layer->pattern().data;
-    if (!d || !d->hasSamples() || d->depth <= 0 || !now || !now->hasSamples())
-        return layer;
-    // The relief's depth is its largest height at its rise and depth; the
-    // layer's heights were stretched over the full range, so the depth
-    // scale is what keeps that depth.
-    const double inches = double(largestHeight(d)) * double(d->rise) / double(d->depth);
-    const int largest = largestHeight(now);
-    if (largest > 0 && inches > 0)
-        depthScale = float(inches * Pattern::MaxHeight / largest);
+    // A map of one byte per sample (depth at most 255) is on the 8-bit
+    // scale: its full scale is what the canvas's full range stands for, as
+    // the window set it. A 16-bit relief's depth is its largest height at
+    // its rise and depth; the layer's heights were stretched over the full
+    // range, so the depth scale is what keeps that depth.
+    if (d && d->hasSamples() && d->depth > 255 && now && now->hasSamples()) {
+        const double inches = double(largestHeight(d)) * double(d->rise) / double(d->depth);
+        const int largest = largestHeight(now);
+        if (largest > 0 && inches > 0)
+            depthScale = float(inches * Pattern::MaxHeight / largest);
+    }
     // A pattern without a relief gives no depth: what is painted on it
-    // later stands on the canvas's own scale.
+    // later stands on the canvas's own scale (never a rise of 0, which no
+    // reader takes for a relief).
     if (!(depthScale > 0))
         depthScale = 0.25f;
     conformLayers();

@@ -47,9 +47,9 @@ public:
     PatternObj* addPattern(int x, int y, const Pattern& pattern, bool normalise = true);
     PatternObj* addStoredPattern(int x, int y, const Pattern& pattern);
     // The layer of a pattern a tab is opened with (a pattern file, a
-    // picture, a library pattern): normalised and padded as a new layer,
-    // at the depth scale that keeps the relief's depth in inches (its
-    // largest height at its rise and depth).
+    // picture, a library pattern): normalised and padded as a new layer;
+    // a 16-bit relief (depth above 255) at the depth scale that keeps its
+    // depth in inches (its largest height at its rise and depth).
     PatternObj* addOpenedPattern(const Pattern& pattern);
     const std::vector<EditObj*>& layers() const { return m_layers; }
     PatternObj* firstPattern() const;

@@ -59,8 +59,6 @@ bool PatternEditor::growCanvas(const std::function<bool(QString*)>& command)
     }
     if (!why.isEmpty())
         QelMessageBox::critical(boxParent(), tr("Canvas Too Large"), why);
-    updateSizeToolbar();
-    updateToolbars();
     return done;
 }
 
