@@ -437,9 +437,25 @@ TEST(NewUser, APathOffsetOfAClosedOutlineKeepsTheDistanceOrSaysThereIsNone)
 
     // The dialog opened on the named outline, after `act` on it; what its
     // note says, whether it was kept with OK.
-    const auto offset = [&](const QString& name, const std::function<void(PathOffsetDialog*)>& act) {
+    // The drawn outline is the carving whose corners are its points.
+    const auto outlineOf = [&](const QList<QPointF>& polygon) -> Carving* {
+        for (Carving* c : topFaceCarvings(b)) {
+            const QList<QPointF> cs = cornersOf(c);
+            const auto near = [&](QPointF p) {
+                return std::any_of(cs.begin(), cs.end(), [&](QPointF q) { return QLineF(p, q).length() < 0.5; });
+            };
+            if (cs.size() == polygon.size() && std::all_of(polygon.begin(), polygon.end(), near))
+                return c;
+        }
+        return nullptr;
+    };
+    const auto offset = [&](const QList<QPointF>& polygon, const std::function<void(PathOffsetDialog*)>& act) {
         b->clearSelected();
-        topFaceCarving(b, name)->setSelected(true, false);
+        Carving* outline = outlineOf(polygon);
+        EXPECT_TRUE(outline);
+        if (!outline)
+            return QStringLiteral("no outline");
+        outline->setSelected(true, false);
         EXPECT_TRUE(chooseFromMenus(t.w, {t.w.toolsMenu->menuAction(), t.w.pathOffsetAction}));
         auto* dialog = t.w.findChild<PathOffsetDialog*>();
         EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog));
@@ -464,15 +480,15 @@ TEST(NewUser, APathOffsetOfAClosedOutlineKeepsTheDistanceOrSaysThereIsNone)
     };
 
     // The dialog's own distance, 1 inch, inside: none.
-    const QString none = offset(QStringLiteral("Square"), [&](PathOffsetDialog* d) {
+    const QString none = offset(square, [&](PathOffsetDialog* d) {
         EXPECT_EQ(d->distanceBox->text(), QStringLiteral("1"));
         shelltest::screenshot(d, QStringLiteral("new-user-path-offset-of-a-square-none"));
     });
     EXPECT_TRUE(none.startsWith(QStringLiteral("Nothing to carve"))) << none.toStdString();
     EXPECT_EQ(topFaceCarvings(b).size(), 2) << "no carving added";
     // Half an inch inside; an inch outside with round joins.
-    EXPECT_EQ(offset(QStringLiteral("Square"), [&](PathOffsetDialog* d) { typeDistance(d, "0.5"); }), QString());
-    EXPECT_EQ(offset(QStringLiteral("Square"),
+    EXPECT_EQ(offset(square, [&](PathOffsetDialog* d) { typeDistance(d, "0.5"); }), QString());
+    EXPECT_EQ(offset(square,
                      [&](PathOffsetDialog* d) {
                          QTest::mouseClick(d->flipButton, Qt::LeftButton);
                          roundJoins(d);
@@ -480,7 +496,7 @@ TEST(NewUser, APathOffsetOfAClosedOutlineKeepsTheDistanceOrSaysThereIsNone)
               QString());
     // The L 0.6 inch inside (77 cells; 136 cells are left across its
     // corner), with round joins.
-    EXPECT_EQ(offset(QStringLiteral("Ell"),
+    EXPECT_EQ(offset(ell,
                      [&](PathOffsetDialog* d) {
                          roundJoins(d);
                          typeDistance(d, "0.6");
