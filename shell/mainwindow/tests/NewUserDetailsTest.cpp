@@ -456,6 +456,8 @@ TEST(NewUser, APathOffsetOfAClosedOutlineKeepsTheDistanceOrSaysThereIsNone)
         if (!outline)
             return QStringLiteral("no outline");
         outline->setSelected(true, false);
+        // The window takes up the new selection on its next look at it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return t.w.pathOffsetAction->isEnabled(); }, 60000));
         EXPECT_TRUE(chooseFromMenus(t.w, {t.w.toolsMenu->menuAction(), t.w.pathOffsetAction}));
         auto* dialog = t.w.findChild<PathOffsetDialog*>();
         EXPECT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog));
