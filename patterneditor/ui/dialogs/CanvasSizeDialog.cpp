@@ -5,6 +5,7 @@
 #include "widgets/FractionEdit.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QPushButton>
 
@@ -60,6 +61,20 @@ void CanvasSizeDialog::checkSettings()
     limitLabel->setText(refusal);
     limitLabel->setVisible(!refusal.isEmpty());
     buttonOk->setEnabled(typed && refusal.isEmpty());
+    makeRoomForTheNote();
+}
+
+// The note wraps over several lines: the dialog grows to hold it rather
+// than squeeze the size fields.
+void CanvasSizeDialog::makeRoomForTheNote()
+{
+    QLayout* l = layout();
+    if (!l || limitLabel->isHidden())
+        return;
+    const int w = QWidget::width();
+    const int needed = l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+    if (needed > QWidget::height())
+        resize(w, needed);
 }
 
 double CanvasSizeDialog::width() const

@@ -37,5 +37,7 @@ public slots:
     virtual void checkSettings();
 
 private:
+    void makeRoomForTheNote();
+
     const CanvasEdit* m_canvas = nullptr;
 };
