@@ -43,6 +43,7 @@ SamplePool& samplePool()
     static SamplePool* pool = [] {
         SamplePool::Options options;
         options.trimInBackground = true;
+        options.headroomParts = 4;
         return new SamplePool(options);
     }();
     return *pool;
@@ -174,7 +175,7 @@ void* SamplePool::take(size_t bytes, bool zero)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         kept = pick(bytes);
-        m_recent[m_next] = bytes;
+        m_recent[m_next] = withHeadroom(bytes); // the block such a take is given
         m_next = (m_next + 1) % Window;
         m_figures.liveBytes += bytes;
         ++m_figures.taken;
@@ -188,39 +189,57 @@ void* SamplePool::take(size_t bytes, bool zero)
     void* at = nullptr;
     size_t used = 0;
     if (kept.at && kept.bytes >= bytes) {
-        if (kept.bytes > bytes) {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_larger[kept.at] = kept.bytes;
-            m_figures.liveBytes += kept.bytes - bytes;
-        }
         at = kept.at;
         used = bytes;
+        served(at, bytes, kept.bytes);
     } else if (kept.at) {
-        void* grown = ::mremap(kept.at, kept.bytes, bytes, MREMAP_MAYMOVE);
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t room = withHeadroom(bytes);
+        void* grown = ::mremap(kept.at, kept.bytes, room, MREMAP_MAYMOVE);
         if (grown != MAP_FAILED) {
             at = grown;
             used = kept.bytes;
+            served(at, bytes, room);
+            std::lock_guard<std::mutex> lock(m_mutex);
             ++m_figures.mapped;
-            m_figures.mappedBytes += bytes - kept.bytes;
+            m_figures.mappedBytes += room - kept.bytes;
         } else {
             ::munmap(kept.at, kept.bytes);
+            std::lock_guard<std::mutex> lock(m_mutex);
             --m_figures.reused;
         }
     }
     if (!at) {
-        at = mapFresh(bytes);
-        std::lock_guard<std::mutex> lock(m_mutex);
+        const size_t room = withHeadroom(bytes);
+        at = mapFresh(room);
         if (!at) {
+            std::lock_guard<std::mutex> lock(m_mutex);
             m_figures.liveBytes -= bytes;
             throw std::bad_alloc();
         }
+        served(at, bytes, room);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ++m_figures.mapped;
-        m_figures.mappedBytes += bytes;
+        m_figures.mappedBytes += room;
     }
     if (zero && used)
         std::memset(at, 0, used);
     return at;
+}
+
+size_t SamplePool::withHeadroom(size_t bytes) const
+{
+    if (m_options.headroomParts <= 0 || bytes < HugePageBytes)
+        return bytes;
+    return pages(bytes + bytes / size_t(m_options.headroomParts));
+}
+
+void SamplePool::served(void* at, size_t bytes, size_t block)
+{
+    if (block <= bytes)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_larger[at] = block;
+    m_figures.liveBytes += block - bytes;
 }
 
 void SamplePool::give(void* block, size_t bytes)

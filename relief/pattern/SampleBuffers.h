@@ -61,10 +61,11 @@ public:
     // Blocks of at least this many bytes come from the pool; smaller ones
     // from the heap, which reuses them by itself.
     static constexpr size_t MinBytes = size_t(1) << 20;
-    // The free blocks kept: at most MaxFree, no more bytes than the last
-    // MaxFree takes asked for together, and none larger than twice the
-    // largest block of the last Window takes (no take of the recent sizes
-    // could use it). A piece of work that takes several blocks at once (a
+    // The free blocks kept: at most MaxFree, no more bytes than the blocks
+    // the last MaxFree takes were given (with their room, see
+    // Options::headroomParts) together, and none larger than twice the
+    // largest of the last Window takes (no take of the recent sizes could
+    // use it). A piece of work that takes several blocks at once (a
     // rotation's store, the rotated map, the map placed on the board) gets
     // all of them again on its next round; the oldest go first beyond
     // that.
@@ -101,6 +102,12 @@ public:
         // A thread of the pool's own calls trim() once the oldest kept
         // block has been idle for idleTime.
         bool trimInBackground = false;
+        // A block of HugePageBytes or more that has to be mapped or
+        // extended is made this many parts larger than the take (1/4: a
+        // quarter; 0: none), so that the next map a little larger (a
+        // relief turned a few degrees further) is served by it whole
+        // instead of mapping pages fresh again on every turn.
+        int headroomParts = 0;
     };
 
     SamplePool() : SamplePool(Options()) {}
@@ -134,6 +141,11 @@ private:
     };
     static size_t pages(size_t bytes);
     static void* mapFresh(size_t bytes);
+    // The bytes to map for a take of bytes (see Options::headroomParts).
+    size_t withHeadroom(size_t bytes) const;
+    // A block of `block` bytes handed out for a take of bytes: a larger one
+    // is remembered, to be kept whole when given back.
+    void served(void* at, size_t bytes, size_t block);
     // The kept block nearest to bytes, taken out of the list; none: null.
     Block pick(size_t bytes);
     // The oldest kept blocks beyond the bounds, and those idle too long,

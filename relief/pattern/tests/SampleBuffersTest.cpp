@@ -272,6 +272,46 @@ TEST(SamplePool, ARepeatedUpdateMapsNothingFresh)
     }
 }
 
+// A relief turned a few degrees at a time: its maps grow 3 % a turn. With
+// room a quarter larger, a block mapped or extended serves the next turns
+// whole (and holds what the map wrote there); without, every turn extends
+// the blocks again.
+TEST(SamplePool, RoomToGrowServesTheNextTurnsWhole)
+{
+    for (const int parts : {0, 4}) {
+        SamplePool::Options options;
+        options.headroomParts = parts;
+        SamplePool pool(options);
+        size_t size = 6 * MiB;
+        void* placed = pool.take(size, false);
+        std::memset(placed, 7, size);
+        long long mappedBefore = 0;
+        for (int turn = 0; turn < 12; ++turn) {
+            if (turn == 1)
+                mappedBefore = pool.figures().mapped;
+            const size_t next = size + size * 3 / 100;
+            void* map = pool.take(next, false);
+            std::memset(map, turn, next);
+            pool.give(placed, size);
+            placed = map;
+            size = next;
+        }
+        const SamplePool::Figures f = pool.figures();
+        if (parts == 0) {
+            EXPECT_EQ(f.mapped - mappedBefore, 11);
+        } else {
+            // 6.2 MiB grows to 8.6 MiB over the 11 turns: each of the two
+            // blocks taken in turn is extended once (by a quarter more than
+            // asked), not 11 times between them.
+            EXPECT_EQ(f.mapped - mappedBefore, 2);
+            EXPECT_GE(f.liveBytes, size + size / 4 - SamplePool::HugePageBytes);
+        }
+        EXPECT_TRUE(all(placed, size, 11));
+        pool.give(placed, size);
+        EXPECT_EQ(pool.figures().liveBytes, 0u);
+    }
+}
+
 namespace {
 
 // A clock the test moves by hand.
