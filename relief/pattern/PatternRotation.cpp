@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <cmath>
 #include <cstring>
@@ -767,13 +768,136 @@ private:
 };
 } // namespace
 
-// Each row of the measuring square keeps its own positions (the filter's
-// float sums, told by SteppedFloat), so rows are measured apart, in bands on
-// several threads. A row's cells can be non-zero only where all of their
-// four neighbours are not outside the rectangle of the map's non-zero
-// cells: over those columns (an interval, as positions grow or shrink
-// monotonically along a row) the row's first non-zero cell is looked for
-// from its start and its last from its end.
+namespace {
+
+// One row of the measuring square: its positions (the filter's float sums,
+// told by SteppedFloat) and the columns where its cells can be non-zero,
+// where all of their four neighbours are not outside the rectangle of the
+// map's non-zero cells (an interval, as positions grow or shrink
+// monotonically along a row).
+class MeasuredRow
+{
+public:
+    struct Square
+    {
+        const uint16_t* source;
+        int w, h, n;
+        QRect set;
+        const SteppedFloat* alongU;
+        const SteppedFloat* alongV;
+        const ZeroBlocks* blocks;
+    };
+
+    MeasuredRow(const Square& sq, float u, float v) : m_sq(sq)
+    {
+        const SteppedFloat* along[2] = {sq.alongU, sq.alongV};
+        const float start[2] = {u, v};
+        std::vector<Run>* runs[2] = {&m_ru, &m_rv};
+        SteppedFloat::chains<2>(along, start, runs, sq.n);
+        const int n = sq.n;
+        const int l0 = sq.set.left() - 1, l1 = sq.set.right(), m0 = sq.set.top() - 1, m1 = sq.set.bottom();
+        m_live = meet(meet(meet(heldInterval(m_ru, n, 0, [](float x) { return x >= 0; }),
+                                heldInterval(m_rv, n, 0, [](float x) { return x >= 0; })),
+                           meet(heldInterval(m_ru, n, float(l0), [l0](float x) { return int(x) >= l0; }),
+                                heldInterval(m_ru, n, float(l1 + 1), [l1](float x) { return int(x) <= l1; }))),
+                      meet(heldInterval(m_rv, n, float(m0), [m0](float x) { return int(x) >= m0; }),
+                           heldInterval(m_rv, n, float(m1 + 1), [m1](float x) { return int(x) <= m1; })));
+    }
+
+    std::pair<int, int> live() const { return m_live; }
+
+    // The first non-zero cell of columns [a, b), or b.
+    int firstIn(int a, int b)
+    {
+        while (a < b) {
+            const int end = std::min(b, a + span);
+            if (!zeroSpan(a, end)) {
+                while (a < end && cell(a) == 0)
+                    ++a;
+                if (a < end)
+                    return a;
+            }
+            a = end;
+        }
+        return b;
+    }
+
+    // The last non-zero cell of columns [a, b), or a - 1.
+    int lastIn(int a, int b)
+    {
+        int last = b - 1;
+        while (last >= a) {
+            const int begin = std::max(a, last + 1 - span);
+            if (!zeroSpan(begin, last + 1)) {
+                while (last >= begin && cell(last) == 0)
+                    --last;
+                if (last >= begin)
+                    return last;
+            }
+            last = begin - 1;
+        }
+        return a - 1;
+    }
+
+private:
+    using Run = SteppedFloat::Run;
+    // Spans of columns looked at whole first.
+    static constexpr int span = 32;
+
+    // Column i's position, the runs holding it moved from the last one's.
+    std::pair<float, float> at(int i)
+    {
+        while (m_iu + 1 < m_ru.size() && m_ru[m_iu + 1].first <= i)
+            ++m_iu;
+        while (m_iu > 0 && m_ru[m_iu].first > i)
+            --m_iu;
+        while (m_iv + 1 < m_rv.size() && m_rv[m_iv + 1].first <= i)
+            ++m_iv;
+        while (m_iv > 0 && m_rv[m_iv].first > i)
+            --m_iv;
+        return {m_ru[m_iu].at(i), m_rv[m_iv].at(i)};
+    }
+
+    int cell(int i)
+    {
+        const auto [u, v] = at(i);
+        return Filter::rotatedCell(m_sq.source, m_sq.w, m_sq.h, u, v, false);
+    }
+
+    // Columns [a, b) read the source cells between their end columns'
+    // positions, each with its neighbour one further on: all of them zero,
+    // so is every cell of the span.
+    bool zeroSpan(int a, int b)
+    {
+        const auto [ua, va] = at(a);
+        const auto [ub, vb] = at(b - 1);
+        const int x0 = int(std::min(ua, ub)), y0 = int(std::min(va, vb));
+        if (x0 >= m_sq.w || y0 >= m_sq.h)
+            return true;
+        const int x1 = std::min(int(std::max(ua, ub)) + 1, m_sq.w - 1);
+        const int y1 = std::min(int(std::max(va, vb)) + 1, m_sq.h - 1);
+        return m_sq.blocks->zero(x0, y0, x1, y1);
+    }
+
+    const Square& m_sq;
+    std::vector<Run> m_ru, m_rv;
+    size_t m_iu = 0, m_iv = 0;
+    std::pair<int, int> m_live;
+};
+
+} // namespace
+
+// Rows are measured apart, in bands on several threads. The left and right
+// bounds are the least first and the greatest last non-zero column of any
+// row, so a row is searched only where it could move them: from its start
+// up to the least first found so far, from its end down to the greatest
+// last (a few rows across the square measured whole first give both a
+// start). A row that holds no cell there may still hold some in between,
+// which only matters for the top and bottom rows: those above the first
+// row found non-zero and below the last are measured whole. Spans of
+// columns are passed over whole where every source cell their positions
+// can read is zero (the corners of a round relief are most of what a row
+// walks).
 QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
 {
     if (w <= 0 || h <= 0)
@@ -799,9 +923,50 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
         }
     }
     const SteppedFloat alongU(s2), alongV(c2);
-    const int l0 = set.left() - 1, l1 = set.right(), m0 = set.top() - 1, m1 = set.bottom();
-    // Per row: its first and one past its last non-zero column.
+    const ZeroBlocks blocks(source, w, h);
+    const MeasuredRow::Square square{source, w, h, n, set, &alongU, &alongV, &blocks};
+    // Per row: its first and one past its last non-zero column found;
+    // cut: a row searched only in part that showed none.
     std::vector<std::pair<int, int>> found(static_cast<size_t>(n), std::make_pair(0, 0));
+    std::vector<uint8_t> cut(static_cast<size_t>(n), 0);
+    std::atomic<int> least{n}, greatest{-1};
+    auto lower = [](std::atomic<int>& to, int v, auto better) {
+        int now = to.load(std::memory_order_relaxed);
+        while (better(v, now) && !to.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
+        }
+    };
+    // A row measured whole, or only where it could move the bounds found
+    // so far.
+    auto measure = [&](int row, bool whole) {
+        MeasuredRow r(square, us[size_t(row)], vs[size_t(row)]);
+        const auto [a, b] = r.live();
+        if (a >= b)
+            return;
+        const int leftEnd = whole ? b : std::min(b, least.load(std::memory_order_relaxed));
+        const int first = r.firstIn(a, leftEnd);
+        const bool hasFirst = first < leftEnd;
+        int rightBegin = whole ? a : std::max(a, greatest.load(std::memory_order_relaxed) + 1);
+        if (hasFirst)
+            rightBegin = std::max(rightBegin, first);
+        const int last = r.lastIn(rightBegin, b);
+        const bool hasLast = last >= rightBegin;
+        if (!hasFirst && !hasLast) {
+            cut[size_t(row)] = leftEnd < b;
+            return;
+        }
+        // A side not found lies within the bounds other rows found.
+        found[size_t(row)] = {hasFirst ? first : last, (hasLast ? last : first) + 1};
+        if (hasFirst)
+            lower(least, first, std::less<int>());
+        if (hasLast)
+            lower(greatest, last, std::greater<int>());
+    };
+    std::vector<uint8_t> seeded(static_cast<size_t>(n), 0);
+    for (int k = 1; k < 8; ++k) {
+        const int row = int(int64_t(n) * k / 8);
+        seeded[size_t(row)] = 1;
+        measure(row, true);
+    }
     constexpr int band = 64;
     const int bands = (n + band - 1) / band;
     const int workers = int(std::clamp<size_t>(size_t(n) * size_t(n) >> 20, 1,
@@ -809,43 +974,9 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
     QelParallel::forEach(
         bands,
         [&](int, int index) {
-            using Run = SteppedFloat::Run;
-            std::vector<Run> ru, rv;
-            for (int row = index * band; row < std::min(n, (index + 1) * band); ++row) {
-                const SteppedFloat* along[2] = {&alongU, &alongV};
-                const float start[2] = {us[size_t(row)], vs[size_t(row)]};
-                std::vector<Run>* runs[2] = {&ru, &rv};
-                SteppedFloat::chains<2>(along, start, runs, n);
-                const auto live = meet(
-                    meet(meet(heldInterval(ru, n, 0, [](float x) { return x >= 0; }),
-                              heldInterval(rv, n, 0, [](float x) { return x >= 0; })),
-                         meet(heldInterval(ru, n, float(l0), [l0](float x) { return int(x) >= l0; }),
-                              heldInterval(ru, n, float(l1 + 1), [l1](float x) { return int(x) <= l1; }))),
-                    meet(heldInterval(rv, n, float(m0), [m0](float x) { return int(x) >= m0; }),
-                         heldInterval(rv, n, float(m1 + 1), [m1](float x) { return int(x) <= m1; })));
-                // The runs holding column i, moved from the last column's.
-                size_t iu = 0, iv = 0;
-                auto cell = [&](int i) {
-                    while (iu + 1 < ru.size() && ru[iu + 1].first <= i)
-                        ++iu;
-                    while (iu > 0 && ru[iu].first > i)
-                        --iu;
-                    while (iv + 1 < rv.size() && rv[iv + 1].first <= i)
-                        ++iv;
-                    while (iv > 0 && rv[iv].first > i)
-                        --iv;
-                    return rotatedCell(source, w, h, ru[iu].at(i), rv[iv].at(i), false);
-                };
-                int first = live.first;
-                while (first < live.second && cell(first) == 0)
-                    ++first;
-                if (first >= live.second)
-                    continue;
-                int last = live.second - 1;
-                while (last > first && cell(last) == 0)
-                    --last;
-                found[size_t(row)] = {first, last + 1};
-            }
+            for (int row = index * band; row < std::min(n, (index + 1) * band); ++row)
+                if (!seeded[size_t(row)])
+                    measure(row, false);
         },
         workers);
     int left = n, right = -1, top = -1, bottom = -1;
@@ -859,6 +990,30 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
             top = row;
         bottom = row;
     }
+    // Rows searched in part above the top found and below the bottom, on
+    // several threads: what they were not searched in lies between the
+    // least first and the greatest last column.
+    std::vector<int> unsure;
+    for (int row = 0; row < n; ++row)
+        if (cut[size_t(row)] && (top < 0 || row < top || row > bottom))
+            unsure.push_back(row);
+    std::vector<uint8_t> held(unsure.size(), 0);
+    if (!unsure.empty())
+        QelParallel::forEach(
+        int((unsure.size() + band - 1) / band),
+        [&](int, int index) {
+            for (size_t k = size_t(index) * band; k < std::min(unsure.size(), size_t(index + 1) * band); ++k) {
+                MeasuredRow r(square, us[size_t(unsure[k])], vs[size_t(unsure[k])]);
+                const int from = std::max(r.live().first, left), to = std::min(r.live().second, right + 1);
+                held[k] = from < to && r.firstIn(from, to) < to;
+            }
+        },
+        workers);
+    for (size_t k = 0; k < unsure.size(); ++k)
+        if (held[k]) {
+            top = top < 0 ? unsure[k] : std::min(top, unsure[k]);
+            bottom = std::max(bottom, unsure[k]);
+        }
     if (top < 0)
         return QRect();
     return QRect(QPoint(left, top), QPoint(right, bottom));

@@ -145,6 +145,24 @@ Pattern Pattern::trim() const
     });
 }
 
+namespace {
+
+// A map's measure turned by an angle, kept with the transforms' results:
+// turning a carving measures its pattern at the old angle and at the new
+// one, and the old one was measured on the turn before.
+class RotatedSize : public CacheItem
+{
+public:
+    RotatedSize(const QString& key, long long cost, QSize measured)
+        : CacheItem(key, cost), measured(measured)
+    {
+    }
+    unsigned int size() const override { return sizeof(RotatedSize); }
+    const QSize measured;
+};
+
+} // namespace
+
 QSize Pattern::rotateDim(int degrees)
 {
     if (!data)
@@ -153,8 +171,18 @@ QSize Pattern::rotateDim(int degrees)
         return rotatedOutlineSize(-degrees * M_PI / 180);
     if (!data->hasSamples())
         return QSize(0, 0);
+    const QString key = PatOpCache::genKey(QStringLiteral("dim%1").arg(degrees), *this);
+    if (CacheItem* item = renderCache ? renderCache->find(key) : nullptr) {
+        const QSize measured = static_cast<RotatedSize*>(item)->measured;
+        item->unlock();
+        return measured;
+    }
+    const long long start = Cache::getTimer();
     const QRect b = Filter::rotatedBounds(float(degrees), data->heights.get(), data->w, data->h);
-    return QSize(b.right() - b.left() + 1, b.bottom() - b.top() + 1);
+    const QSize measured(b.right() - b.left() + 1, b.bottom() - b.top() + 1);
+    if (renderCache)
+        renderCache->insert(new RotatedSize(key, Cache::getTimer() - start, measured));
+    return measured;
 }
 
 Pattern Pattern::scaleToSize(int width, int height) const
@@ -571,14 +599,53 @@ void floorBorder(Pattern::Data* d)
         floorAll(s + size_t(h - 1) * w, w);
 }
 
+// From one map into another of its size, in one pass over both, bands of
+// rows on several threads.
+void floorBorderInto(const uint16_t* s, uint16_t* out, int w, int h)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    auto floorAll = [](const uint16_t* row, uint16_t* to, int n) {
+        for (int x = 0; x < n; ++x)
+            to[x] = row[x] ? uint16_t(1) : uint16_t(0);
+    };
+    constexpr int band = 64;
+    const int bands = (h + band - 1) / band;
+    const int workers = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 19, 1,
+                                               size_t(std::min(QelParallel::threads(), bands))));
+    QelParallel::forEach(
+        bands,
+        [&](int, int index) {
+            for (int y = index * band; y < std::min(h, (index + 1) * band); ++y) {
+                const uint16_t* row = s + size_t(y) * w;
+                if (y == 0 || y == h - 1)
+                    floorAll(row, out + size_t(y) * w, w);
+                else
+                    floorBorderRow(row - w, row, row + w, out + size_t(y) * w, w);
+            }
+        },
+        workers);
+}
+
 } // namespace
 
 Pattern Pattern::floorEdges()
 {
     if (!data || !data->hasSamples())
         return *this;
-    Pattern r(*this, true);
-    floorBorder(r.data);
+    if (data->isText() || data->isVectorMode()) {
+        Pattern r(*this, true);
+        floorBorder(r.data);
+        return r;
+    }
+    // A map's copy is written floored straight from its samples (copying
+    // them first, then flooring the copy, passed over it twice).
+    Pattern r(*this);
+    auto* d = new Data(data->w, data->h, data, false);
+    d->allocate(false);
+    d->copyFields(*data);
+    r.adopt(d);
+    floorBorderInto(data->heights.get(), r.data->heights.get(), data->w, data->h);
     return r;
 }
 

@@ -339,6 +339,22 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
         m[size_t(y) * w + x] = v;
         return m;
     };
+    // Wide empty stretches (passed over a span of columns at a time) with
+    // single cells in them, on and beside the edges of the zero blocks.
+    auto ringAndStrays = [&] {
+        Map m = ring(150, 90);
+        for (const auto& [x, y] : {std::pair{0, 0}, {149, 0}, {0, 89}, {149, 89}})
+            m[size_t(y) * 150 + x] = uint16_t(1 + x + y);
+        return m;
+    };
+    // Lone cells on the first or last column or row of a 16-cell block
+    // whose neighbours are empty: each is the end of the rows it falls in.
+    auto strays = [] {
+        Map m(size_t(150) * 90, 0);
+        for (const auto& [x, y] : {std::pair{16, 16}, {47, 47}, {64, 31}, {100, 80}, {133, 48}})
+            m[size_t(y) * 150 + x] = uint16_t(1 + x + y);
+        return m;
+    };
     const std::vector<Case> cases = {
         {"full", 23, 11, Map(23 * 11, 5000)},
         {"blobs", 37, 21, blobs(37, 21)},
@@ -350,6 +366,8 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
         {"row", 30, 1, Map(30, 200)},
         {"one", 1, 1, Map(1, 9)},
         {"empty", 10, 6, Map(60, 0)},
+        {"ring and strays", 150, 90, ringAndStrays()},
+        {"strays", 150, 90, strays()},
     };
     for (const Case& c : cases)
         for (int degrees = -45; degrees < 360; ++degrees) {
@@ -357,6 +375,20 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
             ASSERT_EQ(Filter::rotatedBounds(float(degrees), c.m.data(), c.w, c.h), want)
                 << c.name << " at " << degrees;
         }
+    // Random sizes, blobs and lone cells at every seventh angle: rows are
+    // searched only where they could move the bounds found so far, so the
+    // order rows are measured in must not change the answer.
+    for (int i = 0; i < 40; ++i) {
+        const int w = 1 + int(rng() % 140), h = 1 + int(rng() % 90);
+        Map m = blobs(w, h);
+        for (int k = int(rng() % 4); k > 0; --k)
+            m[rng() % m.size()] = uint16_t(1 + rng() % 16384);
+        for (int degrees = -40; degrees < 360; degrees += 7) {
+            const QRect want = Filter::rotate(float(degrees), m.data(), w, h, nullptr, 0, 0, false);
+            ASSERT_EQ(Filter::rotatedBounds(float(degrees), m.data(), w, h), want)
+                << i << ": " << w << "x" << h << " at " << degrees;
+        }
+    }
     // One large enough to be measured on several threads, against the
     // rotated map itself.
     const int w = 700, h = 450;
