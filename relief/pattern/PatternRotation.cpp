@@ -4,6 +4,7 @@
 // tiles of unchecked cells, and bands of rows on several threads.
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/Filter.h"
+#include "relief/pattern/MapSummary.h"
 #include "relief/pattern/PatternTransformCache.h"
 
 #include "foundation/runtime/VectorState.h"
@@ -295,6 +296,8 @@ public:
             }
         return true;
     }
+
+    size_t bytes() const { return size_t(m_bw) * size_t(m_bh); }
 
 private:
     enum : uint8_t { Unknown, Clear, Set };
@@ -898,11 +901,40 @@ private:
 // columns are passed over whole where every source cell their positions
 // can read is zero (the corners of a round relief are most of what a row
 // walks).
+struct MapSummary::Impl
+{
+    Impl(const uint16_t* map, int w, int h)
+        : source(map), w(w), h(h), set(w > 0 && h > 0 ? nonZeroBounds(map, w, h) : QRect()),
+          blocks(map, std::max(w, 1), std::max(h, 1))
+    {
+    }
+    const uint16_t* source;
+    int w, h;
+    QRect set;
+    ZeroBlocks blocks;
+};
+
+MapSummary::MapSummary(const uint16_t* map, int w, int h) : m(std::make_unique<Impl>(map, w, h)) {}
+
+MapSummary::~MapSummary() = default;
+
+size_t MapSummary::bytes() const
+{
+    return sizeof(Impl) + m->blocks.bytes();
+}
+
 QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
 {
+    return MapSummary(source, w, h).rotatedBounds(degrees);
+}
+
+QRect MapSummary::rotatedBounds(float degrees) const
+{
+    const uint16_t* source = m->source;
+    const int w = m->w, h = m->h;
     if (w <= 0 || h <= 0)
         return QRect();
-    const QRect set = nonZeroBounds(source, w, h);
+    const QRect set = m->set;
     if (set.isNull())
         return QRect();
     const int n = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
@@ -923,8 +955,7 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
         }
     }
     const SteppedFloat alongU(s2), alongV(c2);
-    const ZeroBlocks blocks(source, w, h);
-    const MeasuredRow::Square square{source, w, h, n, set, &alongU, &alongV, &blocks};
+    const MeasuredRow::Square square{source, w, h, n, set, &alongU, &alongV, &m->blocks};
     // Per row: its first and one past its last non-zero column found;
     // cut: a row searched only in part that showed none.
     std::vector<std::pair<int, int>> found(static_cast<size_t>(n), std::make_pair(0, 0));

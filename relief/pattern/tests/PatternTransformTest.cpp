@@ -410,3 +410,28 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
         EXPECT_EQ(Filter::rotatedBounds(float(degrees), big.data(), w, h), want) << degrees;
     }
 }
+
+// A pattern's turned measure comes from what is kept of it (its summary, and
+// each angle's measure) once it has been measured: the same at every angle,
+// in any order, as measuring afresh; a changed map is measured afresh.
+TEST_F(PatternTransform, KeptTurnedMeasuresEqualFreshOnes)
+{
+    const int w = 300, h = 170;
+    Map m(size_t(w) * h, 0);
+    for (int y = 20; y < 150; ++y)
+        for (int x = 40 + y / 3; x < 260 - y / 4; ++x)
+            m[size_t(y) * w + x] = uint16_t(1 + (x * 7 + y) % 5000);
+    m[size_t(3) * w + 290] = 9; // a lone cell far out
+    Pattern p(QStringLiteral("p"), w, h, m.data());
+    for (const int degrees : {0, 33, 90, 33, 200, 0, 359, 91, 200}) {
+        const QRect b = Filter::rotatedBounds(float(degrees), m.data(), w, h);
+        EXPECT_EQ(p.rotateDim(degrees), QSize(b.width(), b.height())) << degrees;
+    }
+    // A cell set where the kept summary knew only zeros.
+    const QSize before = p.rotateDim(33);
+    p.setZ(160 * w + 2, 500);
+    m[size_t(160) * w + 2] = 500;
+    const QRect b = Filter::rotatedBounds(33.0f, m.data(), w, h);
+    EXPECT_EQ(p.rotateDim(33), QSize(b.width(), b.height()));
+    EXPECT_NE(p.rotateDim(33), before);
+}

@@ -1,0 +1,29 @@
+#pragma once
+// What measuring a map turned by any angle needs to know of the map itself:
+// the rectangle of its non-zero cells and which 16 x 16 blocks of it are
+// all zero (found as they are first asked about). Made once for a map and
+// kept (see Pattern::rotateDim), turning it again measures only the turn.
+// The map's samples must outlive the summary and stay unchanged.
+#include <QRect>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class MapSummary
+{
+public:
+    MapSummary(const uint16_t* map, int w, int h);
+    ~MapSummary();
+    MapSummary(const MapSummary&) = delete;
+    MapSummary& operator=(const MapSummary&) = delete;
+
+    // What Filter::rotatedBounds returns for the map.
+    QRect rotatedBounds(float degrees) const;
+    // The memory it holds.
+    size_t bytes() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m;
+};
