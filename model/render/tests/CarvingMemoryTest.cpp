@@ -79,3 +79,36 @@ TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
     // The cache was full by then: what it keeps no longer grows.
     EXPECT_GT(cached, renderCache->maxSize() / 2);
 }
+
+// Turned the other way, from 0 degrees up, each turn's maps are a little
+// larger than the last's (twice the cells by 30 degrees): a block taken for
+// a turn has room for the next few, so blocks are extended now and then,
+// not for every map of every turn.
+TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
+{
+    if (!mapsFromPool)
+        GTEST_SKIP() << "maps come from the heap in this build";
+    initCaches();
+    renderCache->clear();
+    const int w = 1100, h = 700;
+    Board board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"));
+    board.synchronousRender = true;
+    auto* c = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
+    c->cut->rise = Dim(100);
+    board.render(TopFace, true, nullptr);
+    constexpr int warm = 14, turns = 30;
+    SamplePool::Figures full{};
+    for (int turn = 1; turn <= turns; ++turn) {
+        ASSERT_TRUE(c->setAngle(turn));
+        board.render(TopFace, true, nullptr);
+        if (turn == warm)
+            full = samplePool().figures();
+    }
+    const SamplePool::Figures f = samplePool().figures();
+    // Each turn takes a store and at least the rotated and fitted maps.
+    EXPECT_GE(f.taken - full.taken, 3 * (turns - warm));
+    // Blocks the cache gives back are an earlier, smaller turn's, so some
+    // are still extended: fewer than one a turn (more than two a turn when
+    // every block was mapped just to its map's size).
+    EXPECT_LT(f.mapped - full.mapped, turns - warm);
+}
