@@ -239,8 +239,11 @@ int compact()
 
     const int spare = freesec;
     int rc = 0;
+    // A spare is erased unless its state and table read erased: entries
+    // left there would become valid with the copy.
     unsigned char st[2];
-    if (readState(spare, st) != 0 || st[0] != 0xFF || st[1] != 0xFF) {
+    if (readState(spare, st) != 0 || st[0] != 0xFF || st[1] != 0xFF
+        || checkErased(sectorStart(spare), 128 + 6 * blkcount) != 0) {
         if ((rc = eraseSector(spare)) != 0) {
             salloc[spare] = 0;
             return rc;
