@@ -213,8 +213,9 @@ int scanTable(int s, const std::vector<unsigned char>& table, FlashScanObserver 
         ++found.spent[size_t(s)];
         if (isInUse(entry)) {
             ++salloc[s];
-            if (seq >= nextseq)
-                nextseq = seq + 1 == 0 ? 1 : seq + 1;
+            // The number no block is given (kNone) starts nothing over.
+            if (seq != kNone && seq >= nextseq)
+                nextseq = seq + 1;
             found.blocks[size_t(s)].push_back({seq, type, e});
             report(observer, ctx, FLASH_SCAN_IN_USE, s, e, seq, type);
         } else if (state == 0xFF && type == 0xFF) {
@@ -239,7 +240,8 @@ void keepHidden(int s, const std::vector<unsigned char>& table)
     skeep[s] = holdsBlocks(table, blkcount);
     for (int e = 1; e < blkcount; ++e)
         if (const unsigned char* entry = &table[size_t(128 + 6 * e)]; isInUse(entry))
-            nextseq = std::max(nextseq, get32(entry + 1) + 1 == 0 ? 1 : get32(entry + 1) + 1);
+            if (const std::uint32_t seq = get32(entry + 1); seq != kNone)
+                nextseq = std::max(nextseq, seq + 1);
 }
 
 // One pass over every sector: the block counts, the spare, the write

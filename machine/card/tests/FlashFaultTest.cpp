@@ -275,6 +275,52 @@ TEST(FlashFault, ASpareIsErasedWhenItsTableIsNot)
     EXPECT_EQ(readable(), (Files{{"first", pattern(3000, 1)}}));
 }
 
+// An entry in use whose sequence number is the top of the range (as an
+// image from elsewhere may hold): the numbers given out next never wrap round
+// to ones the files hold, where the new file would find, and its delete
+// free, blocks of another. With every number above the highest spent, the
+// put fails by name and writes nothing.
+TEST(FlashFault, ASequenceNumberAtTheTopIsNeverFollowedByOnesInUse)
+{
+    const int sector = 64 << 10;
+    for (const std::uint32_t top : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << top);
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const Files before = {{"first", pattern(3000, 1)}, {"second", pattern(3000, 2)}};
+        for (const auto& [name, data] : before)
+            ASSERT_EQ(putFile(name.c_str(), data), 0);
+        const FlashGeometry geo = flash_geometry();
+        flash_unmount();
+        // The next free entry, as a data block in use.
+        Image& b = scope.card->bytes();
+        const size_t entry = size_t(geo.writesec * sector + kEntryTable + 6 * geo.writeblk);
+        const std::uint8_t stray[6] = {0x0F, std::uint8_t(top >> 24), std::uint8_t(top >> 16),
+                                       std::uint8_t(top >> 8), std::uint8_t(top), 0xF0};
+        std::copy_n(stray, 6, b.begin() + long(entry));
+        const Image damaged = b;
+        ASSERT_EQ(flash_mount(), 0);
+        const int rc = putFile("new", pattern(3000, 3));
+        Files expected = before;
+        if (top == 0xFFFFFFFEu) {
+            EXPECT_EQ(rc, FLASH_ECORRUPT);
+            EXPECT_TRUE(b == damaged) << "the refused put wrote to the card";
+        } else {
+            ASSERT_EQ(rc, 0);
+            expected["new"] = pattern(3000, 3);
+        }
+        EXPECT_EQ(readable(), expected);
+        if (rc == 0) {
+            ASSERT_EQ(flash_delete(findFile("new")), 0);
+            expected.erase("new");
+        }
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(readable(), expected);
+    }
+}
+
 // A worn cell anywhere in the next free entries, one or two bytes wide: the put reads back whole, or
 // fails by name; either way the card mounts and every earlier file reads.
 TEST(FlashFault, AWornCellInTheNextEntriesLeavesTheCardMountable)
