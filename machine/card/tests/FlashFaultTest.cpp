@@ -321,6 +321,60 @@ TEST(FlashFault, ASequenceNumberAtTheTopIsNeverFollowedByOnesInUse)
     }
 }
 
+// A number written into a header's index past the file's end (in the slot
+// that ends the index, or after it), naming a data block of another file:
+// deleting the file frees its own blocks only.
+TEST(FlashFault, ADeleteFreesNoBlockPastTheEndOfItsIndex)
+{
+    const int sector = 64 << 10;
+    for (const int slot : {1, 5}) {
+        SCOPED_TRACE(slot);
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("short", pattern(100, 1)), 0);
+        ASSERT_EQ(putFile("other", pattern(3000, 2)), 0);
+        const int header = findFile("short");
+        const int blksize = flash_geometry().blksize;
+        flash_unmount();
+        // "other": header at block 3, data blocks 4 to 6 (sequence numbers 4 to 6).
+        Image& b = scope.card->bytes();
+        ASSERT_EQ(seqAt(b, entryOf(header, sector, blksize) + 6 * 3), 4u);
+        const size_t at = size_t(header + 64 + 4 * slot);
+        ASSERT_EQ(b[at], 0xFF);
+        b[at] = b[at + 1] = b[at + 2] = 0x00;
+        b[at + 3] = 0x05;
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(flash_delete(findFile("short")), 0);
+        EXPECT_EQ(readable(), (Files{{"other", pattern(3000, 2)}}));
+        EXPECT_EQ(flash_blocksinuse(4), 4);
+    }
+}
+
+// A worn cell in the header's first index slot: the put fails by name and
+// frees every block it took, the data block its index never listed too.
+TEST(FlashFault, AFailedPutKeepsNoBlockItsIndexDoesNotList)
+{
+    const int sector = 64 << 10;
+    EmulatedCardScope scope(1 << 20, sector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putFile("first", pattern(700, 1)), 0);
+    const FlashGeometry geo = flash_geometry();
+    ASSERT_EQ(flash_blocksinuse(geo.writesec), 2);
+    // The next header's first slot, its low byte: the number written there
+    // keeps 0xFF.
+    scope.card->wornFrom = geo.writesec * sector + geo.writeblk * geo.blksize + 64 + 3;
+    scope.card->wornTo = scope.card->wornFrom + 1;
+    EXPECT_EQ(putFile("second", pattern(700, 2)), FLASH_EDAMAGED);
+    scope.card->wornFrom = scope.card->wornTo = -1;
+    EXPECT_EQ(flash_blocksinuse(geo.writesec), 2);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_blocksinuse(geo.writesec), 2);
+    EXPECT_EQ(readable(), (Files{{"first", pattern(700, 1)}}));
+}
+
 // A worn cell anywhere in the next free entries, one or two bytes wide: the put reads back whole, or
 // fails by name; either way the card mounts and every earlier file reads.
 TEST(FlashFault, AWornCellInTheNextEntriesLeavesTheCardMountable)
