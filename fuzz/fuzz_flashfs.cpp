@@ -17,6 +17,8 @@
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -108,9 +110,16 @@ Files readable()
     return files;
 }
 
+// Names the files of `before` that `now` lacks or holds changed.
 void requireKept(const Files& now, const Files& before, const char* step)
 {
-    fuzz::require(std::includes(now.begin(), now.end(), before.begin(), before.end()), step);
+    if (std::includes(now.begin(), now.end(), before.begin(), before.end()))
+        return;
+    QString missing;
+    for (const auto& file : before)
+        if (!now.count(file))
+            missing += QString::fromStdString(file.first) + QLatin1Char(' ');
+    fuzz::require(false, step, missing.trimmed());
 }
 
 // A mount that writes nothing; false when the card does not mount.

@@ -213,8 +213,9 @@ int scanTable(int s, const std::vector<unsigned char>& table, FlashScanObserver 
         ++found.spent[size_t(s)];
         if (isInUse(entry)) {
             ++salloc[s];
-            if (seq >= nextseq)
-                nextseq = seq + 1 == 0 ? 1 : seq + 1;
+            // The number no block is given (kNone) starts nothing over.
+            if (seq != kNone && seq >= nextseq)
+                nextseq = seq + 1;
             found.blocks[size_t(s)].push_back({seq, type, e});
             report(observer, ctx, FLASH_SCAN_IN_USE, s, e, seq, type);
         } else if (state == 0xFF && type == 0xFF) {
@@ -228,6 +229,19 @@ int scanTable(int s, const std::vector<unsigned char>& table, FlashScanObserver 
         }
     }
     return lastUsed;
+}
+
+// A sector whose state does not say valid: the files its table shows stay
+// hidden, and stay (a stray bit in the state is no proof the sector was
+// given up), nor are their sequence numbers given out again (with the state
+// mended, the files would find blocks of others).
+void keepHidden(int s, const std::vector<unsigned char>& table)
+{
+    skeep[s] = holdsBlocks(table, blkcount);
+    for (int e = 1; e < blkcount; ++e)
+        if (const unsigned char* entry = &table[size_t(128 + 6 * e)]; isInUse(entry))
+            if (const std::uint32_t seq = get32(entry + 1); seq != kNone)
+                nextseq = std::max(nextseq, seq + 1);
 }
 
 // One pass over every sector: the block counts, the spare, the write
@@ -250,23 +264,22 @@ int scanPass(FlashScanObserver observer, void* ctx, ScanFindings& found)
             report(observer, ctx, FLASH_SCAN_UNREADABLE, s, 0, 0, 0);
             return FLASH_FAIL(FLASH_EIO);
         }
-        if (sretire[s] != kKeep || isErasedState(st)) {
+        // A sector that reads as never written is free only when its table
+        // is too: nothing but outside damage leaves blocks in use under an
+        // erased state, and compaction would make them valid again beside
+        // the new ones (their sequence numbers given out twice).
+        const bool free = sretire[s] != kKeep || isErasedState(st);
+        const bool blank = sretire[s] == kKeep && st[0] == 0xFF && st[1] == 0xFF;
+        if ((!free || blank) && readTable(s, table) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        if (free && !(blank && holdsBlocks(table, blkcount))) {
             if (freesec == 0)
                 freesec = s;
             report(observer, ctx, FLASH_SCAN_FREE_SECTOR, s, 0, 0, 0);
             continue;
         }
-        if (readTable(s, table) != 0)
-            return FLASH_FAIL(FLASH_EIO);
         if (!isValidState(st)) {
-            // Its files stay hidden, and stay: a stray bit in the state is
-            // no proof the sector was given up.
-            skeep[s] = holdsBlocks(table, blkcount);
-            // Nor are their sequence numbers given out again: with the state
-            // mended, the files would find blocks of others.
-            for (int e = 1; e < blkcount; ++e)
-                if (const unsigned char* entry = &table[size_t(128 + 6 * e)]; isInUse(entry))
-                    nextseq = std::max(nextseq, get32(entry + 1) + 1 == 0 ? 1 : get32(entry + 1) + 1);
+            keepHidden(s, table);
             report(observer, ctx, FLASH_SCAN_UNKNOWN_HEADER, s, 0, std::uint32_t(st[0] << 8 | st[1]), 0);
             continue;
         }
@@ -401,7 +414,9 @@ int flash_format(const void* p)
         const bool readable = readState(s, st) == 0;
         if (!p || !readable) {
             rc = eraseSector(s);
-        } else if (st[0] != 0xFF || st[1] != 0xFF) {
+        } else if (st[0] != 0xFF || st[1] != 0xFF || checkErased(sectorStart(s), 128 + 6 * blkcount) != 0) {
+            // A table under an erased state is retired too: the mount keeps
+            // such a sector's blocks hidden, never reclaimed.
             static const unsigned char retired[2] = {0, 0};
             if (flash_put(sectorStart(s), retired, 2) != 0)
                 rc = eraseSector(s);

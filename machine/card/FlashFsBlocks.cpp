@@ -239,8 +239,11 @@ int compact()
 
     const int spare = freesec;
     int rc = 0;
+    // A spare is erased unless its state and table read erased: entries
+    // left there would become valid with the copy.
     unsigned char st[2];
-    if (readState(spare, st) != 0 || st[0] != 0xFF || st[1] != 0xFF) {
+    if (readState(spare, st) != 0 || st[0] != 0xFF || st[1] != 0xFF
+        || checkErased(sectorStart(spare), 128 + 6 * blkcount) != 0) {
         if ((rc = eraseSector(spare)) != 0) {
             salloc[spare] = 0;
             return rc;
@@ -305,18 +308,26 @@ int retirePending()
     return 0;
 }
 
+namespace {
+
+// Sequence numbers are given out above the highest the card holds; once
+// they run out, wrapping round would give out ones that blocks hold.
+bool numbersLeft() { return nextseq != 0 && nextseq != kNone; }
+
+} // namespace
+
 int newBlock(int type, const void* data, int length, int* address, std::uint32_t* seqOut)
 {
+    if (!numbersLeft())
+        return FLASH_FAIL(FLASH_ECORRUPT);
     int rc = retirePending();
     if (rc != 0)
         return rc;
     int fullSectors = 0;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::uint32_t seq = nextseq++;
-        if (nextseq == 0)
-            nextseq = 1;
-        if (seq == 0 || seq == kNone)
-            seq = nextseq++;
+        if (!numbersLeft())
+            return FLASH_FAIL(FLASH_ECORRUPT);
+        const std::uint32_t seq = nextseq++;
         // Find a free entry, compacting when the write sector is used up.
         int b = -1;
         for (;;) {

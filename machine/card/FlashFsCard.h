@@ -23,8 +23,9 @@ inline int freesec = 0, writesec = 0, writeblk = 0;
 inline std::uint32_t nextseq = 1;
 inline std::uint16_t salloc[kMaxSectors];
 inline std::uint8_t srefcnt[kMaxSectors];
-// Sectors whose state is not one the file system knows but whose block
-// table shows blocks in use: their files are hidden, never reclaimed.
+// Sectors whose state is not one the file system knows (or reads erased)
+// but whose block table shows blocks in use: their files are hidden, never
+// reclaimed.
 inline bool skeep[kMaxSectors];
 // Retirements a mount decided on and the next change of the card carries
 // out (a mount writes nothing): the source of a compaction cut off after

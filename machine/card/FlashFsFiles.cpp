@@ -54,6 +54,18 @@ int flash_create(const file_info* info, file_handle* fh)
 
 namespace {
 
+// Blocks a failed flush allocated that the file's index does not reach (a
+// slot whose write did not take, an index block listing nothing yet) are
+// freed: the delete that follows goes by the index only, and would keep
+// them for ever. The write fails with `rc` either way.
+int unlisted(int rc, int block, int freshIndex = 0)
+{
+    for (const int address : {block, freshIndex})
+        if (address != 0 && freeBlock(address) != 0)
+            qDebug("flash_write: could not free the unlisted block at %#x", address);
+    return rc;
+}
+
 int flush(file_handle* fh)
 {
     int n = fh->pos;
@@ -70,26 +82,26 @@ int flush(file_handle* fh)
         fh->left -= n;
     } else {
         const int slotBase = sectorStart(sectorOf(fh->slot)) + blockOf(fh->slot) * blksize;
+        int idx = 0;
         if (fh->slot - slotBase == blksize - 4) {
-            int idx = 0;
             std::uint32_t seq = 0;
             if ((rc = newBlock(FLASH_BLK_INDEX, nullptr, 0, &idx, &seq)) != 0)
                 return rc;
             unsigned char s[4];
             put32(s, seq);
             if ((rc = flash_put(fh->slot, s, 4)) != 0)
-                return rc;
+                return unlisted(rc, idx);
             fh->slot = idx;
             holdSector(fh, 1, idx);
         }
         int blk = 0;
         std::uint32_t seq = 0;
         if ((rc = newBlock(FLASH_BLK_DATA, fh->buffer, n, &blk, &seq)) != 0)
-            return rc;
+            return unlisted(rc, 0, idx);
         unsigned char s[4];
         put32(s, seq);
         if ((rc = flash_put(fh->slot, s, 4)) != 0)
-            return rc;
+            return unlisted(rc, blk, idx);
         fh->slot += 4;
         fh->cur = blk;
         fh->left = blksize - n;
@@ -101,6 +113,8 @@ int flush(file_handle* fh)
     return 0;
 }
 
+int deleteFile(int address, long limit);
+
 // A file whose data could not all be written must not stay on the card as a
 // valid file: it is deleted, and the handle keeps the failure.
 int failWrite(file_handle* fh, int rc)
@@ -109,7 +123,9 @@ int failWrite(file_handle* fh, int rc)
         fh->error = rc;
         const int hdr = fh->hdr;
         releaseAll(fh);
-        if (hdr != 0 && flash_delete(hdr) != 0)
+        // Only the blocks this handle listed: a slot whose write did not
+        // take may name a block of another file.
+        if (hdr != 0 && deleteFile(hdr, (long(fh->size) + blksize - 1) / blksize) != 0)
             qDebug("flash_write: could not delete the unfinished file at %#x", hdr);
     }
     return fh->error;
@@ -384,49 +400,76 @@ int flash_findname(const char* name, int type, int* address)
     return rc;
 }
 
-int flash_delete(int address)
+namespace {
+
+// The blocks a file holds are the ones a read of it follows: its index
+// slots in order up to the first empty one, and once the file was closed no
+// more than its size needs. A number past them (a stray write) may name a
+// block of another file. Per index block (header first), the data
+// sequence numbers it lists.
+struct Holding
 {
-    if (!mounted || !inFs(address))
-        return FLASH_FAIL(FLASH_EINVAL);
-    std::vector<int> chain{address};
-    for (;;) {
-        unsigned char s[4];
-        if (readBytes(chain.back() + blksize - 4, s, 4) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        const std::uint32_t seq = get32(s);
-        if (seq == 0 || seq == kNone)
-            break;
-        int at = 0;
-        if (flash_find(&at, FLASH_BLK_INDEX, seq, 0) != 0)
-            break;
-        if (chain.size() > 127)
-            return FLASH_FAIL(FLASH_EIO);
-        chain.push_back(at);
-    }
+    std::vector<int> index;
+    std::vector<std::vector<std::uint32_t>> data;
+};
+
+int heldBlocks(int address, long limit, Holding* held)
+{
     std::vector<unsigned char> block(static_cast<size_t>(blksize));
-    int hint = 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        const int idx = *it;
-        if (readBytes(idx, block.data(), blksize) != 0)
+    long listed = 0;
+    for (int at = address;;) {
+        if (held->index.size() > 127)
             return FLASH_FAIL(FLASH_EIO);
-        const int first = idx == address ? 64 : 0;
-        for (int off = blksize - 8; off >= first; off -= 4) {
+        if (readBytes(at, block.data(), blksize) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        held->index.push_back(at);
+        held->data.emplace_back();
+        for (int off = at == address ? 64 : 0; off <= blksize - 8; off += 4) {
             const std::uint32_t seq = get32(&block[size_t(off)]);
-            if (seq == 0 || seq == kNone)
-                continue;
+            if (seq == 0 || seq == kNone || listed >= limit)
+                return 0;
+            held->data.back().push_back(seq);
+            ++listed;
+        }
+        const std::uint32_t next = get32(&block[size_t(blksize - 4)]);
+        if (listed >= limit || next == 0 || next == kNone || flash_find(&at, FLASH_BLK_INDEX, next, 0) != 0)
+            return 0;
+    }
+}
+
+// Frees the blocks a file holds, at most `limit` data blocks.
+int deleteFile(int address, long limit)
+{
+    Holding held;
+    if (const int rc = heldBlocks(address, limit, &held); rc != 0)
+        return rc;
+    // From the end backwards: a delete cut off leaves a file that no longer
+    // reads whole, never blocks listed by nothing.
+    int hint = 0;
+    for (size_t i = held.index.size(); i-- > 0;) {
+        for (auto seq = held.data[i].rbegin(); seq != held.data[i].rend(); ++seq) {
             int at = hint;
-            if (flash_find(&at, FLASH_BLK_DATA, seq, 1) != 0)
+            if (flash_find(&at, FLASH_BLK_DATA, *seq, 1) != 0)
                 continue; // already gone
             hint = at;
-            const int rc = freeBlock(at);
-            if (rc != 0)
+            if (const int rc = freeBlock(at); rc != 0)
                 return rc;
         }
-        const int rc = freeBlock(idx);
-        if (rc != 0)
+        if (const int rc = freeBlock(held.index[i]); rc != 0)
             return rc;
     }
     return 0;
+}
+
+} // namespace
+
+int flash_delete(int address)
+{
+    file_info info;
+    if (!mounted || !inFs(address) || flash_stat(address, &info) != 0)
+        return FLASH_FAIL(FLASH_EINVAL);
+    const long limit = flash_unfinished(&info) ? long(0x7FFFFFFF) : (long(info.size) + blksize - 1) / blksize;
+    return deleteFile(address, limit);
 }
 
 int flash_cksum(int address, unsigned* sum)

@@ -1,6 +1,7 @@
 // The card under the faults of its own kind: a stray cleared bit in a block
 // table or a sector state, a worn cell that keeps its bits where a put
-// writes, and the two halves of a cut-off compaction. A mount changes
+// writes, and the two halves of a cut-off compaction; and a state reading
+// erased over a table in use, as an image from elsewhere may. A mount changes
 // nothing on the card, and no put or mount loses a file that read back
 // before it.
 #include "machine/card/tests/CardTestUtil.h"
@@ -193,6 +194,185 @@ TEST(FlashFault, ASectorWithADamagedStateIsNeverReclaimedWhileItHoldsBlocks)
             EXPECT_EQ(after.count(name) ? after.at(name) : std::vector<char>{}, data) << name;
         EXPECT_EQ(after.size(), 6u);
     }
+}
+
+// A sector whose state reads erased (FF FF, as no fault of the card's own
+// leaves it, but an image from elsewhere may) over a table that shows blocks
+// in use: the sector holding the highest sequence numbers, so that numbers
+// given out again would be found there. Its files stay hidden and the
+// sector is never taken as the spare, so the puts after it read back whole;
+// with the state put back, every file reads back, old and new. Formatting
+// with retirement then gives the sector back.
+TEST(FlashFault, AnErasedStateOverBlocksInUseIsNeverTakenAsTheSpare)
+{
+    for (const CardGeometry& g : {kGeometries[0], kGeometries[1]}) {
+        SCOPED_TRACE(g.name);
+        EmulatedCardScope scope(g.total, g.sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const int freshSpace = flash_freespace();
+        Files whole = {{"one", pattern(100, 1)}, {"two", pattern(200, 2)}, {"three", pattern(300, 3)}};
+        for (const auto& [name, data] : whole)
+            ASSERT_EQ(putFile(name.c_str(), data), 0);
+        const int s = findFile("three") / g.sector;
+        flash_unmount();
+        Image& b = scope.card->bytes();
+        ASSERT_EQ(b[size_t(s * g.sector)], 0xA3);
+        b[size_t(s * g.sector)] = b[size_t(s * g.sector + 1)] = 0xFF;
+        const Image damaged = b;
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(b, damaged) << "the mount wrote to the card";
+        const Files before = readable();
+        EXPECT_EQ(before.count("three"), 0u);
+        // Enough puts to need compactions on either geometry.
+        Files expected = before;
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "new" + std::to_string(i);
+            ASSERT_EQ(putFile(name.c_str(), pattern(5000, 10 + i)), 0) << i;
+            expected[name] = whole[name] = pattern(5000, 10 + i);
+            EXPECT_EQ(readable(), expected) << i;
+        }
+        flash_unmount();
+        EXPECT_TRUE(std::equal(b.begin() + long(s * g.sector), b.begin() + long((s + 1) * g.sector),
+                               damaged.begin() + long(s * g.sector)))
+            << "the sector was written";
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(readable(), expected);
+        flash_unmount();
+
+        b[size_t(s * g.sector)] = 0xA3;
+        b[size_t(s * g.sector + 1)] = 0x3A;
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(readable(), whole);
+        flash_unmount();
+
+        b[size_t(s * g.sector)] = b[size_t(s * g.sector + 1)] = 0xFF;
+        ASSERT_EQ(flash_format(reinterpret_cast<const void*>(1)), 0);
+        EXPECT_EQ(b[size_t(s * g.sector)], 0x00);
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_TRUE(listFiles().empty());
+        EXPECT_EQ(flash_freespace(), freshSpace);
+    }
+}
+
+// A spare whose state reads erased over a table of dead entries only is
+// erased before the copy goes in: the entries would stand in its way.
+TEST(FlashFault, ASpareIsErasedWhenItsTableIsNot)
+{
+    const int sector = 64 << 10;
+    EmulatedCardScope scope(1 << 20, sector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    Image& b = scope.card->bytes();
+    // Sector 4, the first spare, with every entry dead.
+    for (int e = 1; e < 64; ++e)
+        b[size_t(4 * sector + kEntryTable + 6 * e)] = b[size_t(4 * sector + kEntryTable + 6 * e + 1)] = 0x00;
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_geometry().freesec, 4);
+    ASSERT_EQ(putFile("first", pattern(3000, 1)), 0);
+    EXPECT_EQ(findFile("first") / sector, 4);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(readable(), (Files{{"first", pattern(3000, 1)}}));
+}
+
+// An entry in use whose sequence number is the top of the range (as an
+// image from elsewhere may hold): the numbers given out next never wrap round
+// to ones the files hold, where the new file would find, and its delete
+// free, blocks of another. With every number above the highest spent, the
+// put fails by name and writes nothing.
+TEST(FlashFault, ASequenceNumberAtTheTopIsNeverFollowedByOnesInUse)
+{
+    const int sector = 64 << 10;
+    for (const std::uint32_t top : {0xFFFFFFFFu, 0xFFFFFFFEu}) {
+        SCOPED_TRACE(testing::Message() << std::hex << top);
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const Files before = {{"first", pattern(3000, 1)}, {"second", pattern(3000, 2)}};
+        for (const auto& [name, data] : before)
+            ASSERT_EQ(putFile(name.c_str(), data), 0);
+        const FlashGeometry geo = flash_geometry();
+        flash_unmount();
+        // The next free entry, as a data block in use.
+        Image& b = scope.card->bytes();
+        const size_t entry = size_t(geo.writesec * sector + kEntryTable + 6 * geo.writeblk);
+        const std::uint8_t stray[6] = {0x0F, std::uint8_t(top >> 24), std::uint8_t(top >> 16),
+                                       std::uint8_t(top >> 8), std::uint8_t(top), 0xF0};
+        std::copy_n(stray, 6, b.begin() + long(entry));
+        const Image damaged = b;
+        ASSERT_EQ(flash_mount(), 0);
+        const int rc = putFile("new", pattern(3000, 3));
+        Files expected = before;
+        if (top == 0xFFFFFFFEu) {
+            EXPECT_EQ(rc, FLASH_ECORRUPT);
+            EXPECT_TRUE(b == damaged) << "the refused put wrote to the card";
+        } else {
+            ASSERT_EQ(rc, 0);
+            expected["new"] = pattern(3000, 3);
+        }
+        EXPECT_EQ(readable(), expected);
+        if (rc == 0) {
+            ASSERT_EQ(flash_delete(findFile("new")), 0);
+            expected.erase("new");
+        }
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(readable(), expected);
+    }
+}
+
+// A number written into a header's index past the file's end (in the slot
+// that ends the index, or after it), naming a data block of another file:
+// deleting the file frees its own blocks only.
+TEST(FlashFault, ADeleteFreesNoBlockPastTheEndOfItsIndex)
+{
+    const int sector = 64 << 10;
+    for (const int slot : {1, 5}) {
+        SCOPED_TRACE(slot);
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("short", pattern(100, 1)), 0);
+        ASSERT_EQ(putFile("other", pattern(3000, 2)), 0);
+        const int header = findFile("short");
+        const int blksize = flash_geometry().blksize;
+        flash_unmount();
+        // "other": header at block 3, data blocks 4 to 6 (sequence numbers 4 to 6).
+        Image& b = scope.card->bytes();
+        ASSERT_EQ(seqAt(b, entryOf(header, sector, blksize) + 6 * 3), 4u);
+        const size_t at = size_t(header + 64 + 4 * slot);
+        ASSERT_EQ(b[at], 0xFF);
+        b[at] = b[at + 1] = b[at + 2] = 0x00;
+        b[at + 3] = 0x05;
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(flash_delete(findFile("short")), 0);
+        EXPECT_EQ(readable(), (Files{{"other", pattern(3000, 2)}}));
+        EXPECT_EQ(flash_blocksinuse(4), 4);
+    }
+}
+
+// A worn cell in the header's first index slot: the put fails by name and
+// frees every block it took, the data block its index never listed too.
+TEST(FlashFault, AFailedPutKeepsNoBlockItsIndexDoesNotList)
+{
+    const int sector = 64 << 10;
+    EmulatedCardScope scope(1 << 20, sector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putFile("first", pattern(700, 1)), 0);
+    const FlashGeometry geo = flash_geometry();
+    ASSERT_EQ(flash_blocksinuse(geo.writesec), 2);
+    // The next header's first slot, its low byte: the number written there
+    // keeps 0xFF.
+    scope.card->wornFrom = geo.writesec * sector + geo.writeblk * geo.blksize + 64 + 3;
+    scope.card->wornTo = scope.card->wornFrom + 1;
+    EXPECT_EQ(putFile("second", pattern(700, 2)), FLASH_EDAMAGED);
+    scope.card->wornFrom = scope.card->wornTo = -1;
+    EXPECT_EQ(flash_blocksinuse(geo.writesec), 2);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(flash_blocksinuse(geo.writesec), 2);
+    EXPECT_EQ(readable(), (Files{{"first", pattern(700, 1)}}));
 }
 
 // A worn cell anywhere in the next free entries, one or two bytes wide: the put reads back whole, or
