@@ -450,6 +450,21 @@ bool Fio::writeString(const QString& s)
 
 bool Fio::readString(QString& s)
 {
+    QString text;
+    if (!readText(text))
+        return false;
+    // The writer ends a text at its first U+0000, so a stored text holding
+    // one was never written by us; taking it would save a shorter text.
+    if (text.contains(QChar(0))) {
+        setError(QString::fromLatin1(badMagic) + QStringLiteral(" (text holding a zero character)"));
+        return false;
+    }
+    s = text;
+    return true;
+}
+
+bool Fio::readText(QString& s)
+{
     unsigned short len;
     if (!readShort(len))
         return false;
@@ -548,7 +563,8 @@ bool Fio::writeFont(const QFont& font)
 bool Fio::readFont(QFont& font)
 {
     QString text;
-    if (!readString(text))
+    // Read as stored: a font text holding a U+0000 is refused below, naming it.
+    if (!readText(text))
         return false;
     QFont f;
     if (!parseFont(text, &f)) {

@@ -3,7 +3,8 @@
 // writes itself, over a stdio file or an in-memory buffer.
 //
 // Integers are big-endian; strings are a u16 length and UTF-8 bytes (0xFFFF
-// marks the null string); reals are decimal text ("%.10g"); images are a u32
+// marks the null string; a U+0000 ends the text written, and a stored text
+// holding one is refused); reals are decimal text ("%.10g"); images are a u32
 // length and PNG bytes. A record opens with a u16 magic and a u16 version; a
 // shareable object follows it with a u32 tag and writes its body only once per
 // stream. The first error met is kept as the stream's error text.
@@ -202,6 +203,8 @@ public:
 private:
     void reset();
     bool readRaw(void* buffer, qint64 n);
+    // A stored string as its bytes decode, U+0000 included.
+    bool readText(QString& s);
 
     bool m_warningShown = false;
     bool m_measureOnly = false;

@@ -267,8 +267,8 @@ bool Surface::saveRecord(Fio* hf, Fio* df, unsigned int extraFlags, bool& bodyWr
         return false;
     if (written)
         return true;
-    const unsigned int flags
-        = extraFlags | ((type == Material && material) ? (HasInterval | HasMaterial) : HasInterval);
+    // A material read with a surface of another kind is written back too.
+    const unsigned int flags = extraFlags | (material ? (HasInterval | HasMaterial) : HasInterval);
     if (!hf->writeInt(int(flags)) || !hf->writeByte(uint8_t(type)) || !hf->writeShort(short(textureNumber))
         || !hf->writeImage(thumb(false)) || !hf->writeFloat(interval))
         return false;
@@ -369,6 +369,9 @@ bool Surface::loadBase(Fio* f, bool header, bool detail, int version, int& flags
         copy.setMaterial(m.release());
         copy.readOnly = ro != 0;
         copy.setItemName(name, true);
+        // An empty name equals no name there, but the two are stored apart
+        // (00 00 and FF FF): keep the one read.
+        copy.itemName = name;
     }
     if (detail && copy.hasBoardData()) {
         int n;

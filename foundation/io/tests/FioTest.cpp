@@ -54,6 +54,21 @@ TEST(Fio, StringLengthLimitsAndReservedLengths)
     EXPECT_EQ(toHex(written([](Fio& f) { f.writeString(QString::fromUtf16(u"ab\0c", 4)); })),
               toHex(hex("00 02 61 62")));
 
+    // So a stored text holding a zero byte was never written by us: it is
+    // refused rather than read and saved shorter.
+    for (const char* text : {"00 01 00", "00 04 61 62 00 63", "00 02 31 00"}) {
+        Reader r(hex(text) + hex("00 01 7A"));
+        QString s = QStringLiteral("kept");
+        double d = 7;
+        EXPECT_FALSE(r.f.readString(s)) << text;
+        EXPECT_EQ(s, QStringLiteral("kept")) << text;
+        EXPECT_EQ(r.f.errorText(), QString::fromLatin1(badMagic) + QStringLiteral(" (text holding a zero character)"))
+            << text;
+        Reader real(hex(text));
+        EXPECT_FALSE(real.f.readFloat(d)) << text;
+        EXPECT_EQ(d, 7) << text;
+    }
+
     for (const char* len : {"FF FB", "FF FC", "FF FE"}) {
         Reader r(hex(len));
         QString s;

@@ -226,6 +226,66 @@ TEST(SurfaceRecord, FailedLoadChangesNothing)
     EXPECT_EQ(s.itemName, QStringLiteral("before"));
 }
 
+// A surface record with a material, spelled by hand up to its item name.
+// Every name and kind the reader takes is written back byte for byte; a name
+// holding a zero byte (the writer would cut it there) is refused.
+TEST(SurfaceRecord, MaterialNamesAndKindsComeBackAsRead)
+{
+    QImage thumb(2, 2, QImage::Format_ARGB32);
+    thumb.fill(Qt::red);
+    const QByteArray image = testutil::written([&](Fio& f) { f.writeImage(thumb); });
+    auto record = [&](const char* type, const char* name) {
+        return hex("88 23 00 03 00 00 00 00"  // head, tag 0
+                   "00 00 00 09")             // interval and material present
+            + hex(type) + hex("00 00")        // kind, texture number 0
+            + image + hex("00 01 31")         // thumbnail, interval "1"
+            + hex("6D 61 00 01 00 00 00 01"   // material head, tag 1
+                  "00 03 30 2E 35 00 04 30 2E 32 35" // frequencies "0.5", "0.25"
+                  "00 00 00 02 00 00 00 00"   // octaves 2, no smoothing
+                  "00 03 30 2E 35 00 01 32"   // persistence "0.5", threshold "2"
+                  "00 00 00 01 00 00 00 00 00 00 00 00" // scale 1, no blur or filter
+                  "00 00 00 00")              // not read-only
+            + hex(name);
+    };
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        const char* itemName;
+        int kind;
+        const char* text; // null: no name
+    };
+    const Case cases[] = {
+        {"material, named", "09", "00 04 42 75 72 6C", Surface::Material, "Burl"},
+        {"material, empty name", "09", "00 00", Surface::Material, ""},
+        {"material, no name", "09", "FF FF", Surface::Material, nullptr},
+        {"texture holding a material", "02", "00 03 4F 61 6B", Surface::Texture, "Oak"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = record(c.type, c.itemName);
+        testutil::Reader r(bytes);
+        QelPtr<Surface> s = Surface::load(&r.f, true);
+        ASSERT_TRUE(s) << r.f.errorText().toStdString();
+        EXPECT_EQ(s->type, c.kind);
+        ASSERT_TRUE(s->material);
+        EXPECT_EQ(s->material->vFrequency, 0.25);
+        EXPECT_EQ(s->material->octaves, 2);
+        EXPECT_EQ(s->itemName.isNull(), c.text == nullptr);
+        EXPECT_EQ(s->itemName, QString::fromLatin1(c.text));
+        const QByteArray saved = testutil::written([&](Fio& f) { ASSERT_TRUE(s->save(&f, &f)); });
+        EXPECT_EQ(testutil::toHex(saved), testutil::toHex(bytes));
+    }
+
+    for (const char* name : {"00 01 00", "00 03 42 00 78"}) {
+        SCOPED_TRACE(name);
+        testutil::Reader r(record("09", name));
+        EXPECT_FALSE(Surface::load(&r.f, true));
+        EXPECT_EQ(r.f.errorText(),
+            QString::fromLatin1(badMagic) + QStringLiteral(" (text holding a zero character)"));
+    }
+}
+
 TEST(SurfaceRecord, BoardDataCountFromRecordIsChecked)
 {
     ASSERT_TRUE(Surface::registerKind(Surface::Extrude, &bareKind));
