@@ -412,6 +412,11 @@ TEST(FlashFault, ADeleteFreesNoBlockAnotherFileHolds)
         const int roomBefore = flash_freespace();
         ASSERT_EQ(flash_delete(findFile("A")), 0);
         EXPECT_EQ(readable(), (Files{{"B", bData}}));
+        // A header already deleted is no file: a second delete frees nothing
+        // and counts nothing free twice.
+        const int inUse = flash_blocksinuse(4);
+        EXPECT_EQ(flash_delete(header), FLASH_EINVAL);
+        EXPECT_EQ(flash_blocksinuse(4), inUse);
         // More than fitted before: C takes blocks A's delete freed.
         const int room = flash_freespace();
         ASSERT_GT(room, roomBefore);
@@ -421,7 +426,7 @@ TEST(FlashFault, ADeleteFreesNoBlockAnotherFileHolds)
         ASSERT_EQ(flash_mount(), 0);
         EXPECT_EQ(readable(), (Files{{"B", bData}, {"C", cData}}));
 
-        // The delete of a block that is not a file's header frees nothing.
+        // Nor does the delete of a block that is not a file's header.
         EXPECT_EQ(flash_delete(findFile("B") + blksize), FLASH_EINVAL);
         EXPECT_EQ(readable(), (Files{{"B", bData}, {"C", cData}}));
     }
