@@ -107,6 +107,9 @@ int freeBlock(int address);
 // change of the card: 0, or the failure when a compaction's source could
 // not be retired (its blocks would come back with any change made after).
 int retirePending();
+// Frees the blocks the file whose header is at `address` holds, at most
+// `limit` data blocks, and none that another file holds.
+int deleteFile(int address, long limit);
 // Rebuilds the bookkeeping from the card after a compaction went wrong part
 // way, so that nothing is taken for erased or free that the card holds.
 int rescanCard();

@@ -1,8 +1,7 @@
 // The card's files: a header block with the directory record and the
 // first index slots, index continuation blocks and data blocks found by
 // their sequence numbers; writing through a block-sized buffer, reading
-// with the check word compared at the end, deleting every block a file
-// holds.
+// with the check word compared at the end (FlashFsDelete.cpp deletes).
 #include "machine/card/FlashFs.h"
 
 #include "machine/card/CardLink.h"
@@ -112,8 +111,6 @@ int flush(file_handle* fh)
     fh->pos = 0;
     return 0;
 }
-
-int deleteFile(int address, long limit);
 
 // A file whose data could not all be written must not stay on the card as a
 // valid file: it is deleted, and the handle keeps the failure.
@@ -398,78 +395,6 @@ int flash_findname(const char* name, int type, int* address)
         }
     }
     return rc;
-}
-
-namespace {
-
-// The blocks a file holds are the ones a read of it follows: its index
-// slots in order up to the first empty one, and once the file was closed no
-// more than its size needs. A number past them (a stray write) may name a
-// block of another file. Per index block (header first), the data
-// sequence numbers it lists.
-struct Holding
-{
-    std::vector<int> index;
-    std::vector<std::vector<std::uint32_t>> data;
-};
-
-int heldBlocks(int address, long limit, Holding* held)
-{
-    std::vector<unsigned char> block(static_cast<size_t>(blksize));
-    long listed = 0;
-    for (int at = address;;) {
-        if (held->index.size() > 127)
-            return FLASH_FAIL(FLASH_EIO);
-        if (readBytes(at, block.data(), blksize) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        held->index.push_back(at);
-        held->data.emplace_back();
-        for (int off = at == address ? 64 : 0; off <= blksize - 8; off += 4) {
-            const std::uint32_t seq = get32(&block[size_t(off)]);
-            if (seq == 0 || seq == kNone || listed >= limit)
-                return 0;
-            held->data.back().push_back(seq);
-            ++listed;
-        }
-        const std::uint32_t next = get32(&block[size_t(blksize - 4)]);
-        if (listed >= limit || next == 0 || next == kNone || flash_find(&at, FLASH_BLK_INDEX, next, 0) != 0)
-            return 0;
-    }
-}
-
-// Frees the blocks a file holds, at most `limit` data blocks.
-int deleteFile(int address, long limit)
-{
-    Holding held;
-    if (const int rc = heldBlocks(address, limit, &held); rc != 0)
-        return rc;
-    // From the end backwards: a delete cut off leaves a file that no longer
-    // reads whole, never blocks listed by nothing.
-    int hint = 0;
-    for (size_t i = held.index.size(); i-- > 0;) {
-        for (auto seq = held.data[i].rbegin(); seq != held.data[i].rend(); ++seq) {
-            int at = hint;
-            if (flash_find(&at, FLASH_BLK_DATA, *seq, 1) != 0)
-                continue; // already gone
-            hint = at;
-            if (const int rc = freeBlock(at); rc != 0)
-                return rc;
-        }
-        if (const int rc = freeBlock(held.index[i]); rc != 0)
-            return rc;
-    }
-    return 0;
-}
-
-} // namespace
-
-int flash_delete(int address)
-{
-    file_info info;
-    if (!mounted || !inFs(address) || flash_stat(address, &info) != 0)
-        return FLASH_FAIL(FLASH_EINVAL);
-    const long limit = flash_unfinished(&info) ? long(0x7FFFFFFF) : (long(info.size) + blksize - 1) / blksize;
-    return deleteFile(address, limit);
 }
 
 int flash_cksum(int address, unsigned* sum)

@@ -351,6 +351,87 @@ TEST(FlashFault, ADeleteFreesNoBlockPastTheEndOfItsIndex)
     }
 }
 
+// The entry of the block in use numbered `seq`; -1 when there is none.
+int entryNumbered(const Image& b, int sector, int blksize, std::uint32_t seq)
+{
+    for (int s = 4; s < int(b.size()) / sector; ++s)
+        for (int e = 1; e < sector / blksize; ++e) {
+            const int entry = s * sector + kEntryTable + 6 * e;
+            if (b[size_t(entry)] == 0x0F && seqAt(b, entry) == seq)
+                return entry;
+        }
+    return -1;
+}
+
+// One bit cleared inside the part of A's index a read follows makes it name
+// a block of B: a data slot (0x12 becomes 0x02, B's first data block), or
+// the number of the header's next index block (0x1F1 becomes 0xF1, B's
+// index block). Deleting A frees none of B's blocks, and a put filling the
+// card, which takes the blocks A's delete freed, leaves B whole.
+TEST(FlashFault, ADeleteFreesNoBlockAnotherFileHolds)
+{
+    const int sector = 64 << 10;
+    struct Case
+    {
+        const char* what;
+        int bSize, aSize;
+        int offset;            // in A's header, of the byte damaged
+        std::uint8_t from, to; // the byte's value, and with the bit cleared
+        std::uint32_t named;   // B's block A then names
+        std::uint8_t type;     // its type
+    };
+    // B takes sequence numbers 1 up, A those after it, one per block: a
+    // header, its 239 slots of data, an index block, its data. A reaches
+    // past the first sector, so that the blocks its delete frees there are
+    // reclaimed by a compaction.
+    const Case cases[] = {
+        {"a data slot", 5000, 60000, 64 + 4 * 10 + 3, 0x12, 0x02, 2, 0xF0},
+        {"the next index block", 253 * 1024 + 500, 239 * 1024 + 500, 1024 - 4 + 2, 0x01, 0x00, 0xF1, 0xFC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedCardScope scope(1 << 20, sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const std::vector<char> bData = pattern(c.bSize, 1);
+        ASSERT_EQ(putFile("B", bData), 0);
+        ASSERT_EQ(putFile("A", pattern(c.aSize, 2)), 0);
+        const int header = findFile("A");
+        const int blksize = flash_geometry().blksize;
+        ASSERT_EQ(blksize, 1024);
+        flash_unmount();
+        Image& b = scope.card->bytes();
+        const int named = entryNumbered(b, sector, blksize, c.named);
+        ASSERT_GE(named, 0);
+        EXPECT_EQ(b[size_t(named + 5)], c.type);
+        EXPECT_LT(named, entryOf(header, sector, blksize)) << "not a block of B";
+        ASSERT_EQ(b[size_t(header + c.offset)], c.from);
+        b[size_t(header + c.offset)] = c.to;
+
+        ASSERT_EQ(flash_mount(), 0);
+        const int roomBefore = flash_freespace();
+        ASSERT_EQ(flash_delete(findFile("A")), 0);
+        EXPECT_EQ(readable(), (Files{{"B", bData}}));
+        // A header already deleted is no file: a second delete frees nothing
+        // and counts nothing free twice.
+        const int inUse = flash_blocksinuse(4);
+        EXPECT_EQ(flash_delete(header), FLASH_EINVAL);
+        EXPECT_EQ(flash_blocksinuse(4), inUse);
+        // More than fitted before: C takes blocks A's delete freed.
+        const int room = flash_freespace();
+        ASSERT_GT(room, roomBefore);
+        const std::vector<char> cData = pattern(room, 3);
+        ASSERT_EQ(putFile("C", cData), 0);
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(readable(), (Files{{"B", bData}, {"C", cData}}));
+
+        // Nor does the delete of a block that is not a file's header.
+        EXPECT_EQ(flash_delete(findFile("B") + blksize), FLASH_EINVAL);
+        EXPECT_EQ(readable(), (Files{{"B", bData}, {"C", cData}}));
+    }
+}
+
 // A worn cell in the header's first index slot: the put fails by name and
 // frees every block it took, the data block its index never listed too.
 TEST(FlashFault, AFailedPutKeepsNoBlockItsIndexDoesNotList)

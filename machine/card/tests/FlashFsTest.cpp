@@ -218,6 +218,40 @@ TEST(FlashFs, FreeSpaceLeavesOutWhatTheNextFileCannotUse)
     }
 }
 
+// A delete reads what every other file holds, so as to free none of their
+// blocks: only the index slots that count, from the card once a session,
+// from the link's mirror after. A file of a header and three data blocks
+// then costs the link its four dead marks alone, each a write command, one
+// data packet and one packet reading it back.
+TEST(FlashFs, ADeleteReadsTheOtherFilesFromTheCardOnceASession)
+{
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const int small = 20;
+    for (int i = 0; i < small; ++i)
+        ASSERT_EQ(putFile(("f" + std::to_string(i)).c_str(), pattern(3000, i)), 0);
+    // 293 data blocks: the header's 239 slots, an index block's 54.
+    ASSERT_EQ(putFile("big", pattern(300000, 99)), 0);
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    const int files[3] = {findFile("f0"), findFile("f1"), findFile("f2")};
+    long cost[3];
+    for (int i = 0; i < 3; ++i) {
+        const long before = FLS_exchangeCount();
+        ASSERT_EQ(flash_delete(files[i]), 0);
+        cost[i] = FLS_exchangeCount() - before;
+    }
+    const long marks = 4 * 3;
+    // The first: of each other file its 68-byte record (two packets of 60
+    // bytes), then of a small one its three slots (one packet), of big its
+    // slots (956 bytes and the next number, then 216 bytes).
+    const long record = 2;
+    EXPECT_LE(cost[0], marks + (small - 1) * (record + 1) + record + (960 + 59) / 60 + (216 + 59) / 60);
+    EXPECT_EQ(cost[1], marks);
+    EXPECT_EQ(cost[2], marks);
+}
+
 // A file read back must be the file that was written: a size that was never
 // written whole, an index that lists too few blocks, a changed data byte or
 // a lost data block are refused with 9, never handed out as data.
