@@ -3,7 +3,11 @@
 // carving's angle command, then the placed pattern made as the board's
 // render makes it (rotated, fitted into the carving's new box); a 2400 x
 // 1300 and a 4064 x 2032 relief, on one thread (argument 1) and on as many
-// as the machine has (0). Beside each step, the same rotation alone (of a
+// as the machine has (0); a dome whose corners are empty (third argument
+// 0: the box, the whole rectangle, is a cell wider and taller than the
+// non-zero cells, so every turn fits the turned map to a box a little
+// larger) or one on a base over the whole rectangle (1: as a relief made
+// from a picture; the turned map is the box's size). Beside each step, the same rotation alone (of a
 // copy of the pattern, without the render cache) at the same angle:
 // "x_rotate" is the median of each step's time over its rotation's,
 // "x_rotate_max" the largest. "first_ms" and "first_faults" are the first
@@ -68,10 +72,12 @@ double residentMB()
 
 constexpr double MB = 1e6;
 
-// A w x h relief: a dome with ripples, over all of it.
-Pattern relief(int w, int h)
+// A w x h relief: a dome with ripples, over all of it; with a base, every
+// cell of the rectangle is above zero (as a relief made from a picture),
+// else the corners outside the dome are empty.
+Pattern relief(int w, int h, bool base)
 {
-    std::vector<uint16_t> cells(size_t(w) * h, 0);
+    std::vector<uint16_t> cells(size_t(w) * h, base ? 1 : 0);
     for (int j = 0; j < h; ++j)
         for (int i = 0; i < w; ++i) {
             const double x = (i - w / 2.0) / (w / 2.0), y = (j - h / 2.0) / (h / 2.0);
@@ -94,16 +100,16 @@ struct Road
     Pattern copy; // the same samples under data of its own
 };
 
-Road road(int w, int h)
+Road road(int w, int h, bool base = false)
 {
     Road r;
     const int side = int(std::ceil(std::hypot(w, h))) + 64;
     r.board = std::make_unique<Board>(128, side, side, 96, Inches, QStringLiteral("Carving"));
     r.board->synchronousRender = true;
-    const Pattern p = relief(w, h);
+    const Pattern p = relief(w, h, base);
     r.carving = new Carving(r.board.get(), TopFace, p, Dim(32), Dim(32), Dim(w), Dim(h), Dim(40));
     r.carving->cut->rise = Dim(100);
-    r.copy = relief(w, h);
+    r.copy = relief(w, h, base);
     return r;
 }
 
@@ -142,7 +148,7 @@ void carvingSteps(benchmark::State& state, bool render)
     initCaches();
     const int w = sizes[state.range(0)][0], h = sizes[state.range(0)][1];
     QelParallel::setThreads(int(state.range(1)));
-    Road r = road(w, h);
+    Road r = road(w, h, state.range(2) != 0);
     if (render)
         r.board->render(TopFace, true, nullptr);
     // Nothing kept from earlier work: the first step maps what it needs,
@@ -227,8 +233,8 @@ void BM_PoolAfterLargeWork(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_CarvingStep)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CarvingRender)->ArgsProduct({{0, 1}, {1, 0}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarvingStep)->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarvingRender)->ArgsProduct({{0, 1}, {1, 0}, {0, 1}})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolAfterLargeWork)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 QEL_BENCHMARK_MAIN()
