@@ -228,7 +228,7 @@ void* SamplePool::take(size_t bytes, bool zero)
 
 size_t SamplePool::withHeadroom(size_t bytes) const
 {
-    if (m_options.headroomParts <= 0 || bytes < HugePageBytes)
+    if (m_options.headroomParts <= 0)
         return bytes;
     return pages(bytes + bytes / size_t(m_options.headroomParts));
 }

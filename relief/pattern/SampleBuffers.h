@@ -102,11 +102,11 @@ public:
         // A thread of the pool's own calls trim() once the oldest kept
         // block has been idle for idleTime.
         bool trimInBackground = false;
-        // A block of HugePageBytes or more that has to be mapped or
-        // extended is made this many parts larger than the take (1/4: a
-        // quarter; 0: none), so that the next map a little larger (a
-        // relief turned a few degrees further) is served by it whole
-        // instead of mapping pages fresh again on every turn.
+        // A block that has to be mapped or extended is made this many
+        // parts larger than the take (4: a quarter; 0: none), so that the
+        // next map a little larger (a relief turned a few degrees further)
+        // is served by it whole instead of mapping pages fresh again on
+        // every turn.
         int headroomParts = 0;
     };
 

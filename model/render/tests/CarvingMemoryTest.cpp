@@ -83,32 +83,36 @@ TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
 // Turned the other way, from 0 degrees up, each turn's maps are a little
 // larger than the last's (twice the cells by 30 degrees): a block taken for
 // a turn has room for the next few, so blocks are extended now and then,
-// not for every map of every turn.
+// not for every map of every turn. (The render cache is made too small to
+// keep a turn's maps: which blocks it gives back, and when, depends on how
+// long each map took to make.)
 TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
 {
     if (!mapsFromPool)
         GTEST_SKIP() << "maps come from the heap in this build";
     initCaches();
     renderCache->clear();
+    const unsigned int capacity = renderCache->maxSize();
+    renderCache->setMaxSize(2'000'000);
     const int w = 1100, h = 700;
     Board board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"));
     board.synchronousRender = true;
     auto* c = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
     c->cut->rise = Dim(100);
     board.render(TopFace, true, nullptr);
-    constexpr int warm = 14, turns = 30;
-    SamplePool::Figures full{};
+    constexpr int warm = 2, turns = 30;
+    SamplePool::Figures first{};
     for (int turn = 1; turn <= turns; ++turn) {
         ASSERT_TRUE(c->setAngle(turn));
         board.render(TopFace, true, nullptr);
         if (turn == warm)
-            full = samplePool().figures();
+            first = samplePool().figures();
     }
     const SamplePool::Figures f = samplePool().figures();
+    renderCache->setMaxSize(capacity);
     // Each turn takes a store and at least the rotated and fitted maps.
-    EXPECT_GE(f.taken - full.taken, 3 * (turns - warm));
-    // Blocks the cache gives back are an earlier, smaller turn's, so some
-    // are still extended: fewer than one a turn (more than two a turn when
-    // every block was mapped just to its map's size).
-    EXPECT_LT(f.mapped - full.mapped, turns - warm);
+    EXPECT_GE(f.taken - first.taken, 3 * (turns - warm));
+    // None were in a run here, against two every turn when each block was
+    // mapped to its map's size alone.
+    EXPECT_LE(f.mapped - first.mapped, 2);
 }
