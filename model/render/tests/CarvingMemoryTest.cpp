@@ -36,6 +36,29 @@ Pattern dome(int w, int h)
     return p;
 }
 
+// A board with a 1100 x 700 dome carving on it (1.5 MB of samples: from
+// the pool), rendered once.
+struct TurningBoard
+{
+    TurningBoard() : board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"))
+    {
+        board.synchronousRender = true;
+        carving = new Carving(&board, TopFace, dome(1100, 700), Dim(300), Dim(300), Dim(1100), Dim(700), Dim(20));
+        carving->cut->rise = Dim(100);
+        board.render(TopFace, true, nullptr);
+    }
+    // The carving turned to degrees and the face rendered.
+    bool turn(int degrees)
+    {
+        if (!carving->setAngle(degrees))
+            return false;
+        board.render(TopFace, true, nullptr);
+        return true;
+    }
+    Board board;
+    Carving* carving = nullptr; // the board's
+};
+
 } // namespace
 
 TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
@@ -44,20 +67,14 @@ TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
         GTEST_SKIP() << "maps come from the heap in this build";
     initCaches(); // the program's render cache
     renderCache->clear();
-    const int w = 1100, h = 700; // 1.5 MB of samples: from the pool
-    Board board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"));
-    board.synchronousRender = true;
-    auto* c = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
-    c->cut->rise = Dim(100);
-    board.render(TopFace, true, nullptr);
+    TurningBoard b;
     // Each turn keeps two maps of 1.6 to 3.3 MB in the cache: full after
     // a dozen turns (it keeps other results too).
     constexpr int warm = 14, turns = 30;
     SamplePool::Figures full{};
     size_t cached = 0;
     for (int turn = 1; turn <= turns; ++turn) {
-        ASSERT_TRUE(c->setAngle(46 - turn));
-        board.render(TopFace, true, nullptr);
+        ASSERT_TRUE(b.turn(46 - turn));
         const SamplePool::Figures f = samplePool().figures();
         if (turn < warm)
             continue;
@@ -94,17 +111,11 @@ TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
     renderCache->clear();
     const unsigned int capacity = renderCache->maxSize();
     renderCache->setMaxSize(2'000'000);
-    const int w = 1100, h = 700;
-    Board board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"));
-    board.synchronousRender = true;
-    auto* c = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
-    c->cut->rise = Dim(100);
-    board.render(TopFace, true, nullptr);
+    TurningBoard b;
     constexpr int warm = 2, turns = 30;
     SamplePool::Figures first{};
     for (int turn = 1; turn <= turns; ++turn) {
-        ASSERT_TRUE(c->setAngle(turn));
-        board.render(TopFace, true, nullptr);
+        ASSERT_TRUE(b.turn(turn));
         if (turn == warm)
             first = samplePool().figures();
     }
