@@ -890,17 +890,6 @@ private:
 
 } // namespace
 
-// Rows are measured apart, in bands on several threads. The left and right
-// bounds are the least first and the greatest last non-zero column of any
-// row, so a row is searched only where it could move them: from its start
-// up to the least first found so far, from its end down to the greatest
-// last (a few rows across the square measured whole first give both a
-// start). A row that holds no cell there may still hold some in between,
-// which only matters for the top and bottom rows: those above the first
-// row found non-zero and below the last are measured whole. Spans of
-// columns are passed over whole where every source cell their positions
-// can read is zero (the corners of a round relief are most of what a row
-// walks).
 struct MapSummary::Impl
 {
     Impl(const uint16_t* map, int w, int h)
@@ -928,6 +917,17 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
     return MapSummary(source, w, h).rotatedBounds(degrees);
 }
 
+// Rows are measured apart, in bands on several threads. The left and right
+// bounds are the least first and the greatest last non-zero column of any
+// row, so a row is searched only where it could move them: from its start
+// up to the least first found so far, from its end down to the greatest
+// last (a few rows across the square measured whole first give both a
+// start). A row that holds no cell there may still hold some in between,
+// which only matters for the top and bottom rows: those above the first
+// row found non-zero and below the last are searched between the two.
+// Spans of columns are passed over whole where every source cell their
+// positions can read is zero (the corners of a round relief are most of
+// what a row walks).
 QRect MapSummary::rotatedBounds(float degrees) const
 {
     const uint16_t* source = m->source;
