@@ -149,8 +149,11 @@ void carvingSteps(benchmark::State& state, bool render)
     const int w = sizes[state.range(0)][0], h = sizes[state.range(0)][1];
     QelParallel::setThreads(int(state.range(1)));
     Road r = road(w, h, state.range(2) != 0);
+    // Placed before it is turned, as a carving is shown on the board first.
     if (render)
         r.board->render(TopFace, true, nullptr);
+    else
+        renderDataOf(r.carving).working = r.carving->transformed();
     // Nothing kept from earlier work: the first step maps what it needs,
     // as after a start.
     while (samplePool().figures().freeBlocks > 0)
@@ -179,6 +182,7 @@ void carvingSteps(benchmark::State& state, bool render)
             long aloneF = 0;
             const double alone = rotateAlone(r.copy, degrees, &aloneF);
             ratios.push_back(t / alone);
+            if (getenv("QEL_T")) fprintf(stderr, "step %d %.2f alone %.2f faults %ld fresh %lld\n", k, t*1e3, alone*1e3, faults, after.mapped - before.mapped);
             stepFaults.push_back(double(faults));
             aloneFaults.push_back(double(aloneF));
         }

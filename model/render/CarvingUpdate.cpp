@@ -11,15 +11,31 @@
 #include "bits/Bit.h"
 #include "relief/vector/SplineData.h"
 #include "relief/paths/Path.h"
+#include "relief/pattern/SampleBuffers.h"
 #include <QtDebug>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
 typedef UndoEv2<int, int> IntPair;
 typedef UndoEv2<Pattern, Pattern> PatternPair;
 int roundHalfAway(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+// The bytes any of a turned map's working copies may take, whatever the
+// angle: what its rotation works in, times the box's scale over the
+// pattern's rectangle turned to `degrees`.
+size_t turningRoom(const Pattern& p, int degrees, int w, int h)
+{
+    const size_t cells = p.turningCells();
+    if (!cells || w <= 0 || h <= 0)
+        return cells * sizeof(uint16_t);
+    const double a = degrees * M_PI / 180, c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+    const double pw = p.data->w, ph = p.data->h;
+    const double turned = std::max((pw * c + ph * s) * (pw * s + ph * c), 1.0);
+    return size_t(double(cells) * std::max(1.0, double(w) * h / turned)) * sizeof(uint16_t);
+}
 } // namespace
 
 Carving* Carving::updateSelf(int scale)
@@ -193,6 +209,13 @@ Pattern Carving::transformed()
                                                             : Pattern(pattern);
     if (!p.data)
         return Pattern();
+    // Turned a step at a time, a relief's maps below grow and shrink with
+    // the angle: their blocks are made large enough for every angle at
+    // once (from the first map placed, before any turn), so that the next
+    // turns reuse them instead of mapping more.
+    std::optional<SamplePool::Room> room;
+    if (isReliefKind(type) || angle != 0)
+        room.emplace(turningRoom(p, angle, w, h));
     if (angle != 0)
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
     if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h))

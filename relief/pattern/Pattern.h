@@ -239,6 +239,9 @@ public:
     Pattern trim() const;
     Pattern rotate(int degrees, bool strict);
     QSize rotateDim(int degrees);
+    // The cells a rotation of the map works in: as many as its turned map
+    // holds at any angle or more; 0 for a pattern without samples.
+    size_t turningCells() const;
     Pattern scaleToSize(int width, int height) const;
     Pattern scale2(int width, int height, bool twoLevel) const;
     Pattern mirror(int type) const;

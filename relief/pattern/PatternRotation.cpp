@@ -1050,6 +1050,13 @@ QRect MapSummary::rotatedBounds(float degrees) const
     return QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+size_t Pattern::turningCells() const
+{
+    if (!data || outlinePath(data) || !data->hasSamples() || data->w <= 0 || data->h <= 0)
+        return 0;
+    return Rotation(0.0f, data->heights.get(), data->w, data->h, false, nullptr, nullptr).storeCells();
+}
+
 Pattern Pattern::rotate(int degrees, bool strict)
 {
     if (!data)

@@ -13,6 +13,8 @@ bool pooled(size_t bytes)
     return mapsFromPool && bytes >= SamplePool::MinBytes;
 }
 
+thread_local size_t roomOnThread = 0;
+
 } // namespace
 
 void SampleRelease::operator()(uint16_t* samples) const
@@ -48,6 +50,12 @@ SamplePool& samplePool()
     }();
     return *pool;
 }
+
+SamplePool::Room::Room(size_t bytes) : m_outer(roomOnThread) { roomOnThread = bytes; }
+
+SamplePool::Room::~Room() { roomOnThread = m_outer; }
+
+size_t SamplePool::Room::current() { return roomOnThread; }
 
 SamplePool::SamplePool(Options options)
     : m_options(std::move(options))
@@ -105,22 +113,26 @@ size_t SamplePool::bound() const
     return sum;
 }
 
-SamplePool::Block SamplePool::pick(size_t bytes)
+SamplePool::Block SamplePool::pick(size_t bytes, size_t want, size_t limit)
 {
-    // The smallest block that holds bytes (whole, it maps nothing fresh), else the largest that holds half of them (extended, only what
-    // it lacks is fresh); of equals the newest, the one most likely still
-    // in the processor's caches.
+    // The smallest block that holds `want` (the room of the take, which
+    // serves its larger successors too), else the smallest that holds bytes
+    // (whole, it maps nothing fresh), else the largest that holds half of
+    // them (extended, only what it lacks is fresh); of equals the newest,
+    // the one most likely still in the processor's caches.
+    auto rank = [&](size_t b) { return b >= want ? 0 : b >= bytes ? 1 : 2; };
     size_t best = m_free.size();
     for (size_t i = m_free.size(); i-- > 0;) {
         const size_t b = m_free[i].bytes;
-        if (b < bytes / 2 || b / 2 > bytes)
+        if (b < bytes / 2 || b / 2 > limit)
             continue;
         if (best == m_free.size()) {
             best = i;
             continue;
         }
         const size_t held = m_free[best].bytes;
-        const bool better = b >= bytes ? (held < bytes || b < held) : (held < bytes && b > held);
+        const int r = rank(b), h = rank(held);
+        const bool better = r != h ? r < h : r < 2 ? b < held : b > held;
         if (better)
             best = i;
     }
@@ -170,12 +182,13 @@ void* SamplePool::take(size_t bytes, bool zero)
 {
     bytes = pages(bytes);
     const Clock::time_point now = m_options.clock();
+    const size_t room = withHeadroom(bytes);
     Block kept{nullptr, 0, {}};
     std::vector<Block> gone;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        kept = pick(bytes);
-        m_recent[m_next] = withHeadroom(bytes); // the block such a take is given
+        kept = Room::current() ? pick(bytes, room, room) : pick(bytes, bytes, bytes);
+        m_recent[m_next] = room; // the block such a take is given
         m_next = (m_next + 1) % Window;
         m_figures.liveBytes += bytes;
         ++m_figures.taken;
@@ -193,7 +206,6 @@ void* SamplePool::take(size_t bytes, bool zero)
         used = bytes;
         served(at, bytes, kept.bytes);
     } else if (kept.at) {
-        const size_t room = withHeadroom(bytes);
         void* grown = ::mremap(kept.at, kept.bytes, room, MREMAP_MAYMOVE);
         if (grown != MAP_FAILED) {
             at = grown;
@@ -209,7 +221,6 @@ void* SamplePool::take(size_t bytes, bool zero)
         }
     }
     if (!at) {
-        const size_t room = withHeadroom(bytes);
         at = mapFresh(room);
         if (!at) {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -228,9 +239,9 @@ void* SamplePool::take(size_t bytes, bool zero)
 
 size_t SamplePool::withHeadroom(size_t bytes) const
 {
-    if (m_options.headroomParts <= 0)
-        return bytes;
-    return pages(bytes + bytes / size_t(m_options.headroomParts));
+    const size_t parts = m_options.headroomParts > 0 ? size_t(m_options.headroomParts) : 0;
+    const size_t grown = parts ? pages(bytes + bytes / parts) : bytes;
+    return std::max(grown, roomOnThread ? pages(roomOnThread) : 0);
 }
 
 void SamplePool::served(void* at, size_t bytes, size_t block)

@@ -110,6 +110,27 @@ public:
         int headroomParts = 0;
     };
 
+    // While one lives on a thread, every block that thread's takes map or
+    // extend is made at least `bytes` large, and a kept block up to twice
+    // that serves any of them: work whose maps grow and shrink from one
+    // round to the next (a relief turned step by step) says how large they
+    // may grow, and its first round maps that once. Pages a map never
+    // writes stay unbacked, so the room costs address space only. Scopes
+    // nest; the innermost holds.
+    class Room
+    {
+    public:
+        explicit Room(size_t bytes);
+        ~Room();
+        Room(const Room&) = delete;
+        Room& operator=(const Room&) = delete;
+        // The room of the innermost scope on this thread (0: none).
+        static size_t current();
+
+    private:
+        size_t m_outer;
+    };
+
     SamplePool() : SamplePool(Options()) {}
     explicit SamplePool(Options options);
     // Stops the trimming thread and unmaps the kept blocks; the taken ones
@@ -119,7 +140,8 @@ public:
     SamplePool& operator=(const SamplePool&) = delete;
 
     // A block of `bytes`, zero-filled when zero. A kept block within a
-    // factor of two of the size serves it whole, or extended to it (the
+    // factor of two of the size (of the room, inside a Room) serves it
+    // whole, or extended to it (the smallest that holds the room, else the
     // smallest that holds the size, else the largest below it), so that only
     // what it lacks is mapped fresh; without one a fresh mapping is made.
     // Taken and kept bytes count a whole block's. Throws
@@ -141,13 +163,15 @@ private:
     };
     static size_t pages(size_t bytes);
     static void* mapFresh(size_t bytes);
-    // The bytes to map for a take of bytes (see Options::headroomParts).
+    // The bytes to map for a take of bytes (see Options::headroomParts and
+    // Room).
     size_t withHeadroom(size_t bytes) const;
     // A block of `block` bytes handed out for a take of bytes: a larger one
     // is remembered, to be kept whole when given back.
     void served(void* at, size_t bytes, size_t block);
-    // The kept block nearest to bytes, taken out of the list; none: null.
-    Block pick(size_t bytes);
+    // The kept block nearest to `want` (at least bytes) and no larger than
+    // twice `limit`, taken out of the list; none: null.
+    Block pick(size_t bytes, size_t want, size_t limit);
     // The oldest kept blocks beyond the bounds, and those idle too long,
     // taken out of the list.
     std::vector<Block> excess(Clock::time_point now);

@@ -15,6 +15,7 @@
 #include "model/render/BoardRenderer.h"
 #include "relief/pattern/SampleBuffers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <vector>
@@ -36,14 +37,15 @@ Pattern dome(int w, int h)
     return p;
 }
 
-// A board with a 1100 x 700 dome carving on it (1.5 MB of samples: from
-// the pool), rendered once.
+// A board with a w x h dome carving on it (1100 x 700: 1.5 MB of samples,
+// from the pool), rendered once.
 struct TurningBoard
 {
-    TurningBoard() : board(64, 2400, 1600, 48, Inches, QStringLiteral("rotate"))
+    explicit TurningBoard(int w = 1100, int h = 700)
+        : board(64, 2400, std::max(1600, w + h), 48, Inches, QStringLiteral("rotate"))
     {
         board.synchronousRender = true;
-        carving = new Carving(&board, TopFace, dome(1100, 700), Dim(300), Dim(300), Dim(1100), Dim(700), Dim(20));
+        carving = new Carving(&board, TopFace, dome(w, h), Dim(300), Dim(300), Dim(w), Dim(h), Dim(20));
         carving->cut->rise = Dim(100);
         board.render(TopFace, true, nullptr);
     }
@@ -97,13 +99,14 @@ TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
     EXPECT_GT(cached, renderCache->maxSize() / 2);
 }
 
-// Turned the other way, from 0 degrees up, each turn's maps are a little
-// larger than the last's (twice the cells by 30 degrees): a block taken for
-// a turn has room for the next few, so blocks are extended now and then,
-// not for every map of every turn. (The render cache is made too small to
-// keep a turn's maps: which blocks it gives back, and when, depends on how
-// long each map took to make.)
-TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
+// Turned the other way, from 0 degrees up, a relief twice as wide as it is
+// tall: its maps grow to more than twice the cells by 45 degrees, shrink to
+// 90 and grow again. The blocks its maps take are made for its largest turn
+// from the first map placed, so once the maps a turn leaves behind for the
+// next are there (after the second turn), no turn maps or extends a block.
+// (The render cache is made too small to keep a turn's maps: which blocks
+// it gives back, and when, depends on how long each map took to make.)
+TEST(CarvingMemory, TurningAReliefToLargerMapsMapsNothingOnceItsBlocksAreThere)
 {
     if (!mapsFromPool)
         GTEST_SKIP() << "maps come from the heap in this build";
@@ -111,11 +114,11 @@ TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
     renderCache->clear();
     const unsigned int capacity = renderCache->maxSize();
     renderCache->setMaxSize(2'000'000);
-    TurningBoard b;
-    constexpr int warm = 2, turns = 30;
+    TurningBoard b(1600, 800);
+    constexpr int warm = 2, turns = 16;
     SamplePool::Figures first{};
     for (int turn = 1; turn <= turns; ++turn) {
-        ASSERT_TRUE(b.turn(turn));
+        ASSERT_TRUE(b.turn(7 * turn));
         if (turn == warm)
             first = samplePool().figures();
     }
@@ -123,7 +126,8 @@ TEST(CarvingMemory, TurningAReliefToLargerMapsExtendsBlocksOnlyNowAndThen)
     renderCache->setMaxSize(capacity);
     // Each turn takes a store and at least the rotated and fitted maps.
     EXPECT_GE(f.taken - first.taken, 3 * (turns - warm));
-    // None were in a run here, against two every turn when each block was
-    // mapped to its map's size alone.
-    EXPECT_LE(f.mapped - first.mapped, 2);
+    // Against two every turn when each block was mapped to its map's size
+    // alone, and a few over the turns with a quarter's room.
+    EXPECT_EQ(f.mapped - first.mapped, 0);
+    EXPECT_EQ(f.taken - first.taken, f.reused - first.reused);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -310,6 +311,49 @@ TEST(SamplePool, RoomToGrowServesTheNextTurnsWhole)
         pool.give(placed, size);
         EXPECT_EQ(pool.figures().liveBytes, 0u);
     }
+}
+
+// A relief turned from 0 to 90 degrees and back: its maps grow to more
+// than twice their cells and shrink again. Under a room as large as the
+// largest, the first round maps its blocks once and every later turn is
+// served by them, whether its maps are larger or smaller; a kept block that
+// holds the room is preferred to a smaller one that would do for now.
+TEST(SamplePool, ARoomMapsATurnsBlocksOnceForEveryAngle)
+{
+    SamplePool::Options options;
+    options.headroomParts = 4;
+    SamplePool pool(options);
+    const size_t smallest = 4 * MiB, largest = 9 * MiB;
+    auto cells = [&](int degrees) {
+        const double a = degrees * M_PI / 180;
+        return smallest + size_t(double(largest - smallest) * std::fabs(std::sin(2 * a)));
+    };
+    const size_t store = 10 * MiB;
+    SamplePool::Room room(store);
+    void* placed = pool.take(cells(0), false);
+    long long mappedAfterFirst = 0;
+    for (int degrees = 5; degrees <= 180; degrees += 5) {
+        void* work = pool.take(store, false);
+        void* turned = pool.take(cells(degrees), false);
+        std::memset(turned, degrees, cells(degrees));
+        pool.give(work, store);
+        pool.give(placed, cells(degrees - 5));
+        placed = turned;
+        if (degrees == 5)
+            mappedAfterFirst = pool.figures().mapped;
+    }
+    EXPECT_EQ(pool.figures().mapped, mappedAfterFirst);
+    EXPECT_TRUE(all(placed, cells(180), 180));
+    pool.give(placed, cells(180));
+    // Outside the room, a take far smaller than the room's blocks is not
+    // given one of them.
+    {
+        SamplePool::Room none(0);
+        void* small = pool.take(2 * MiB, false);
+        EXPECT_EQ(pool.figures().mapped, mappedAfterFirst + 1);
+        pool.give(small, 2 * MiB);
+    }
+    EXPECT_EQ(SamplePool::Room::current(), store);
 }
 
 namespace {
