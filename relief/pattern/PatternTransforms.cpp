@@ -250,26 +250,52 @@ QEL_VECTOR_CLONES void scaleDownRow(const uint16_t* __restrict a0, const uint16_
     }
 }
 
-// Across a scaled row from the blends down the columns, in blocks: the two
-// sides read one by one, then blended on vector lanes; with twoLevel a
-// sample is 0, 1 or full height.
-QEL_VECTOR_CLONES void scaleAcrossRow(const float* __restrict vs, const int* __restrict cols,
-                                      const float* __restrict fxs, bool twoLevel, uint16_t* __restrict out,
-                                      int inner)
+constexpr int acrossBlock = 256;
+
+// Per block of acrossBlock output columns: whether they read one source
+// column after another (all but a few blocks where a map is fitted to a
+// size a cell or two off its own), so that their sides are read straight
+// from the blends.
+std::vector<uint8_t> straightBlocks(const std::vector<int>& cols, int inner)
 {
-    constexpr int block = 256;
+    std::vector<uint8_t> straight(size_t((inner + acrossBlock - 1) / acrossBlock), 0);
+    for (size_t b = 0; b < straight.size(); ++b) {
+        const int i0 = int(b) * acrossBlock, len = std::min(acrossBlock, inner - i0);
+        int steps = 0;
+        for (int i = 0; i < len; ++i)
+            steps += cols[size_t(i0 + i)] == cols[size_t(i0)] + i;
+        straight[b] = steps == len;
+    }
+    return straight;
+}
+
+// Across a scaled row from the blends down the columns, in blocks: the two
+// sides read one by one (or straight, see straightBlocks), then blended on
+// vector lanes; with twoLevel a sample is 0, 1 or full height.
+QEL_VECTOR_CLONES void scaleAcrossRow(const float* __restrict vs, const int* __restrict cols,
+                                      const uint8_t* __restrict straight, const float* __restrict fxs,
+                                      bool twoLevel, uint16_t* __restrict out, int inner)
+{
+    constexpr int block = acrossBlock;
     float lefts[block], rights[block];
     for (int i0 = 0; i0 < inner; i0 += block) {
         const int len = std::min(block, inner - i0);
         const int* cs = cols + i0;
-        for (int i = 0; i < len; ++i) {
-            lefts[i] = vs[cs[i]];
-            rights[i] = vs[cs[i] + 1];
+        const float* ls = lefts;
+        const float* rs = rights;
+        if (straight[i0 / block]) {
+            ls = vs + cs[0];
+            rs = vs + cs[0] + 1;
+        } else {
+            for (int i = 0; i < len; ++i) {
+                lefts[i] = vs[cs[i]];
+                rights[i] = vs[cs[i] + 1];
+            }
         }
         const float* fs = fxs + i0;
         uint16_t* o = out + i0;
         for (int i = 0; i < len; ++i) {
-            const float left = lefts[i], right = rights[i], fx = fs[i];
+            const float left = ls[i], right = rs[i], fx = fs[i];
             const int mixed = int(left * (1 - fx) + right * fx + 0.5f);
             const int notLeft = right == 0 ? int(left) : mixed;
             const int value = left == 0 ? int(right) : notLeft;
@@ -325,6 +351,7 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     // Blending down whole source rows pays when most source columns are
     // read.
     const bool across = sw <= 2 * inner + 64;
+    const std::vector<uint8_t> straight = across ? straightBlocks(cols, inner) : std::vector<uint8_t>();
     // The source row and fraction of each output row, summed in float one
     // step at a time as they always were, so that bands of rows can start
     // anywhere.
@@ -365,7 +392,7 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 const uint16_t* b0 = a0 + sw;
                 float* vs = down.data();
                 scaleDownRow(a0, b0, fy, vs, sw);
-                scaleAcrossRow(vs, cols.data(), fxs.data(), decltype(two)::value, out, inner);
+                scaleAcrossRow(vs, cols.data(), straight.data(), fxs.data(), decltype(two)::value, out, inner);
                 for (int i = inner; i < width; ++i) { // the last source column
                     const int c = cols[size_t(i)];
                     const float a = a0[c], b = b0[c];

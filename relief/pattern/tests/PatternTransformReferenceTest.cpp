@@ -291,8 +291,11 @@ TEST(PatternTransformReference, ScaleMatchesSampleBySample)
         const int w = size[0], h = size[1];
         const Map m = randomMap(rng, w, h);
         const Pattern p(QStringLiteral("s"), w, h, m.data());
+        // Fits a cell or two off the map's own size read most columns
+        // one after another, the few others apart.
         for (auto [tw, th] : {std::pair{1, 1}, {w, h}, {2 * w + 1, h}, {w / 2 + 1, 3 * h},
-                              {13, 7}, {w * 3, h * 3 / 2 + 1}})
+                              {13, 7}, {w * 3, h * 3 / 2 + 1}, {w + 1, h}, {w + 2, h - 1},
+                              {std::max(1, w - 1), h + 1}})
             for (bool twoLevel : {false, true})
                 ASSERT_EQ(samples(p.scale2(tw, th, twoLevel)),
                           referenceScale(m, w, h, tw, th, twoLevel))
@@ -346,6 +349,7 @@ TEST(PatternTransformReference, ScaleAndTiltMatchOnLargeMapsOnAnyThreads)
         Pattern p(QStringLiteral("l"), w, h, m.data());
         p.setRise(0.3f);
         const Map scaled = referenceScale(m, w, h, w + 37, h * 2 - 3, false);
+        const Map fitted = referenceScale(m, w, h, w + 1, h - 1, false);
         const Map scaledTwo = referenceScale(m, w, h, w / 2 + 1, h + 5, true);
         const Map tilted = referenceTilt(m, w, h, p.data->depth, p.data->rise, p.data->resolution, 10, 5, false);
         const Map clipped =
@@ -353,11 +357,13 @@ TEST(PatternTransformReference, ScaleAndTiltMatchOnLargeMapsOnAnyThreads)
         for (int threads : {1, 3, 0}) {
             QelParallel::setThreads(threads);
             const Map gotScaled = samples(p.scale2(w + 37, h * 2 - 3, false));
+            const Map gotFitted = samples(p.scale2(w + 1, h - 1, false));
             const Map gotScaledTwo = samples(p.scale2(w / 2 + 1, h + 5, true));
             const Map gotTilted = samples(p.tilt(10, 5, false, nullptr));
             const Map gotClipped = samples(p.tilt(-30, 12.5, true, nullptr));
             QelParallel::setThreads(0);
             ASSERT_EQ(gotScaled, scaled) << w << "x" << h << " on " << threads;
+            ASSERT_EQ(gotFitted, fitted) << w << "x" << h << " on " << threads;
             ASSERT_EQ(gotScaledTwo, scaledTwo) << w << "x" << h << " on " << threads;
             ASSERT_EQ(gotTilted, tilted) << w << "x" << h << " on " << threads;
             ASSERT_EQ(gotClipped, clipped) << w << "x" << h << " on " << threads;
