@@ -182,7 +182,6 @@ void carvingSteps(benchmark::State& state, bool render)
             long aloneF = 0;
             const double alone = rotateAlone(r.copy, degrees, &aloneF);
             ratios.push_back(t / alone);
-            if (getenv("QEL_T")) fprintf(stderr, "step %d %.2f alone %.2f faults %ld fresh %lld\n", k, t*1e3, alone*1e3, faults, after.mapped - before.mapped);
             stepFaults.push_back(double(faults));
             aloneFaults.push_back(double(aloneF));
         }

@@ -2,7 +2,8 @@
 // What measuring a map turned by any angle needs to know of the map itself:
 // the rectangle of its non-zero cells and which 16 x 16 blocks of it are
 // all zero (found as they are first asked about). Made once for a map and
-// kept (see Pattern::rotateDim), turning it again measures only the turn.
+// kept (see Pattern::rotateDim), turning it again measures only the turn,
+// and an angle measured lately not even that.
 // The map's samples must outlive the summary and stay unchanged.
 #include <QRect>
 
@@ -18,12 +19,15 @@ public:
     MapSummary(const MapSummary&) = delete;
     MapSummary& operator=(const MapSummary&) = delete;
 
-    // What Filter::rotatedBounds returns for the map.
+    // What Filter::rotatedBounds returns for the map; the last few angles'
+    // are kept (any thread may ask).
     QRect rotatedBounds(float degrees) const;
     // The memory it holds.
     size_t bytes() const;
 
 private:
+    QRect measure(float degrees) const;
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

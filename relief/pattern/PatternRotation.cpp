@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace patterntransform;
@@ -901,6 +902,11 @@ struct MapSummary::Impl
     int w, h;
     QRect set;
     ZeroBlocks blocks;
+    // The last few angles measured, newest last: turning a carving
+    // measures its old angle again beside the new one.
+    static constexpr size_t kept = 8;
+    std::mutex keptMutex;
+    std::vector<std::pair<float, QRect>> measured;
 };
 
 MapSummary::MapSummary(const uint16_t* map, int w, int h) : m(std::make_unique<Impl>(map, w, h)) {}
@@ -917,6 +923,22 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
     return MapSummary(source, w, h).rotatedBounds(degrees);
 }
 
+QRect MapSummary::rotatedBounds(float degrees) const
+{
+    {
+        std::lock_guard<std::mutex> lock(m->keptMutex);
+        for (const auto& [angle, bounds] : m->measured)
+            if (angle == degrees)
+                return bounds;
+    }
+    const QRect bounds = measure(degrees);
+    std::lock_guard<std::mutex> lock(m->keptMutex);
+    if (m->measured.size() == Impl::kept)
+        m->measured.erase(m->measured.begin());
+    m->measured.emplace_back(degrees, bounds);
+    return bounds;
+}
+
 // Rows are measured apart, in bands on several threads. The left and right
 // bounds are the least first and the greatest last non-zero column of any
 // row, so a row is searched only where it could move them: from its start
@@ -928,7 +950,7 @@ QRect Filter::rotatedBounds(float degrees, const uint16_t* source, int w, int h)
 // Spans of columns are passed over whole where every source cell their
 // positions can read is zero (the corners of a round relief are most of
 // what a row walks).
-QRect MapSummary::rotatedBounds(float degrees) const
+QRect MapSummary::measure(float degrees) const
 {
     const uint16_t* source = m->source;
     const int w = m->w, h = m->h;

@@ -148,20 +148,6 @@ Pattern Pattern::trim() const
 
 namespace {
 
-// A map's measure turned by an angle, kept with the transforms' results:
-// turning a carving measures its pattern at the old angle and at the new
-// one, and the old one was measured on the turn before.
-class RotatedSize : public CacheItem
-{
-public:
-    RotatedSize(const QString& key, long long cost, QSize measured)
-        : CacheItem(key, cost), measured(measured)
-    {
-    }
-    unsigned int size() const override { return sizeof(RotatedSize); }
-    const QSize measured;
-};
-
 // The summary of a map that measuring its turns reads, kept beside them.
 class SummaryItem : public CacheItem
 {
@@ -203,18 +189,8 @@ QSize Pattern::rotateDim(int degrees)
         return rotatedOutlineSize(-degrees * M_PI / 180);
     if (!data->hasSamples())
         return QSize(0, 0);
-    const QString key = PatOpCache::genKey(QStringLiteral("dim%1").arg(degrees), *this);
-    if (CacheItem* item = renderCache ? renderCache->find(key) : nullptr) {
-        const QSize measured = static_cast<RotatedSize*>(item)->measured;
-        item->unlock();
-        return measured;
-    }
-    const long long start = Cache::getTimer();
     const QRect b = summarized(*this, [&](const MapSummary& map) { return map.rotatedBounds(float(degrees)); });
-    const QSize measured(b.right() - b.left() + 1, b.bottom() - b.top() + 1);
-    if (renderCache)
-        renderCache->insert(new RotatedSize(key, Cache::getTimer() - start, measured));
-    return measured;
+    return QSize(b.right() - b.left() + 1, b.bottom() - b.top() + 1);
 }
 
 Pattern Pattern::scaleToSize(int width, int height) const
