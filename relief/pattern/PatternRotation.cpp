@@ -6,6 +6,7 @@
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/MapSummary.h"
 #include "relief/pattern/PatternTransformCache.h"
+#include "relief/pattern/TurnedHull.h"
 
 #include "foundation/runtime/VectorState.h"
 #include "foundation/threads/ParallelFor.h"
@@ -891,15 +892,32 @@ private:
 
 } // namespace
 
+namespace {
+
+// How far a turn's position may lie from a non-zero cell and still read
+// it, along either axis: a cell is read from its neighbour's position on,
+// and the float sums of a row's start and of its columns drift from the
+// exact positions by half a unit of their last place an addition, at most.
+double readMargin(int w, int h)
+{
+    const int n = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
+    const double largest = double(w) + double(h) + 4.0 * n + 4; // above every position's size
+    const double halfUnit = std::ldexp(1.0, int(std::ceil(std::log2(largest))) - 24);
+    return 1.5 + 2.0 * n * halfUnit;
+}
+
+} // namespace
+
 struct MapSummary::Impl
 {
     Impl(const uint16_t* map, int w, int h)
-        : source(map), w(w), h(h), set(w > 0 && h > 0 ? nonZeroBounds(map, w, h) : QRect()),
+        : source(map), w(w), h(h), hull(map, w, h, readMargin(w, h)), set(hull.set()),
           blocks(map, std::max(w, 1), std::max(h, 1))
     {
     }
     const uint16_t* source;
     int w, h;
+    TurnedHull hull;
     QRect set;
     ZeroBlocks blocks;
     // The last few angles measured, newest last: turning a carving
@@ -939,25 +957,21 @@ QRect MapSummary::rotatedBounds(float degrees) const
     return bounds;
 }
 
-// Rows are measured apart, in bands on several threads. The left and right
-// bounds are the least first and the greatest last non-zero column of any
-// row, so a row is searched only where it could move them: from its start
-// up to the least first found so far, from its end down to the greatest
-// last (a few rows across the square measured whole first give both a
-// start). A row that holds no cell there may still hold some in between,
-// which only matters for the top and bottom rows: those above the first
-// row found non-zero and below the last are searched between the two.
-// Spans of columns are passed over whole where every source cell their
-// positions can read is zero (the corners of a round relief are most of
-// what a row walks).
+// The rows of the turned square that the hull of the map's non-zero cells
+// covers, and in each the columns it covers, bound where the bounds can
+// lie. The top is the first of those rows from above holding a non-zero
+// cell, the bottom the first from below; the left and right bounds are the
+// least first and the greatest last non-zero column of any row, so a row
+// is searched only where it could move them: from its start up to the
+// least first found so far, from its end down to the greatest last (the
+// rows where the hull reaches furthest left and right, measured whole
+// first, give both a start), and a row whose hull columns lie within them
+// is passed over. Spans of columns are passed over whole where every
+// source cell their positions can read is zero.
 QRect MapSummary::measure(float degrees) const
 {
-    const uint16_t* source = m->source;
     const int w = m->w, h = m->h;
-    if (w <= 0 || h <= 0)
-        return QRect();
-    const QRect set = m->set;
-    if (set.isNull())
+    if (w <= 0 || h <= 0 || m->set.isNull())
         return QRect();
     const int n = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
     const float alpha = degrees * float(-M_PI / 180.0);
@@ -976,100 +990,90 @@ QRect MapSummary::measure(float degrees) const
             vs[size_t(row)] = rowV;
         }
     }
+    std::vector<int> hull;
+    m->hull.spans(us[0], vs[0], s, c, s2, c2, n, hull);
     const SteppedFloat alongU(s2), alongV(c2);
-    const MeasuredRow::Square square{source, w, h, n, set, &alongU, &alongV, &m->blocks};
-    // Per row: its first and one past its last non-zero column found;
-    // cut: a row searched only in part that showed none.
-    std::vector<std::pair<int, int>> found(static_cast<size_t>(n), std::make_pair(0, 0));
-    std::vector<uint8_t> cut(static_cast<size_t>(n), 0);
+    const MeasuredRow::Square square{m->source, w, h, n, m->set, &alongU, &alongV, &m->blocks};
+    // Row `row` with the columns its cells can be non-zero in: [a, b).
+    auto searched = [&](int row, auto search) {
+        const int hl = hull[size_t(2) * row], hh = hull[size_t(2) * row + 1];
+        if (hl >= hh)
+            return;
+        MeasuredRow r(square, us[size_t(row)], vs[size_t(row)]);
+        const int a = std::max(r.live().first, hl), b = std::min(r.live().second, hh);
+        if (a < b)
+            search(r, a, b);
+    };
     std::atomic<int> least{n}, greatest{-1};
     auto lower = [](std::atomic<int>& to, int v, auto better) {
         int now = to.load(std::memory_order_relaxed);
         while (better(v, now) && !to.compare_exchange_weak(now, v, std::memory_order_relaxed)) {
         }
     };
-    // A row measured whole, or only where it could move the bounds found
-    // so far.
-    auto measure = [&](int row, bool whole) {
-        MeasuredRow r(square, us[size_t(row)], vs[size_t(row)]);
-        const auto [a, b] = r.live();
-        if (a >= b)
-            return;
-        const int leftEnd = whole ? b : std::min(b, least.load(std::memory_order_relaxed));
-        const int first = r.firstIn(a, leftEnd);
-        const bool hasFirst = first < leftEnd;
-        int rightBegin = whole ? a : std::max(a, greatest.load(std::memory_order_relaxed) + 1);
-        if (hasFirst)
-            rightBegin = std::max(rightBegin, first);
-        const int last = r.lastIn(rightBegin, b);
-        const bool hasLast = last >= rightBegin;
-        if (!hasFirst && !hasLast) {
-            cut[size_t(row)] = leftEnd < b;
-            return;
-        }
-        // A side not found lies within the bounds other rows found.
-        found[size_t(row)] = {hasFirst ? first : last, (hasLast ? last : first) + 1};
-        if (hasFirst)
+    // Whether the row holds a non-zero cell, its first and last taken into
+    // the bounds.
+    auto whole = [&](int row) {
+        bool held = false;
+        searched(row, [&](MeasuredRow& r, int a, int b) {
+            const int first = r.firstIn(a, b);
+            if (first >= b)
+                return;
+            held = true;
             lower(least, first, std::less<int>());
-        if (hasLast)
-            lower(greatest, last, std::greater<int>());
+            lower(greatest, r.lastIn(first, b), std::greater<int>());
+        });
+        return held;
     };
-    std::vector<uint8_t> seeded(static_cast<size_t>(n), 0);
-    for (int k = 1; k < 8; ++k) {
-        const int row = int(int64_t(n) * k / 8);
-        seeded[size_t(row)] = 1;
-        measure(row, true);
+    int top = 0;
+    while (top < n && !whole(top))
+        ++top;
+    if (top == n)
+        return QRect();
+    int bottom = n - 1;
+    while (bottom > top && !whole(bottom))
+        --bottom;
+    // The rows the hull reaches furthest out in first.
+    int furthestLeft = top, furthestRight = top;
+    for (int row = top; row <= bottom; ++row) {
+        const int hl = hull[size_t(2) * row], hh = hull[size_t(2) * row + 1];
+        if (hl >= hh)
+            continue;
+        if (hl < hull[size_t(2) * furthestLeft])
+            furthestLeft = row;
+        if (hh > hull[size_t(2) * furthestRight + 1])
+            furthestRight = row;
     }
+    whole(furthestLeft);
+    whole(furthestRight);
+    std::vector<int> rows;
+    for (int row = top + 1; row < bottom; ++row) {
+        const int hl = hull[size_t(2) * row], hh = hull[size_t(2) * row + 1];
+        if (hl < hh && (hl < least.load(std::memory_order_relaxed) || hh - 1 > greatest.load(std::memory_order_relaxed)))
+            rows.push_back(row);
+    }
+    // The rows that could still move a bound, in bands on several threads.
     constexpr int band = 64;
-    const int bands = (n + band - 1) / band;
-    const int workers = int(std::clamp<size_t>(size_t(n) * size_t(n) >> 20, 1,
-                                               size_t(std::min(QelParallel::threads(), bands))));
+    const int bands = int((rows.size() + band - 1) / band);
+    const int workers = std::clamp(bands, 1, QelParallel::threads());
     QelParallel::forEach(
         bands,
         [&](int, int index) {
-            for (int row = index * band; row < std::min(n, (index + 1) * band); ++row)
-                if (!seeded[size_t(row)])
-                    measure(row, false);
+            for (size_t k = size_t(index) * band; k < std::min(rows.size(), size_t(index + 1) * band); ++k)
+                searched(rows[k], [&](MeasuredRow& r, int a, int b) {
+                    const int leftEnd = std::min(b, least.load(std::memory_order_relaxed));
+                    const int first = r.firstIn(a, leftEnd);
+                    int rightBegin = std::max(a, greatest.load(std::memory_order_relaxed) + 1);
+                    if (first < leftEnd) {
+                        lower(least, first, std::less<int>());
+                        rightBegin = std::max(rightBegin, first);
+                    }
+                    const int last = r.lastIn(rightBegin, b);
+                    if (last >= rightBegin)
+                        lower(greatest, last, std::greater<int>());
+                });
         },
         workers);
-    int left = n, right = -1, top = -1, bottom = -1;
-    for (int row = 0; row < n; ++row) {
-        const auto [a, b] = found[size_t(row)];
-        if (a >= b)
-            continue;
-        left = std::min(left, a);
-        right = std::max(right, b - 1);
-        if (top < 0)
-            top = row;
-        bottom = row;
-    }
-    // Rows searched in part above the top found and below the bottom, on
-    // several threads: what they were not searched in lies between the
-    // least first and the greatest last column.
-    std::vector<int> unsure;
-    for (int row = 0; row < n; ++row)
-        if (cut[size_t(row)] && (top < 0 || row < top || row > bottom))
-            unsure.push_back(row);
-    std::vector<uint8_t> held(unsure.size(), 0);
-    if (!unsure.empty())
-        QelParallel::forEach(
-        int((unsure.size() + band - 1) / band),
-        [&](int, int index) {
-            for (size_t k = size_t(index) * band; k < std::min(unsure.size(), size_t(index + 1) * band); ++k) {
-                MeasuredRow r(square, us[size_t(unsure[k])], vs[size_t(unsure[k])]);
-                const int from = std::max(r.live().first, left), to = std::min(r.live().second, right + 1);
-                held[k] = from < to && r.firstIn(from, to) < to;
-            }
-        },
-        workers);
-    for (size_t k = 0; k < unsure.size(); ++k)
-        if (held[k]) {
-            top = top < 0 ? unsure[k] : std::min(top, unsure[k]);
-            bottom = std::max(bottom, unsure[k]);
-        }
-    if (top < 0)
-        return QRect();
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return QRect(QPoint(least.load(), top), QPoint(greatest.load(), bottom));
 }
 
 size_t Pattern::turningCells() const
