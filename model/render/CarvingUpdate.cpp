@@ -218,8 +218,15 @@ Pattern Carving::transformed()
         room.emplace(turningRoom(p, angle, w, h));
     if (angle != 0)
         p = p.rotate(angle, m_board && m_board->trajectoryBoard);
-    if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h))
-        p = p.scaleToSize(w, h);
+    // Floored as it is fitted to the box when nothing after the fit changes
+    // which cells have data or their values (a flip only moves them); maps
+    // drawn from outlines are drawn again below, so floored last.
+    bool floored = canFeather() && floorFeather;
+    const bool fitFloored = floored && !inverted && !region && p.data && !p.data->splines;
+    if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h)) {
+        p = fitFloored ? p.scaleToSizeFloored(w, h) : p.scaleToSize(w, h);
+        floored = floored && !fitFloored;
+    }
     if (isReliefKind(type) && (hFlipped || vFlipped))
         p = p.flip(hFlipped, vFlipped);
     if (region && m_board && (isReliefKind(type) || (surface && surface->isValid()))) {
@@ -241,7 +248,7 @@ Pattern Carving::transformed()
     }
     if (inverted)
         p = p.invert();
-    if (canFeather() && floorFeather)
+    if (floored)
         p = p.floorEdges();
     p = applyTilt(p);
     if (m_board && m_board->rotary && flattened)

@@ -243,6 +243,10 @@ public:
     // holds at any angle or more; 0 for a pattern without samples.
     size_t turningCells() const;
     Pattern scaleToSize(int width, int height) const;
+    // scaleToSize(width, height).floorEdges() of a map, in one pass over the
+    // result; a pattern drawn from outlines is only scaled (its edges are
+    // floored once it is drawn).
+    Pattern scaleToSizeFloored(int width, int height) const;
     Pattern scale2(int width, int height, bool twoLevel) const;
     Pattern mirror(int type) const;
     Pattern tilt(double angleX, double angleY, bool clip, double* scale);
@@ -284,6 +288,8 @@ private:
     // A w x h bitmap with this one's depth, rise and resolution; its samples
     // are left unset when the caller writes every one (zero false).
     Pattern bitmapResult(int w, int h, bool zero = true) const;
+    // scale2, its result's edges floored as they are written when floored.
+    Pattern scaled(int width, int height, bool twoLevel, bool floored) const;
     // A text pattern built from this one's outlines flipped (a, b: in x, in
     // y), rotated (a radians) or scaled (a, b), with this one's text fields.
     Pattern outlineTransform(OutlineOp op, double a, double b) const;

@@ -226,6 +226,28 @@ QEL_VECTOR_CLONES void scaleDownRow(const uint16_t* __restrict a0, const uint16_
     }
 }
 
+// One inner row of the floored border: a cell with data drops to 1 where a
+// neighbour across or along the row has none. cur and above are the row
+// and the one before it as they were; below is not written yet.
+QEL_VECTOR_CLONES void floorBorderRow(const uint16_t* __restrict above, const uint16_t* __restrict cur,
+                                      const uint16_t* __restrict below, uint16_t* __restrict out, int w)
+{
+    out[0] = cur[0] ? uint16_t(1) : uint16_t(0);
+    for (int x = 1; x < w - 1; ++x) {
+        const bool edge = !cur[x - 1] || !cur[x + 1] || !above[x] || !below[x];
+        out[x] = cur[x] && edge ? uint16_t(1) : cur[x];
+    }
+    if (w > 1)
+        out[w - 1] = cur[w - 1] ? uint16_t(1) : uint16_t(0);
+}
+
+// A row of the map's first or last: every cell with data drops to 1.
+void floorWholeRow(const uint16_t* row, uint16_t* to, int n)
+{
+    for (int x = 0; x < n; ++x)
+        to[x] = row[x] ? uint16_t(1) : uint16_t(0);
+}
+
 constexpr int acrossBlock = 256;
 
 // Per block of acrossBlock output columns: whether they read one source
@@ -283,7 +305,22 @@ QEL_VECTOR_CLONES void scaleAcrossRow(const float* __restrict vs, const int* __r
 
 } // namespace
 
+Pattern Pattern::scaleToSizeFloored(int width, int height) const
+{
+    if (!data)
+        return *this;
+    if (outlinePath(data) || !data->hasSamples())
+        return scaleToSize(width, height);
+    return cached(QStringLiteral("sclf%1.%2").arg(width).arg(height), *this,
+                  [&] { return scaled(width, height, false, true); }, true);
+}
+
 Pattern Pattern::scale2(int width, int height, bool twoLevel) const
+{
+    return scaled(width, height, twoLevel, false);
+}
+
+Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) const
 {
     if (!data)
         return *this;
@@ -345,9 +382,12 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     const int workers = int(std::clamp<size_t>(size_t(width) * size_t(height) >> 18, 1,
                                                size_t(std::clamp(bands, 1, QelParallel::threads()))));
     std::vector<std::vector<float>> downs(static_cast<size_t>(workers));
-    // The rows of one band, made once for each choice of twoLevel so that
-    // the choice is not made per sample.
-    auto rows = [&](auto two, int worker, int band) {
+    // Floored, each thread makes the rows of a band and the one on either
+    // side into three rows of its own, and writes them floored.
+    std::vector<std::vector<uint16_t>> rings(static_cast<size_t>(floored ? workers : 0));
+    // Row j of the result into out, made once for each choice of twoLevel
+    // so that the choice is not made per sample.
+    auto makeRow = [&](auto two, int worker, int j, uint16_t* out) {
         auto finish = [](int value) {
             if (decltype(two)::value && value)
                 value = value < 8192 ? 1 : MaxHeight;
@@ -356,12 +396,11 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
         std::vector<float>& down = downs[size_t(worker)];
         if (across && down.empty())
             down.resize(size_t(sw));
-        for (int j = band * bandRows; j < std::min(height, band * bandRows + bandRows); ++j) {
+        {
             const float sy = sys[size_t(j)];
             const int row = std::min(int(sy), sh - 1);
             const float fy = sy - row;
             const uint16_t* a0 = s + size_t(row) * sw;
-            uint16_t* out = t + size_t(j) * width;
             if (row < sh - 1 && across) {
                 // Down each source column first, the same float for every
                 // output column that reads it, then across.
@@ -402,6 +441,31 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
                 for (int i = inner; i < width; ++i)
                     out[i] = finish(int(float(a0[cols[size_t(i)]])));
             }
+        }
+    };
+    auto rows = [&](auto two, int worker, int band) {
+        const int j0 = band * bandRows, j1 = std::min(height, j0 + bandRows);
+        if (!floored) {
+            for (int j = j0; j < j1; ++j)
+                makeRow(two, worker, j, t + size_t(j) * width);
+            return;
+        }
+        std::vector<uint16_t>& ring = rings[size_t(worker)];
+        ring.resize(size_t(3) * width);
+        uint16_t *above = ring.data(), *cur = above + width, *below = cur + width;
+        if (j0 > 0)
+            makeRow(two, worker, j0 - 1, above);
+        makeRow(two, worker, j0, cur);
+        for (int j = j0; j < j1; ++j) {
+            uint16_t* out = t + size_t(j) * width;
+            if (j + 1 < height)
+                makeRow(two, worker, j + 1, below);
+            if (j == 0 || j == height - 1)
+                floorWholeRow(cur, out, width);
+            else
+                floorBorderRow(above, cur, below, out, width);
+            std::swap(above, cur);
+            std::swap(cur, below);
         }
     };
     QelParallel::forEach(
@@ -593,21 +657,6 @@ Pattern Pattern::tilt(double angleX, double angleY, bool clip, double* scale)
 
 namespace {
 
-// One inner row of the floored border: a cell with data drops to 1 where a
-// neighbour across or along the row has none. cur and above are the row
-// and the one before it as they were; below is not written yet.
-QEL_VECTOR_CLONES void floorBorderRow(const uint16_t* __restrict above, const uint16_t* __restrict cur,
-                                      const uint16_t* __restrict below, uint16_t* __restrict out, int w)
-{
-    out[0] = cur[0] ? uint16_t(1) : uint16_t(0);
-    for (int x = 1; x < w - 1; ++x) {
-        const bool edge = !cur[x - 1] || !cur[x + 1] || !above[x] || !below[x];
-        out[x] = cur[x] && edge ? uint16_t(1) : cur[x];
-    }
-    if (w > 1)
-        out[w - 1] = cur[w - 1] ? uint16_t(1) : uint16_t(0);
-}
-
 // In place, row by row: only the rows before and at the one being written
 // are kept as they were.
 void floorBorder(Pattern::Data* d)
@@ -616,14 +665,10 @@ void floorBorder(Pattern::Data* d)
     if (w <= 0 || h <= 0)
         return;
     uint16_t* s = d->heights.get();
-    auto floorAll = [](uint16_t* row, int n) {
-        for (int x = 0; x < n; ++x)
-            row[x] = row[x] ? uint16_t(1) : uint16_t(0);
-    };
     std::vector<uint16_t> kept(size_t(2) * w);
     uint16_t *above = kept.data(), *cur = kept.data() + w;
     std::copy(s, s + w, above);
-    floorAll(s, w);
+    floorWholeRow(s, s, w);
     for (int y = 1; y < h - 1; ++y) {
         uint16_t* row = s + size_t(y) * w;
         std::copy(row, row + w, cur);
@@ -631,7 +676,7 @@ void floorBorder(Pattern::Data* d)
         std::swap(above, cur);
     }
     if (h > 1)
-        floorAll(s + size_t(h - 1) * w, w);
+        floorWholeRow(s + size_t(h - 1) * w, s + size_t(h - 1) * w, w);
 }
 
 // From one map into another of its size, in one pass over both, bands of
@@ -640,10 +685,6 @@ void floorBorderInto(const uint16_t* s, uint16_t* out, int w, int h)
 {
     if (w <= 0 || h <= 0)
         return;
-    auto floorAll = [](const uint16_t* row, uint16_t* to, int n) {
-        for (int x = 0; x < n; ++x)
-            to[x] = row[x] ? uint16_t(1) : uint16_t(0);
-    };
     constexpr int band = 64;
     const int bands = (h + band - 1) / band;
     const int workers = int(std::clamp<size_t>(size_t(w) * size_t(h) >> 19, 1,
@@ -654,7 +695,7 @@ void floorBorderInto(const uint16_t* s, uint16_t* out, int w, int h)
             for (int y = index * band; y < std::min(h, (index + 1) * band); ++y) {
                 const uint16_t* row = s + size_t(y) * w;
                 if (y == 0 || y == h - 1)
-                    floorAll(row, out + size_t(y) * w, w);
+                    floorWholeRow(row, out + size_t(y) * w, w);
                 else
                     floorBorderRow(row - w, row, row + w, out + size_t(y) * w, w);
             }

@@ -71,6 +71,21 @@ Bitmap referenceRotate(const Map& src, int w, int h, int degrees, bool strict)
     return r;
 }
 
+// Every non-zero sample on the border, or beside a zero across or down,
+// becomes 1.
+Map referenceFloor(const Map& m, int w, int h)
+{
+    Map r = m;
+    auto at = [&](int x, int y) { return m[size_t(y) * w + x]; };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            if (at(x, y) && (border || !at(x - 1, y) || !at(x + 1, y) || !at(x, y - 1) || !at(x, y + 1)))
+                r[size_t(y) * w + x] = 1;
+        }
+    return r;
+}
+
 Map referenceScale(const Map& src, int sw, int sh, int width, int height, bool twoLevel)
 {
     Map t(size_t(width) * height, 0);
@@ -300,6 +315,32 @@ TEST(PatternTransformReference, ScaleMatchesSampleBySample)
                 ASSERT_EQ(samples(p.scale2(tw, th, twoLevel)),
                           referenceScale(m, w, h, tw, th, twoLevel))
                     << w << "x" << h << " to " << tw << "x" << th;
+    }
+}
+
+// A fit with its edges floored in the same pass: the fit of the reference,
+// then its floor; with a band's first and last rows (whose neighbours are
+// another band's) on several threads.
+TEST(PatternTransformReference, FloorMadeWithTheFitMatchesTheFitThenTheFloor)
+{
+    std::mt19937 rng(5);
+    auto check = [&](const Map& m, int w, int h, int tw, int th) {
+        const Pattern p(QStringLiteral("f"), w, h, m.data());
+        ASSERT_EQ(samples(p.scaleToSizeFloored(tw, th)), referenceFloor(referenceScale(m, w, h, tw, th, false), tw, th))
+            << w << "x" << h << " to " << tw << "x" << th;
+    };
+    for (const auto& size : sizes) {
+        const int w = size[0], h = size[1];
+        const Map m = randomMap(rng, w, h);
+        for (auto [tw, th] : {std::pair{1, 1}, {w + 1, h}, {2 * w + 1, h + 2}, {w / 2 + 1, 3 * h}, {1, 5}, {6, 1}})
+            check(m, w, h, tw, th);
+    }
+    const int w = 900, h = 500;
+    const Map m = randomMap(rng, w, h);
+    for (int threads : {1, 3, 0}) {
+        QelParallel::setThreads(threads);
+        check(m, w, h, w + 1, h - 1);
+        QelParallel::setThreads(0);
     }
 }
 
