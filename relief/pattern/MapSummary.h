@@ -25,9 +25,12 @@ public:
     // The memory it holds.
     size_t bytes() const;
 
+    // What it knows, for the turns themselves (defined where they are).
+    struct Impl;
+    const Impl& known() const { return *m; }
+
 private:
     QRect measure(float degrees) const;
 
-    struct Impl;
     std::unique_ptr<Impl> m;
 };

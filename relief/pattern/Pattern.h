@@ -53,6 +53,8 @@ struct FaceView
     float unitsPerInch = 128.0f;
 };
 
+class MapSummary;
+
 class Pattern : public CollectionItem
 {
 public:
@@ -290,6 +292,9 @@ private:
     Pattern bitmapResult(int w, int h, bool zero = true) const;
     // scale2, its result's edges floored as they are written when floored.
     Pattern scaled(int width, int height, bool twoLevel, bool floored) const;
+    // The rotation of a map with samples; kept: what is known of the map
+    // (null: nothing).
+    Pattern rotateSamples(int degrees, bool strict, const MapSummary* kept) const;
     // A text pattern built from this one's outlines flipped (a, b: in x, in
     // y), rotated (a radians) or scaled (a, b), with this one's text fields.
     Pattern outlineTransform(OutlineOp op, double a, double b) const;

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 using namespace patterntransform;
@@ -1095,94 +1096,104 @@ Pattern Pattern::rotate(int degrees, bool strict)
             r.name = name;
             return r;
         }
-        const uint16_t* source = data->heights.get();
-        const QRect set = nonZeroBounds(source, data->w, data->h);
-        const QRect* nonZero = set.isNull() ? nullptr : &set;
-        std::vector<std::unique_ptr<Rotation>> rotations;
-        rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
-                                                       strict, nonZero, nullptr));
-        const int g = rotations[0]->side();
-        constexpr int T = Rotation::tileColumns();
-        const int bands = rotations[0]->bands();
-        std::vector<float> us, vs;
-        rotations[0]->rowStarts(us, vs);
-        // The store's tiles are written only where they may be non-zero; the
-        // pages of the rest are never touched. It comes from the maps' pool,
-        // so that rotating large maps again does not fault in fresh pages
-        // every time (a fresh store costs a page fault and a zeroed page for
-        // every page the rotation touches, and faults of several threads
-        // wait on each other).
-        const Rotation& layout = *rotations[0];
-        const Samples kept = takeSamples(layout.storeCells(), false);
-        uint16_t* store = kept.get();
-        std::vector<int> lives(size_t(2) * g, 0);
-        const size_t words = layout.maskWords();
-        std::vector<uint64_t> masks(words * size_t(g));
-        // Bands of rows on several threads, each with a Rotation of its own
-        // made by the thread itself on its first band (they keep their
-        // working stores between bands); a thread is worth starting for a
-        // quarter of a million cells or more.
-        const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
-                                                   size_t(std::min(QelParallel::threads(), bands))));
-        rotations.resize(size_t(workers));
-        const ZeroBlocks blocks(source, data->w, data->h);
-        rotations[0]->useBlocks(&blocks);
-        QelParallel::forEach(
-            bands,
-            [&](int worker, int band) {
-                std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
-                if (!rotation)
-                    rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
-                                                          data->h, strict, nonZero, &blocks);
-                rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store);
-            },
-            workers);
-        // The non-zero bounds, from the rows' own.
-        int left = g, right = -1, top = -1, bottom = -1;
-        for (int y = 0; y < g; ++y) {
-            const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
-            if (a >= b)
-                continue;
-            left = std::min(left, a);
-            right = std::max(right, b - 1);
-            if (top < 0)
-                top = y;
-            bottom = y;
-        }
-        const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
-        Pattern r = bitmapResult(rw, rh, false);
-        r.name = name;
-        // The result's rows, a band at a time on the same threads.
-        uint16_t* result = r.data->heights.get();
-        const int resultBands = (rh + 63) / 64;
-        QelParallel::forEach(
-            resultBands,
-            [&](int, int band) {
-                for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
-                    uint16_t* to = result + size_t(y) * rw;
-                    const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
-                    if (a >= b) {
-                        std::fill(to, to + rw, uint16_t(0));
-                        continue;
-                    }
-                    std::fill(to, to + (a - left), uint16_t(0));
-                    // Marked tiles from the store, the rest zero.
-                    const uint64_t* mask = masks.data() + size_t(top + y) * words;
-                    for (int i = a; i < b;) {
-                        const int t = i / T, end = std::min(b, (t + 1) * T);
-                        if ((mask[t / 64] >> (t % 64)) & 1)
-                            std::memcpy(to + (i - left), layout.cell(store, top + y, i),
-                                        size_t(end - i) * sizeof(uint16_t));
-                        else
-                            std::fill(to + (i - left), to + (end - left), uint16_t(0));
-                        i = end;
-                    }
-                    std::fill(to + (b - left), to + rw, uint16_t(0));
-                }
-            },
-            workers);
-        if (rw == 0 || rh == 0)
-            r.data->heights[0] = 0;
-        return r;
+        // What the map's kept summary knows (its non-zero rectangle, which
+        // blocks are empty) is not found out again.
+        return withKeptSummary(*this, [&](const MapSummary* kept) { return rotateSamples(degrees, strict, kept); });
     });
+}
+
+Pattern Pattern::rotateSamples(int degrees, bool strict, const MapSummary* kept) const
+{
+    const uint16_t* source = data->heights.get();
+    const QRect set = kept ? kept->known().set : nonZeroBounds(source, data->w, data->h);
+    const QRect* nonZero = set.isNull() ? nullptr : &set;
+    std::vector<std::unique_ptr<Rotation>> rotations;
+    rotations.push_back(std::make_unique<Rotation>(float(degrees), source, data->w, data->h,
+                                                   strict, nonZero, nullptr));
+    const int g = rotations[0]->side();
+    constexpr int T = Rotation::tileColumns();
+    const int bands = rotations[0]->bands();
+    std::vector<float> us, vs;
+    rotations[0]->rowStarts(us, vs);
+    // The store's tiles are written only where they may be non-zero; the
+    // pages of the rest are never touched. It comes from the maps' pool,
+    // so that rotating large maps again does not fault in fresh pages
+    // every time (a fresh store costs a page fault and a zeroed page for
+    // every page the rotation touches, and faults of several threads
+    // wait on each other).
+    const Rotation& layout = *rotations[0];
+    const Samples storeSamples = takeSamples(layout.storeCells(), false);
+    uint16_t* store = storeSamples.get();
+    std::vector<int> lives(size_t(2) * g, 0);
+    const size_t words = layout.maskWords();
+    std::vector<uint64_t> masks(words * size_t(g));
+    // Bands of rows on several threads, each with a Rotation of its own
+    // made by the thread itself on its first band (they keep their
+    // working stores between bands); a thread is worth starting for a
+    // quarter of a million cells or more.
+    const int workers = int(std::clamp<size_t>(size_t(g) * size_t(g) >> 18, 1,
+                                               size_t(std::min(QelParallel::threads(), bands))));
+    rotations.resize(size_t(workers));
+    std::optional<ZeroBlocks> own;
+    if (!kept)
+        own.emplace(source, data->w, data->h);
+    const ZeroBlocks& blocks = kept ? kept->known().blocks : *own;
+    rotations[0]->useBlocks(&blocks);
+    QelParallel::forEach(
+        bands,
+        [&](int worker, int band) {
+            std::unique_ptr<Rotation>& rotation = rotations[size_t(worker)];
+            if (!rotation)
+                rotation = std::make_unique<Rotation>(float(degrees), source, data->w,
+                                                      data->h, strict, nonZero, &blocks);
+            rotation->band(band, us.data(), vs.data(), lives.data(), masks.data(), store);
+        },
+        workers);
+    // The non-zero bounds, from the rows' own.
+    int left = g, right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < g; ++y) {
+        const int a = lives[size_t(2) * y], b = lives[size_t(2) * y + 1];
+        if (a >= b)
+            continue;
+        left = std::min(left, a);
+        right = std::max(right, b - 1);
+        if (top < 0)
+            top = y;
+        bottom = y;
+    }
+    const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
+    Pattern r = bitmapResult(rw, rh, false);
+    r.name = name;
+    // The result's rows, a band at a time on the same threads.
+    uint16_t* result = r.data->heights.get();
+    const int resultBands = (rh + 63) / 64;
+    QelParallel::forEach(
+        resultBands,
+        [&](int, int band) {
+            for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
+                uint16_t* to = result + size_t(y) * rw;
+                const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
+                if (a >= b) {
+                    std::fill(to, to + rw, uint16_t(0));
+                    continue;
+                }
+                std::fill(to, to + (a - left), uint16_t(0));
+                // Marked tiles from the store, the rest zero.
+                const uint64_t* mask = masks.data() + size_t(top + y) * words;
+                for (int i = a; i < b;) {
+                    const int t = i / T, end = std::min(b, (t + 1) * T);
+                    if ((mask[t / 64] >> (t % 64)) & 1)
+                        std::memcpy(to + (i - left), layout.cell(store, top + y, i),
+                                    size_t(end - i) * sizeof(uint16_t));
+                    else
+                        std::fill(to + (i - left), to + (end - left), uint16_t(0));
+                    i = end;
+                }
+                std::fill(to + (b - left), to + rw, uint16_t(0));
+            }
+        },
+        workers);
+    if (rw == 0 || rh == 0)
+        r.data->heights[0] = 0;
+    return r;
 }

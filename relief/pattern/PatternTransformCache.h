@@ -1,8 +1,12 @@
 #pragma once
-// What the pattern transforms share: the cached-transform protocol, and the
+// What the pattern transforms share: the cached-transform protocol, the
 // test for patterns whose transforms act on their outlines rather than on
-// their cells.
+// their cells, and the kept summaries of maps that turns read.
+#include "relief/pattern/MapSummary.h"
 #include "relief/pattern/Pattern.h"
+#include "foundation/runtime/Cache.h"
+
+#include <memory>
 
 namespace patterntransform {
 
@@ -28,5 +32,54 @@ inline bool outlinePath(const Pattern::Data* d)
 {
     return d->isVectorMode() || (d->isText() && d->splines);
 }
+
+// The summary of a map that measuring its turns reads, kept beside them.
+class SummaryItem : public CacheItem
+{
+public:
+    SummaryItem(const QString& key, long long cost, std::unique_ptr<const MapSummary> summary)
+        : CacheItem(key, cost), summary(std::move(summary))
+    {
+    }
+    unsigned int size() const override { return unsigned(summary->bytes()); }
+    const std::unique_ptr<const MapSummary> summary;
+};
+
+// use(the map's summary): the one kept for the pattern's samples, else one
+// made (and kept when there is a cache, at the cost of its first use).
+template <class Use>
+auto summarized(const Pattern& p, Use use)
+{
+    const QString key = PatOpCache::genKey(QStringLiteral("sum"), p);
+    if (CacheItem* item = renderCache ? renderCache->find(key) : nullptr) {
+        const auto result = use(*static_cast<SummaryItem*>(item)->summary);
+        item->unlock();
+        return result;
+    }
+    const long long start = Cache::getTimer();
+    auto made = std::make_unique<const MapSummary>(p.data->heights.get(), p.data->w, p.data->h);
+    const auto result = use(*made);
+    if (renderCache)
+        renderCache->insert(new SummaryItem(key, Cache::getTimer() - start, std::move(made)));
+    return result;
+}
+
+// use(the summary kept for the pattern's samples, or null when none is).
+template <class Use>
+auto withKeptSummary(const Pattern& p, Use use)
+{
+    CacheItem* item = renderCache ? renderCache->find(PatOpCache::genKey(QStringLiteral("sum"), p)) : nullptr;
+    struct Unlock
+    {
+        CacheItem* item;
+        ~Unlock()
+        {
+            if (item)
+                item->unlock();
+        }
+    } unlock{item};
+    return use(item ? static_cast<SummaryItem*>(item)->summary.get() : nullptr);
+}
+
 
 } // namespace patterntransform

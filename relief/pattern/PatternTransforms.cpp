@@ -146,41 +146,6 @@ Pattern Pattern::trim() const
     });
 }
 
-namespace {
-
-// The summary of a map that measuring its turns reads, kept beside them.
-class SummaryItem : public CacheItem
-{
-public:
-    SummaryItem(const QString& key, long long cost, std::unique_ptr<const MapSummary> summary)
-        : CacheItem(key, cost), summary(std::move(summary))
-    {
-    }
-    unsigned int size() const override { return unsigned(summary->bytes()); }
-    const std::unique_ptr<const MapSummary> summary;
-};
-
-// use(the map's summary): the one kept for the pattern's samples, else one
-// made (and kept when there is a cache, at the cost of its first use).
-template <class Use>
-auto summarized(const Pattern& p, Use use)
-{
-    const QString key = PatOpCache::genKey(QStringLiteral("sum"), p);
-    if (CacheItem* item = renderCache ? renderCache->find(key) : nullptr) {
-        const auto result = use(*static_cast<SummaryItem*>(item)->summary);
-        item->unlock();
-        return result;
-    }
-    const long long start = Cache::getTimer();
-    auto made = std::make_unique<const MapSummary>(p.data->heights.get(), p.data->w, p.data->h);
-    const auto result = use(*made);
-    if (renderCache)
-        renderCache->insert(new SummaryItem(key, Cache::getTimer() - start, std::move(made)));
-    return result;
-}
-
-} // namespace
-
 QSize Pattern::rotateDim(int degrees)
 {
     if (!data)

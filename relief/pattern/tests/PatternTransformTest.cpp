@@ -435,3 +435,30 @@ TEST_F(PatternTransform, KeptTurnedMeasuresEqualFreshOnes)
     EXPECT_EQ(p.rotateDim(33), QSize(b.width(), b.height()));
     EXPECT_NE(p.rotateDim(33), before);
 }
+
+// A map measured first (its summary kept: its non-zero rectangle, and the
+// empty blocks the measure found) turns cell for cell as a copy of it that
+// nothing is known of.
+TEST_F(PatternTransform, ARotationAfterAMeasureEqualsOneOfAFreshCopy)
+{
+    const int w = 300, h = 170;
+    Map m(size_t(w) * h, 0);
+    for (int y = 20; y < 150; ++y)
+        for (int x = 40 + y / 3; x < 260 - y / 4; ++x)
+            m[size_t(y) * w + x] = uint16_t(1 + (x * 7 + y) % 5000);
+    m[size_t(3) * w + 290] = 9;
+    Pattern p(QStringLiteral("p"), w, h, m.data());
+    p.rotateDim(33);
+    for (const int degrees : {33, 90, 200, 7}) {
+        const Pattern copy(QStringLiteral("q"), w, h, m.data());
+        Cache* kept = renderCache;
+        renderCache = nullptr;
+        Pattern fresh = copy;
+        const Pattern want = fresh.rotate(degrees, false);
+        renderCache = kept;
+        const Pattern got = p.rotate(degrees, false);
+        ASSERT_EQ(got.data->w, want.data->w) << degrees;
+        ASSERT_EQ(got.data->h, want.data->h) << degrees;
+        EXPECT_EQ(samples(got), samples(want)) << degrees;
+    }
+}
