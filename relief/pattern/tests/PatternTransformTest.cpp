@@ -411,17 +411,29 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
     }
 }
 
+namespace {
+
+// A w x h map (300 x 170 at least) with a slanted band of cells and a lone
+// cell far out.
+Map slanted(int w, int h)
+{
+    Map m(size_t(w) * h, 0);
+    for (int y = 20; y < 150; ++y)
+        for (int x = 40 + y / 3; x < 260 - y / 4; ++x)
+            m[size_t(y) * w + x] = uint16_t(1 + (x * 7 + y) % 5000);
+    m[size_t(3) * w + 290] = 9;
+    return m;
+}
+
+} // namespace
+
 // A pattern's turned measure comes from what is kept of it (its summary, and
 // each angle's measure) once it has been measured: the same at every angle,
 // in any order, as measuring afresh; a changed map is measured afresh.
 TEST_F(PatternTransform, KeptTurnedMeasuresEqualFreshOnes)
 {
     const int w = 300, h = 170;
-    Map m(size_t(w) * h, 0);
-    for (int y = 20; y < 150; ++y)
-        for (int x = 40 + y / 3; x < 260 - y / 4; ++x)
-            m[size_t(y) * w + x] = uint16_t(1 + (x * 7 + y) % 5000);
-    m[size_t(3) * w + 290] = 9; // a lone cell far out
+    Map m = slanted(w, h);
     Pattern p(QStringLiteral("p"), w, h, m.data());
     for (const int degrees : {0, 33, 90, 33, 200, 0, 359, 91, 200}) {
         const QRect b = Filter::rotatedBounds(float(degrees), m.data(), w, h);
@@ -442,11 +454,7 @@ TEST_F(PatternTransform, KeptTurnedMeasuresEqualFreshOnes)
 TEST_F(PatternTransform, ARotationAfterAMeasureEqualsOneOfAFreshCopy)
 {
     const int w = 300, h = 170;
-    Map m(size_t(w) * h, 0);
-    for (int y = 20; y < 150; ++y)
-        for (int x = 40 + y / 3; x < 260 - y / 4; ++x)
-            m[size_t(y) * w + x] = uint16_t(1 + (x * 7 + y) % 5000);
-    m[size_t(3) * w + 290] = 9;
+    const Map m = slanted(w, h);
     Pattern p(QStringLiteral("p"), w, h, m.data());
     p.rotateDim(33);
     for (const int degrees : {33, 90, 200, 7}) {
