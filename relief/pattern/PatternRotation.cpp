@@ -1052,8 +1052,10 @@ QRect MapSummary::measure(float degrees) const
         if (hl < hh && (hl < least.load(std::memory_order_relaxed) || hh - 1 > greatest.load(std::memory_order_relaxed)))
             rows.push_back(row);
     }
-    // The rows that could still move a bound, in bands on several threads.
-    constexpr int band = 64;
+    // The rows that could still move a bound, in bands on several threads
+    // (a few dozen rows, each a row's set-up and a short search, are worth
+    // sharing out).
+    constexpr int band = 16;
     const int bands = int((rows.size() + band - 1) / band);
     const int workers = std::clamp(bands, 1, QelParallel::threads());
     QelParallel::forEach(
