@@ -7,10 +7,11 @@
 //  2 a ".ptn" file on disk, header and detail;
 //  3 a pattern dropped from elsewhere (drag-and-drop payload).
 // A pattern read whole saves as one record; that reads again and saves to
-// the same bytes.
+// the same bytes. A map read measures turned as the filter measures it.
 #include "fuzz/FuzzCommon.h"
 
 #include "foundation/io/Fio.h"
+#include "relief/pattern/Filter.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternDrag.h"
 #include "relief/pattern/tests/ReliefRoundTrips.h"
@@ -22,12 +23,31 @@
 
 namespace {
 
+// A map read is measured turned (only where the hull of its non-zero cells
+// lets a bound lie) as the filter measures it cell by cell.
+void turned(const Pattern& p)
+{
+    if (!p.data || p.data->splines || !p.data->hasSamples())
+        return;
+    const int w = p.data->w, h = p.data->h;
+    if (w <= 0 || h <= 0 || size_t(w) * size_t(h) > 40000)
+        return;
+    const uint16_t* map = p.data->heights.get();
+    for (const float degrees : {7.0f, 33.0f, 90.0f, 211.0f}) {
+        const QRect want = Filter::rotate(degrees, map, w, h, nullptr, 0, 0, false);
+        const QRect got = Filter::rotatedBounds(degrees, map, w, h);
+        fuzz::require(got == want, "a turned measure is the filter's",
+                      QStringLiteral("%1 x %2 at %3").arg(w).arg(h).arg(double(degrees)));
+    }
+}
+
 void use(const Pattern& p)
 {
     if (p.data) {
         (void)p.boundsRect();
         (void)p.data->width();
         (void)p.data->height();
+        turned(p);
     }
 }
 
