@@ -221,16 +221,21 @@ void* SamplePool::take(size_t bytes, bool zero)
         }
     }
     if (!at) {
-        at = mapFresh(room);
+        // The room is a wish: without address space for it, the take's own
+        // size will do.
+        size_t block = room;
+        at = mapFresh(block);
+        if (!at && room > bytes)
+            at = mapFresh(block = bytes);
         if (!at) {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_figures.liveBytes -= bytes;
             throw std::bad_alloc();
         }
-        served(at, bytes, room);
+        served(at, bytes, block);
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_figures.mapped;
-        m_figures.mappedBytes += room;
+        m_figures.mappedBytes += block;
     }
     if (zero && used)
         std::memset(at, 0, used);

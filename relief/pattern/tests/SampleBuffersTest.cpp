@@ -356,6 +356,21 @@ TEST(SamplePool, ARoomMapsATurnsBlocksOnceForEveryAngle)
     EXPECT_EQ(SamplePool::Room::current(), store);
 }
 
+// A room no mapping can have (more address space than the machine's) still
+// serves its takes, each with its own size.
+TEST(SamplePool, ARoomTooLargeToMapServesTheTakeItself)
+{
+    SamplePool pool;
+    SamplePool::Room room(size_t(1) << 60);
+    void* block = pool.take(3 * MiB, true);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(all(block, 3 * MiB, 0));
+    std::memset(block, 5, 3 * MiB);
+    EXPECT_EQ(pool.figures().mappedBytes, 3 * MiB);
+    pool.give(block, 3 * MiB);
+    EXPECT_EQ(pool.figures().liveBytes, 0u);
+}
+
 namespace {
 
 // A clock the test moves by hand.
