@@ -411,6 +411,28 @@ TEST(RotatedBounds, EqualsTheFiltersMeasure)
     }
 }
 
+// On a map as large as a relief from a picture, where the float sums of
+// the turned positions drift furthest from the exact ones: a dome with lone
+// cells just inside its corners and edges, at angles close to the axes
+// (where every row may hold a bound) and between them.
+TEST(RotatedBounds, LargeMapsEqualTheFiltersMeasure)
+{
+    const int w = 3100, h = 1700;
+    Map m(size_t(w) * h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+            if (dx * dx + dy * dy < 0.8)
+                m[size_t(y) * w + x] = uint16_t(1 + (x + 3 * y) % 7000);
+        }
+    for (const auto& [x, y] : {std::pair{2, 1}, {w - 2, 3}, {1, h - 2}, {w - 1, h - 1}, {w / 2, 0}, {0, h / 2}})
+        m[size_t(y) * w + x] = 7;
+    for (const int degrees : {1, 45, 89, 133, 181, 269}) {
+        const QRect want = Filter::rotate(float(degrees), m.data(), w, h, nullptr, 0, 0, false);
+        EXPECT_EQ(Filter::rotatedBounds(float(degrees), m.data(), w, h), want) << degrees;
+    }
+}
+
 namespace {
 
 // A w x h map (300 x 170 at least) with a slanted band of cells and a lone
