@@ -41,7 +41,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -156,8 +155,7 @@ void carvingSteps(benchmark::State& state, bool render)
         renderDataOf(r.carving).working = r.carving->transformed();
     // Nothing kept from earlier work: the first step maps what it needs,
     // as after a start.
-    while (samplePool().figures().freeBlocks > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    samplePool().waitUntilKeptAtMost(0, std::chrono::seconds(60));
     std::vector<double> ratios;
     std::vector<double> stepFaults, aloneFaults;
     double firstMs = 0, firstFaults = 0;
@@ -219,10 +217,14 @@ void BM_PoolAfterLargeWork(benchmark::State& state)
         // The small work's own blocks: a store and two maps of at most
         // 2.2 MB each; with nothing taken, nothing.
         const size_t need = smallWork ? size_t(8 * MB) : 0;
-        while (samplePool().figures().freeBytes > need && now() - t0 < 60) {
-            if (smallWork)
-                step(small, 3 * ++k, false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // The small relief turned a step every 50 ms until the pool keeps
+        // no more than it needs.
+        if (!smallWork)
+            samplePool().waitUntilKeptAtMost(need, std::chrono::seconds(60));
+        while (smallWork && now() - t0 < 60) {
+            step(small, 3 * ++k, false);
+            if (samplePool().waitUntilKeptAtMost(need, std::chrono::milliseconds(50)))
+                break;
         }
         trimS = now() - t0;
         leftMB = double(samplePool().figures().freeBytes) / MB;

@@ -141,6 +141,7 @@ SamplePool::Block SamplePool::pick(size_t bytes, size_t want, size_t limit)
     const Block b = m_free[best];
     m_free.erase(m_free.begin() + std::ptrdiff_t(best));
     m_figures.freeBytes -= b.bytes;
+    m_lessKept.notify_all();
     m_figures.freeBlocks = int(m_free.size());
     return b;
 }
@@ -149,6 +150,7 @@ void SamplePool::drop(size_t i, std::vector<Block>& gone)
 {
     gone.push_back(m_free[i]);
     m_figures.freeBytes -= m_free[i].bytes;
+    m_lessKept.notify_all();
     m_free.erase(m_free.begin() + std::ptrdiff_t(i));
 }
 
@@ -319,6 +321,12 @@ void SamplePool::trimmer()
         unmap(gone);
         lock.lock();
     }
+}
+
+bool SamplePool::waitUntilKeptAtMost(size_t bytes, std::chrono::steady_clock::duration cap) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_lessKept.wait_for(lock, cap, [&] { return m_figures.freeBytes <= bytes; });
 }
 
 SamplePool::Figures SamplePool::figures() const

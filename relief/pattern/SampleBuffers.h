@@ -153,6 +153,9 @@ public:
     // its clock; returns the bytes given back.
     size_t trim();
     Figures figures() const;
+    // Waits until the pool keeps no more than `bytes` (its own thread, a
+    // take or a trim gives them back) or `cap` has passed; whether it does.
+    bool waitUntilKeptAtMost(size_t bytes, std::chrono::steady_clock::duration cap) const;
 
 private:
     struct Block
@@ -192,6 +195,7 @@ private:
     int m_next = 0;
     Figures m_figures;
     std::condition_variable m_wake; // a block kept, or the pool closing
+    mutable std::condition_variable m_lessKept; // a kept block taken or let go
     bool m_closing = false;
     std::thread m_trimmer;
 };

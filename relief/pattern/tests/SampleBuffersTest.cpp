@@ -408,8 +408,11 @@ TEST(SamplePool, GivesBackBlocksIdleForTheIdleTime)
     clock.now += idle / 2 - milliseconds(1);
     EXPECT_EQ(pool.trim(), 0u);
     EXPECT_EQ(pool.figures().freeBytes, 10 * MiB);
+    // Nothing lets them go without a trim here: a wait for it gives up.
+    EXPECT_FALSE(pool.waitUntilKeptAtMost(4 * MiB, milliseconds(1)));
     clock.now += milliseconds(1);
     EXPECT_EQ(pool.trim(), 6 * MiB);
+    EXPECT_TRUE(pool.waitUntilKeptAtMost(4 * MiB, milliseconds(0)));
     EXPECT_FALSE(mapped(b));
     EXPECT_TRUE(mapped(a));
     EXPECT_EQ(pool.figures().freeBlocks, 1);
@@ -428,23 +431,6 @@ TEST(SamplePool, GivesBackBlocksIdleForTheIdleTime)
     EXPECT_EQ(pool.figures().freeBlocks, 0);
 }
 
-namespace {
-
-// Waits for `done` (true) or a generous cap (false).
-template <class Done>
-bool waitFor(Done done)
-{
-    const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > cap)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
-} // namespace
-
 // With nothing taken any more, the pool's own thread gives the kept blocks
 // back once they have been idle: a pool of the test's with a short idle
 // time, and the process's pool as the program runs it.
@@ -461,8 +447,8 @@ TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
         pool.give(b, 5 * MiB);
         // The pool's own figures, not the addresses: once given back to the
         // system an address may be mapped again at once by another thread.
-        EXPECT_TRUE(waitFor([&] { return pool.figures().freeBlocks == 0; })) << round;
-        EXPECT_EQ(pool.figures().freeBytes, 0u) << round;
+        EXPECT_TRUE(pool.waitUntilKeptAtMost(0, std::chrono::seconds(60))) << round;
+        EXPECT_EQ(pool.figures().freeBlocks, 0) << round;
     }
     if (!mapsFromPool)
         return;
@@ -472,7 +458,7 @@ TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
         at = map.get();
     }
     EXPECT_TRUE(mapped(at));
-    EXPECT_TRUE(waitFor([] { return samplePool().figures().freeBytes == 0; }));
+    EXPECT_TRUE(samplePool().waitUntilKeptAtMost(0, std::chrono::seconds(60)));
 }
 
 namespace {
