@@ -15,6 +15,7 @@
 #include "model/carving/CarvingKinds.h"
 #include "model/carving/CarvingSettings.h"
 #include "relief/paths/Path.h"
+#include "relief/pattern/KeptResults.h"
 #include "relief/pattern/Pattern.h"
 #include "relief/surface/Surface.h"
 #include <QList>
@@ -562,6 +563,10 @@ private:
     std::vector<PathSpline*> m_retiredSplines;
     std::unique_ptr<SmPath> m_outline;
     std::shared_ptr<CarvingRegion> m_surfaceRegion;
+    // The cached maps transformed() made last: turned to another angle (or
+    // given other samples), the carving lets them go before it makes the
+    // new ones, whose blocks they then become.
+    KeptResults m_transformResults;
 };
 
 // Appends the pointers of `from` to `to` (no vertex is copied).

@@ -209,6 +209,10 @@ Pattern Carving::transformed()
                                                             : Pattern(pattern);
     if (!p.data)
         return Pattern();
+    // The maps below follow from the samples and the angle: turned (or
+    // given other samples), the carving lets its last maps go first, so
+    // that their blocks serve the new ones.
+    const KeptResults::Run kept(m_transformResults, QStringLiteral("%1:%2").arg(p.data->uniqueId).arg(angle));
     // Turned a step at a time, a relief's maps below grow and shrink with
     // the angle: their blocks are made large enough for every angle at
     // once (from the first map placed, before any turn), so that the next

@@ -5,6 +5,7 @@
 // goes stale.
 #include "relief/pattern/Pattern.h"
 #include "relief/pattern/PatternTransformCache.h"
+#include "relief/pattern/KeptResults.h"
 
 #include "relief/pattern/Filter.h"
 #include "relief/pattern/MapSummary.h"
@@ -29,17 +30,22 @@ QString PatOpCache::genKey(const QString& op, const Pattern& source)
 void PatOpCache::insert(const QString& op, const Pattern& source, const Pattern& result,
                         long long cost)
 {
-    if (renderCache)
-        renderCache->insert(new PatOpCache(genKey(op, source), cost, result));
+    if (!renderCache)
+        return;
+    const QString key = genKey(op, source);
+    KeptResults::note(key);
+    renderCache->insert(new PatOpCache(key, cost, result));
 }
 
 Pattern PatOpCache::find(const QString& op, const Pattern& source)
 {
     if (!renderCache)
         return Pattern();
-    CacheItem* item = renderCache->find(genKey(op, source));
+    const QString key = genKey(op, source);
+    CacheItem* item = renderCache->find(key);
     if (!item)
         return Pattern();
+    KeptResults::note(key);
     Pattern result = static_cast<PatOpCache*>(item)->result;
     item->unlock();
     return result;

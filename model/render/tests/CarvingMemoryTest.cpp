@@ -1,13 +1,10 @@
 // The memory of a relief carving's turns: rotated step by step as the
 // program rotates it (the carving's angle command, then the board's render,
-// which places the rotated pattern). The render cache keeps each turn's
-// rotated and fitted maps until it is full, and a kept map's block does not
-// go back to the maps' pool; once the cache is full each turn's maps push
-// out older ones of about their size, and the blocks a turn takes are ones
-// an earlier turn gave back: next to nothing is mapped fresh (a fresh block
+// which places the rotated pattern). Turned to another angle, the carving
+// lets the render cache's maps of its last angle go before it makes the
+// new ones, so that their blocks go back to the maps' pool and serve the
+// new maps: after the first turn nothing is mapped fresh (a fresh block
 // costs a page fault and a zeroed page for every page a map writes).
-// The turns go from 45 degrees down, so that no turn's maps are larger than
-// the first's.
 #include "foundation/runtime/Cache.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
@@ -63,69 +60,58 @@ struct TurningBoard
 
 } // namespace
 
-TEST(CarvingMemory, TurningAReliefAgainMapsNextToNothingFreshOnceTheCacheIsFull)
+// Turned from 45 degrees down, with the program's render cache, large
+// enough to keep several turns' maps.
+TEST(CarvingMemory, TurningAReliefAgainMapsNothingFreshAfterItsFirstTurn)
 {
     if (!mapsFromPool)
         GTEST_SKIP() << "maps come from the heap in this build";
     initCaches(); // the program's render cache
     renderCache->clear();
     TurningBoard b;
-    // Each turn keeps two maps of 1.6 to 3.3 MB in the cache: full after
-    // a dozen turns (it keeps other results too).
-    constexpr int warm = 14, turns = 30;
-    SamplePool::Figures full{};
-    size_t cached = 0;
+    constexpr int turns = 20;
+    SamplePool::Figures first{};
+    size_t cachedAfterFirst = 0;
     for (int turn = 1; turn <= turns; ++turn) {
         ASSERT_TRUE(b.turn(46 - turn));
         const SamplePool::Figures f = samplePool().figures();
-        if (turn < warm)
-            continue;
-        if (turn == warm) {
-            full = f;
-            cached = renderCache->curSize();
-            EXPECT_GT(f.taken, 0);
+        if (turn == 1) {
+            first = f;
+            cachedAfterFirst = renderCache->curSize();
             continue;
         }
-        // The cache's evictions do not come in the order its maps were
-        // made, so now and then a turn's map finds no kept block of its
-        // size: a couple over the turns, against several on every turn
-        // when kept blocks were cut down to each map and grown again.
-        EXPECT_LE(f.mapped - full.mapped, 2) << turn;
-        EXPECT_LE((f.taken - full.taken) - (f.reused - full.reused), 2) << turn;
+        EXPECT_EQ(f.mapped - first.mapped, 0) << turn;
+        EXPECT_EQ(f.taken - first.taken, f.reused - first.reused) << turn;
         // Each turn rotated afresh (a store and the rotated map at least).
-        EXPECT_GE(f.taken - full.taken, 2 * (turn - warm)) << turn;
+        EXPECT_GE(f.taken - first.taken, 2 * (turn - 1)) << turn;
+        // The cache holds the carving's maps of one angle, not of every
+        // angle it passed through.
+        EXPECT_LE(renderCache->curSize(), cachedAfterFirst + cachedAfterFirst / 4) << turn;
     }
-    // The cache was full by then: what it keeps no longer grows.
-    EXPECT_GT(cached, renderCache->maxSize() / 2);
 }
 
 // Turned the other way, from 0 degrees up, a relief twice as wide as it is
 // tall: its maps grow to more than twice the cells by 45 degrees, shrink to
 // 90 and grow again. The blocks its maps take are made for its largest turn
-// from the first map placed, so once the maps a turn leaves behind for the
-// next are there (after the second turn), no turn maps or extends a block.
-// (The render cache is made too small to keep a turn's maps: which blocks
-// it gives back, and when, depends on how long each map took to make.)
+// from the first map placed, so after the first turn no turn maps or
+// extends a block.
 TEST(CarvingMemory, TurningAReliefToLargerMapsMapsNothingOnceItsBlocksAreThere)
 {
     if (!mapsFromPool)
         GTEST_SKIP() << "maps come from the heap in this build";
     initCaches();
     renderCache->clear();
-    const unsigned int capacity = renderCache->maxSize();
-    renderCache->setMaxSize(2'000'000);
     TurningBoard b(1600, 800);
-    constexpr int warm = 2, turns = 16;
+    constexpr int turns = 16;
     SamplePool::Figures first{};
     for (int turn = 1; turn <= turns; ++turn) {
         ASSERT_TRUE(b.turn(7 * turn));
-        if (turn == warm)
+        if (turn == 1)
             first = samplePool().figures();
     }
     const SamplePool::Figures f = samplePool().figures();
-    renderCache->setMaxSize(capacity);
     // Each turn takes a store and at least the rotated and fitted maps.
-    EXPECT_GE(f.taken - first.taken, 3 * (turns - warm));
+    EXPECT_GE(f.taken - first.taken, 3 * (turns - 1));
     // Against two every turn when each block was mapped to its map's size
     // alone, and a few over the turns with a quarter's room.
     EXPECT_EQ(f.mapped - first.mapped, 0);
