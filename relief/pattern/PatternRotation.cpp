@@ -1046,34 +1046,65 @@ QRect MapSummary::measure(float degrees) const
     }
     whole(furthestLeft);
     whole(furthestRight);
-    std::vector<int> rows;
+    // The rows that could still move a bound: those whose hull reaches
+    // left of the least first found so far, nearest the left first, and
+    // those reaching right of the greatest last, furthest right first.
+    // Near the axes the hull of an edge lying almost along the rows reaches
+    // far past its cells, so the row the hull reaches furthest in need not
+    // hold the bound; searched in order, the rows that do hold it come
+    // early, and a row is passed over once the bound found reaches its
+    // hull. In bands on several threads, the two sides' bands taken in
+    // turn (a few dozen rows, each a row's set-up and a short search, are
+    // worth sharing out).
+    std::vector<int> lefts, rights;
     for (int row = top + 1; row < bottom; ++row) {
         const int hl = hull[size_t(2) * row], hh = hull[size_t(2) * row + 1];
-        if (hl < hh && (hl < least.load(std::memory_order_relaxed) || hh - 1 > greatest.load(std::memory_order_relaxed)))
-            rows.push_back(row);
+        if (hl >= hh)
+            continue;
+        if (hl < least.load(std::memory_order_relaxed))
+            lefts.push_back(row);
+        if (hh - 1 > greatest.load(std::memory_order_relaxed))
+            rights.push_back(row);
     }
-    // The rows that could still move a bound, in bands on several threads
-    // (a few dozen rows, each a row's set-up and a short search, are worth
-    // sharing out).
+    std::stable_sort(lefts.begin(), lefts.end(),
+                     [&](int a, int b) { return hull[size_t(2) * a] < hull[size_t(2) * b]; });
+    std::stable_sort(rights.begin(), rights.end(),
+                     [&](int a, int b) { return hull[size_t(2) * a + 1] > hull[size_t(2) * b + 1]; });
+    auto searchLeft = [&](int row) {
+        if (hull[size_t(2) * row] >= least.load(std::memory_order_relaxed))
+            return;
+        searched(row, [&](MeasuredRow& r, int a, int b) {
+            const int end = std::min(b, least.load(std::memory_order_relaxed));
+            const int first = r.firstIn(a, end);
+            if (first < end)
+                lower(least, first, std::less<int>());
+        });
+    };
+    auto searchRight = [&](int row) {
+        if (hull[size_t(2) * row + 1] - 1 <= greatest.load(std::memory_order_relaxed))
+            return;
+        searched(row, [&](MeasuredRow& r, int a, int b) {
+            const int begin = std::max(a, greatest.load(std::memory_order_relaxed) + 1);
+            const int last = r.lastIn(begin, b);
+            if (last >= begin)
+                lower(greatest, last, std::greater<int>());
+        });
+    };
     constexpr int band = 16;
-    const int bands = int((rows.size() + band - 1) / band);
+    const int leftBands = int((lefts.size() + band - 1) / band);
+    const int rightBands = int((rights.size() + band - 1) / band);
+    const int both = std::min(leftBands, rightBands);
+    const int bands = leftBands + rightBands;
     const int workers = std::clamp(bands, 1, QelParallel::threads());
     QelParallel::forEach(
         bands,
         [&](int, int index) {
-            for (size_t k = size_t(index) * band; k < std::min(rows.size(), size_t(index + 1) * band); ++k)
-                searched(rows[k], [&](MeasuredRow& r, int a, int b) {
-                    const int leftEnd = std::min(b, least.load(std::memory_order_relaxed));
-                    const int first = r.firstIn(a, leftEnd);
-                    int rightBegin = std::max(a, greatest.load(std::memory_order_relaxed) + 1);
-                    if (first < leftEnd) {
-                        lower(least, first, std::less<int>());
-                        rightBegin = std::max(rightBegin, first);
-                    }
-                    const int last = r.lastIn(rightBegin, b);
-                    if (last >= rightBegin)
-                        lower(greatest, last, std::greater<int>());
-                });
+            // Left and right bands in turn while both sides have some.
+            const bool left = index < 2 * both ? index % 2 == 0 : leftBands > rightBands;
+            const int k = index < 2 * both ? index / 2 : index - both;
+            const std::vector<int>& rows = left ? lefts : rights;
+            for (size_t i = size_t(k) * band; i < std::min(rows.size(), size_t(k + 1) * band); ++i)
+                left ? searchLeft(rows[i]) : searchRight(rows[i]);
         },
         workers);
     return QRect(QPoint(least.load(), top), QPoint(greatest.load(), bottom));
