@@ -7,8 +7,9 @@
 // 0: the box, the whole rectangle, is a cell wider and taller than the
 // non-zero cells, so every turn fits the turned map to a box a little
 // larger) or one on a base over the whole rectangle (1: as a relief made
-// from a picture; the turned map is the box's size). Beside each step, the same rotation alone (of a
-// copy of the pattern, without the render cache) at the same angle:
+// from a picture; the turned map is the box's size: no fit, only the
+// floor). Beside each step, the same rotation alone (of a copy of the
+// pattern, without the render cache) at the same angle:
 // "x_rotate" is the median of each step's time over its rotation's,
 // "x_rotate_max" the largest. "first_ms" and "first_faults" are the first
 // step's time and minor page faults in the process (blocks never mapped
@@ -112,9 +113,13 @@ Road road(int w, int h, bool base = false)
     return r;
 }
 
-// The rotation alone, without the render cache (it would keep the result).
+// The rotation alone, without the render cache (it would keep the result),
+// in a room of the rotation's store as the carving's turns are: the blocks
+// it leaves in the pool between steps are then of the carving's sizes, so
+// the steps' mappings count the carving's own road.
 double rotateAlone(Pattern& p, int degrees, long* faults)
 {
+    const SamplePool::Room room(p.turningCells() * sizeof(uint16_t));
     Cache* kept = renderCache;
     renderCache = nullptr;
     const long f0 = minorFaults();

@@ -203,24 +203,34 @@ void* SamplePool::take(size_t bytes, bool zero)
     // fresh, and zero.
     void* at = nullptr;
     size_t used = 0;
-    if (kept.at && kept.bytes >= bytes) {
-        at = kept.at;
-        used = bytes;
-        served(at, bytes, kept.bytes);
-    } else if (kept.at) {
+    // A kept block short of the take is extended; inside a room, one that
+    // holds the take but falls short of the room (left by other work) is
+    // grown to the room now, so that the larger takes after it find it
+    // ready (the growth is address space: no page is touched until a map
+    // writes it). A room is measured at the current angle, which moves it
+    // by a row or two of cells: within a sixteenth of it is close enough.
+    const bool holds = kept.at && kept.bytes >= bytes;
+    const size_t wish = pages(Room::current());
+    const bool grow = kept.at && (!holds || kept.bytes + wish / 16 < wish);
+    if (grow) {
         void* grown = ::mremap(kept.at, kept.bytes, room, MREMAP_MAYMOVE);
         if (grown != MAP_FAILED) {
             at = grown;
-            used = kept.bytes;
+            used = std::min(kept.bytes, bytes);
             served(at, bytes, room);
             std::lock_guard<std::mutex> lock(m_mutex);
             ++m_figures.mapped;
             m_figures.mappedBytes += room - kept.bytes;
-        } else {
+        } else if (!holds) {
             ::munmap(kept.at, kept.bytes);
             std::lock_guard<std::mutex> lock(m_mutex);
             --m_figures.reused;
         }
+    }
+    if (!at && holds) {
+        at = kept.at;
+        used = bytes;
+        served(at, bytes, kept.bytes);
     }
     if (!at) {
         // The room is a wish: without address space for it, the take's own

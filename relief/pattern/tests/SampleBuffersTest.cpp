@@ -356,6 +356,42 @@ TEST(SamplePool, ARoomMapsATurnsBlocksOnceForEveryAngle)
     EXPECT_EQ(SamplePool::Room::current(), store);
 }
 
+// Inside a room, a kept block that holds the take but falls short of the
+// room (left by other work) is grown to the room as it is taken, keeping
+// its values; the larger takes after it then map nothing.
+TEST(SamplePool, AKeptBlockShortOfTheRoomGrowsToItWhenTaken)
+{
+    SamplePool pool;
+    void* other = filled(pool, 6 * MiB, 3);
+    pool.give(other, 6 * MiB);
+    const long long before = pool.figures().mapped;
+    SamplePool::Room room(12 * MiB);
+    void* first = pool.take(5 * MiB, false);
+    EXPECT_EQ(pool.figures().reused, 1);
+    EXPECT_EQ(pool.figures().mapped, before + 1); // the growth
+    EXPECT_TRUE(all(first, 5 * MiB, 3));
+    void* zeroed = pool.take(4 * MiB, true); // a fresh block of the room
+    EXPECT_TRUE(all(zeroed, 4 * MiB, 0));
+    pool.give(zeroed, 4 * MiB);
+    pool.give(first, 5 * MiB);
+    const long long grown = pool.figures().mapped;
+    for (size_t size : {11 * MiB, 12 * MiB, 7 * MiB}) {
+        void* a = pool.take(size, true);
+        void* b = pool.take(size, false);
+        EXPECT_TRUE(all(a, size, 0));
+        std::memset(b, 9, size);
+        pool.give(a, size);
+        pool.give(b, size);
+    }
+    EXPECT_EQ(pool.figures().mapped, grown);
+    // A block within a sixteenth of the room is served as it is (a room
+    // moves by a row or two of cells with the angle).
+    SamplePool::Room slightlyLarger(12 * MiB + 12 * MiB / 32);
+    void* c = pool.take(6 * MiB, false);
+    EXPECT_EQ(pool.figures().mapped, grown);
+    pool.give(c, 6 * MiB);
+}
+
 // A room no mapping can have (more address space than the machine's) still
 // serves its takes, each with its own size.
 TEST(SamplePool, ARoomTooLargeToMapServesTheTakeItself)
