@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -38,6 +39,28 @@ void turned(const Pattern& p)
         const QRect got = Filter::rotatedBounds(degrees, map, w, h);
         fuzz::require(got == want, "a turned measure is the filter's",
                       QStringLiteral("%1 x %2 at %3").arg(w).arg(h).arg(double(degrees)));
+    }
+    // Fitted to a box as it is turned: the turn, then the fit (and floor).
+    Pattern turning(p);
+    for (const int degrees : {7, 90, 211}) {
+        if (renderCache)
+            renderCache->clear();
+        const Pattern plain = turning.rotate(degrees, false);
+        const int bw = plain.data->w + 1, bh = std::max(1, plain.data->h - 1);
+        for (const bool floored : {false, true}) {
+            const Pattern got = turning.rotateFitted(degrees, false, bw, bh, floored);
+            if (!got.data) { // the turn measured to the box: the turn alone
+                fuzz::require(!floored && turning.rotateDim(degrees) == QSize(bw, bh), "no fit only where the turn measures to the box",
+                              QStringLiteral("%1 x %2 at %3").arg(w).arg(h).arg(degrees));
+                continue;
+            }
+            const Pattern want = floored ? plain.scaleToSizeFloored(bw, bh) : plain.scaleToSize(bw, bh);
+            const bool same = got.data && got.data->w == want.data->w && got.data->h == want.data->h
+                              && std::equal(got.data->heights.get(), got.data->heights.get() + size_t(bw) * bh,
+                                            want.data->heights.get());
+            fuzz::require(same, "a turn fitted as it is read is the turn then the fit",
+                          QStringLiteral("%1 x %2 at %3 to %4 x %5").arg(w).arg(h).arg(degrees).arg(bw).arg(bh));
+        }
     }
 }
 

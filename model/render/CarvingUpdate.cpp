@@ -220,13 +220,23 @@ Pattern Carving::transformed()
     std::optional<SamplePool::Room> room;
     if (isReliefKind(type) || angle != 0)
         room.emplace(turningRoom(p, angle, w, h));
-    if (angle != 0)
-        p = p.rotate(angle, m_board && m_board->trajectoryBoard);
     // Floored as it is fitted to the box when nothing after the fit changes
     // which cells have data or their values (a flip only moves them); maps
     // drawn from outlines are drawn again below, so floored last.
     bool floored = canFeather() && floorFeather;
-    const bool fitFloored = floored && !inverted && !region && p.data && !p.data->splines;
+    const bool floorInFit = floored && !inverted && !region;
+    if (angle != 0) {
+        const bool strict = m_board && m_board->trajectoryBoard;
+        // A turned map is fitted to the box as it is read.
+        const Pattern fitted = w > 0 && h > 0 ? p.rotateFitted(angle, strict, w, h, floorInFit) : Pattern();
+        if (fitted.data) {
+            p = fitted;
+            floored = floored && !floorInFit;
+        } else {
+            p = p.rotate(angle, strict);
+        }
+    }
+    const bool fitFloored = floorInFit && p.data && !p.data->splines;
     if (w > 0 && h > 0 && p.data && (p.data->w != w || p.data->h != h)) {
         p = fitFloored ? p.scaleToSizeFloored(w, h) : p.scaleToSize(w, h);
         floored = floored && !fitFloored;

@@ -249,6 +249,14 @@ public:
     // result; a pattern drawn from outlines is only scaled (its edges are
     // floored once it is drawn).
     Pattern scaleToSizeFloored(int width, int height) const;
+    // rotate(degrees, strict) fitted to width x height as scaleToSize does
+    // it, or scaleToSizeFloored with floored: the turned map is read as it
+    // is fitted rather than written out first (with floored and a turn of
+    // the box's size, floored as it is written out). Null when the pattern
+    // is not a map turned cell by cell, or when nothing is floored and its
+    // turn measures (rotateDim) to width x height: rotate() then, and the
+    // fit only where the turned map is not that size after all.
+    Pattern rotateFitted(int degrees, bool strict, int width, int height, bool floored);
     Pattern scale2(int width, int height, bool twoLevel) const;
     Pattern mirror(int type) const;
     Pattern tilt(double angleX, double angleY, bool clip, double* scale);
@@ -292,9 +300,21 @@ private:
     Pattern bitmapResult(int w, int h, bool zero = true) const;
     // scale2, its result's edges floored as they are written when floored.
     Pattern scaled(int width, int height, bool twoLevel, bool floored) const;
+    // The pattern a fit of a sw x sh map to width x height writes into:
+    // like's depth, its rise scaled with the area, its resolution; its
+    // samples zero unless the fit writes them (sampled, and nothing empty).
+    static Pattern fitResult(const Data* like, int sw, int sh, int width, int height, bool sampled);
     // The rotation of a map with samples; kept: what is known of the map
     // (null: nothing).
-    Pattern rotateSamples(int degrees, bool strict, const MapSummary* kept) const;
+    // With fit: the turned map fitted to fit->width x fit->height as it is
+    // read (floored with fit->floored), unless it is empty; already of that
+    // size, the turned map itself, floored with fit->floored.
+    struct FitAsk
+    {
+        int width, height;
+        bool floored;
+    };
+    Pattern rotateSamples(int degrees, bool strict, const MapSummary* kept, const FitAsk* fit = nullptr) const;
     // A text pattern built from this one's outlines flipped (a, b: in x, in
     // y), rotated (a radians) or scaled (a, b), with this one's text fields.
     Pattern outlineTransform(OutlineOp op, double a, double b) const;

@@ -1110,6 +1110,54 @@ QRect MapSummary::measure(float degrees) const
     return QRect(QPoint(least.load(), top), QPoint(greatest.load(), bottom));
 }
 
+namespace {
+
+// The rows of a turned map as a fit or a floor reads them: each made from
+// the rotation's store, as the turned map's rows are written out, into a
+// row of the reading thread's own; the three it asked for last are kept.
+class TurnedRows final : public patterntransform::FitSource
+{
+public:
+    TurnedRows(std::function<void(int, uint16_t*)> write, int w, int threads)
+        : m_write(std::move(write)), m_w(w), m_threads(size_t(std::max(threads, 1)))
+    {
+    }
+    const uint16_t* row(int worker, int r) override
+    {
+        Kept& k = m_threads[size_t(worker)];
+        ++k.clock;
+        int oldest = 0;
+        for (int i = 0; i < keptRows; ++i) {
+            if (k.row[i] == r) {
+                k.used[i] = k.clock;
+                return k.cells[i].data();
+            }
+            if (k.used[i] < k.used[oldest])
+                oldest = i;
+        }
+        k.cells[oldest].resize(size_t(m_w));
+        m_write(r, k.cells[oldest].data());
+        k.row[oldest] = r;
+        k.used[oldest] = k.clock;
+        return k.cells[oldest].data();
+    }
+
+private:
+    static constexpr int keptRows = 3;
+    struct Kept
+    {
+        std::vector<uint16_t> cells[keptRows];
+        int row[keptRows] = {-1, -1, -1};
+        long long used[keptRows] = {0, 0, 0};
+        long long clock = 0;
+    };
+    std::function<void(int, uint16_t*)> m_write;
+    int m_w;
+    std::vector<Kept> m_threads;
+};
+
+} // namespace
+
 size_t Pattern::turningCells() const
 {
     if (!data || outlinePath(data) || !data->hasSamples() || data->w <= 0 || data->h <= 0)
@@ -1135,7 +1183,25 @@ Pattern Pattern::rotate(int degrees, bool strict)
     });
 }
 
-Pattern Pattern::rotateSamples(int degrees, bool strict, const MapSummary* kept) const
+Pattern Pattern::rotateFitted(int degrees, bool strict, int width, int height, bool floored)
+{
+    if (!data || outlinePath(data) || !data->hasSamples() || data->w <= 0 || data->h <= 0 || width <= 0
+        || height <= 0 || (!floored && rotateDim(degrees) == QSize(width, height)))
+        return Pattern();
+    const QString op = QStringLiteral("rot%1fit%2.%3%4").arg(degrees).arg(width).arg(height).arg(floored ? "f" : "");
+    return cached(op, *this, [&] {
+        const FitAsk ask{width, height, floored};
+        const Pattern r = withKeptSummary(*this, [&](const MapSummary* kept) {
+            return rotateSamples(degrees, strict, kept, &ask);
+        });
+        // An empty turned map, fitted as a fit does it.
+        if (r.data->w != width || r.data->h != height)
+            return floored ? r.scaleToSizeFloored(width, height) : r.scaleToSize(width, height);
+        return r;
+    });
+}
+
+Pattern Pattern::rotateSamples(int degrees, bool strict, const MapSummary* kept, const FitAsk* fit) const
 {
     const uint16_t* source = data->heights.get();
     const QRect set = kept ? kept->known().set : nonZeroBounds(source, data->w, data->h);
@@ -1195,6 +1261,43 @@ Pattern Pattern::rotateSamples(int degrees, bool strict, const MapSummary* kept)
         bottom = y;
     }
     const int rw = top < 0 ? 0 : right - left + 1, rh = top < 0 ? 0 : bottom - top + 1;
+    // Row y of the turned map: marked tiles from the store, the rest zero.
+    auto writeRow = [&](int y, uint16_t* to) {
+        const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
+        if (a >= b) {
+            std::fill(to, to + rw, uint16_t(0));
+            return;
+        }
+        std::fill(to, to + (a - left), uint16_t(0));
+        const uint64_t* mask = masks.data() + size_t(top + y) * words;
+        for (int i = a; i < b;) {
+            const int t = i / T, end = std::min(b, (t + 1) * T);
+            if ((mask[t / 64] >> (t % 64)) & 1)
+                std::memcpy(to + (i - left), layout.cell(store, top + y, i), size_t(end - i) * sizeof(uint16_t));
+            else
+                std::fill(to + (i - left), to + (end - left), uint16_t(0));
+            i = end;
+        }
+        std::fill(to + (b - left), to + rw, uint16_t(0));
+    };
+    const bool fitted = fit && rw > 0 && rh > 0 && fit->width > 0 && fit->height > 0;
+    if (fitted && (rw != fit->width || rh != fit->height)) {
+        // Fitted as it is read: each thread makes the turned rows the fit
+        // asks for in rows of its own, instead of the whole turned map
+        // being written out and read back.
+        Pattern f = fitResult(data, rw, rh, fit->width, fit->height, true);
+        TurnedRows rows(writeRow, rw, QelParallel::threads());
+        patterntransform::fitRows(rows, rw, rh, f.data->heights.get(), f.data->w, f.data->h, false, fit->floored);
+        return f;
+    }
+    if (fitted && fit->floored) {
+        // Of the box's size already: floored as it is written out.
+        Pattern f = bitmapResult(rw, rh, false);
+        f.name = name;
+        TurnedRows rows(writeRow, rw, QelParallel::threads());
+        patterntransform::floorRows(rows, rw, rh, f.data->heights.get());
+        return f;
+    }
     Pattern r = bitmapResult(rw, rh, false);
     r.name = name;
     // The result's rows, a band at a time on the same threads.
@@ -1203,27 +1306,8 @@ Pattern Pattern::rotateSamples(int degrees, bool strict, const MapSummary* kept)
     QelParallel::forEach(
         resultBands,
         [&](int, int band) {
-            for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y) {
-                uint16_t* to = result + size_t(y) * rw;
-                const int a = lives[size_t(2) * (top + y)], b = lives[size_t(2) * (top + y) + 1];
-                if (a >= b) {
-                    std::fill(to, to + rw, uint16_t(0));
-                    continue;
-                }
-                std::fill(to, to + (a - left), uint16_t(0));
-                // Marked tiles from the store, the rest zero.
-                const uint64_t* mask = masks.data() + size_t(top + y) * words;
-                for (int i = a; i < b;) {
-                    const int t = i / T, end = std::min(b, (t + 1) * T);
-                    if ((mask[t / 64] >> (t % 64)) & 1)
-                        std::memcpy(to + (i - left), layout.cell(store, top + y, i),
-                                    size_t(end - i) * sizeof(uint16_t));
-                    else
-                        std::fill(to + (i - left), to + (end - left), uint16_t(0));
-                    i = end;
-                }
-                std::fill(to + (b - left), to + rw, uint16_t(0));
-            }
+            for (int y = band * 64; y < std::min(rh, band * 64 + 64); ++y)
+                writeRow(y, result + size_t(y) * rw);
         },
         workers);
     if (rw == 0 || rh == 0)

@@ -26,6 +26,37 @@ Pattern cached(const QString& op, const Pattern& source, Compute compute, bool o
     return result;
 }
 
+// Where a fit reads its source's rows from: a map's own, or rows made as
+// the fit asks for them.
+class FitSource
+{
+public:
+    virtual ~FitSource() = default;
+    // Row r of the source for the reading thread `worker`; it stays valid
+    // until that thread has asked for three other rows.
+    virtual const uint16_t* row(int worker, int r) = 0;
+};
+
+class MapRows final : public FitSource
+{
+public:
+    MapRows(const uint16_t* map, int w) : m_map(map), m_w(w) {}
+    const uint16_t* row(int, int r) override { return m_map + size_t(r) * size_t(m_w); }
+
+private:
+    const uint16_t* m_map;
+    int m_w;
+};
+
+// The fit of a sw x sh source to width x height (none of them 0) into t,
+// every sample written; with twoLevel a sample is 0, 1 or full height;
+// floored, the result's edges are floored as they are written.
+void fitRows(FitSource& source, int sw, int sh, uint16_t* t, int width, int height, bool twoLevel,
+             bool floored);
+
+// The w x h source with its edges floored, into out (floorEdges of a map).
+void floorRows(FitSource& source, int w, int h, uint16_t* out);
+
 // Whether the transforms act on the pattern's outlines (vectors, and text
 // with outlines) rather than on its cells.
 inline bool outlinePath(const Pattern::Data* d)

@@ -291,29 +291,38 @@ Pattern Pattern::scale2(int width, int height, bool twoLevel) const
     return scaled(width, height, twoLevel, false);
 }
 
+Pattern Pattern::fitResult(const Data* like, int sw, int sh, int width, int height, bool sampled)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    Pattern r;
+    r.data = new Data(width, height, like, false);
+    r.data->depth = like->depth;
+    r.data->rise = (sw > 0 && sh > 0)
+                       ? float(like->rise * std::sqrt(double(width) * height) / std::sqrt(double(sw) * sh))
+                       : like->rise;
+    // Nothing to sample from, or nothing asked for: a zero map; else the
+    // fit writes every sample.
+    r.data->allocate(!sampled || sw == 0 || sh == 0 || width == 0 || height == 0);
+    return r;
+}
+
 Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) const
 {
     if (!data)
         return *this;
-    width = std::max(width, 0);
-    height = std::max(height, 0);
     const int sw = data->w, sh = data->h;
-    Pattern r;
-    r.data = new Data(width, height, data, false);
-    r.data->depth = data->depth;
-    r.data->rise = (sw > 0 && sh > 0)
-                       ? float(data->rise * std::sqrt(double(width) * height)
-                               / std::sqrt(double(sw) * sh))
-                       : data->rise;
-    // Nothing to sample from, or nothing asked for: a zero map.
-    const bool nothing = sw == 0 || sh == 0 || width == 0 || height == 0 || !data->hasSamples();
-    // Unless nothing is sampled, every sample is written below.
-    r.data->allocate(nothing);
-    if (nothing)
+    Pattern r = fitResult(data, sw, sh, width, height, data->hasSamples());
+    if (sw == 0 || sh == 0 || r.data->w == 0 || r.data->h == 0 || !data->hasSamples())
         return r;
+    MapRows rows(data->heights.get(), sw);
+    fitRows(rows, sw, sh, r.data->heights.get(), r.data->w, r.data->h, twoLevel, floored);
+    return r;
+}
 
-    const uint16_t* s = data->heights.get();
-    uint16_t* t = r.data->heights.get();
+void patterntransform::fitRows(FitSource& source, int sw, int sh, uint16_t* t, int width, int height,
+                               bool twoLevel, bool floored)
+{
     const float stepX = float(sw) / width, stepY = float(sh) / height;
     // The source column and fraction of each output column: the same for
     // every row, summed in float one step at a time as positions always
@@ -361,7 +370,7 @@ Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) cons
     auto makeRow = [&](auto two, int worker, int j, uint16_t* out) {
         auto finish = [](int value) {
             if (decltype(two)::value && value)
-                value = value < 8192 ? 1 : MaxHeight;
+                value = value < 8192 ? 1 : Pattern::MaxHeight;
             return uint16_t(value);
         };
         std::vector<float>& down = downs[size_t(worker)];
@@ -371,11 +380,11 @@ Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) cons
             const float sy = sys[size_t(j)];
             const int row = std::min(int(sy), sh - 1);
             const float fy = sy - row;
-            const uint16_t* a0 = s + size_t(row) * sw;
+            const uint16_t* a0 = source.row(worker, row);
             if (row < sh - 1 && across) {
                 // Down each source column first, the same float for every
                 // output column that reads it, then across.
-                const uint16_t* b0 = a0 + sw;
+                const uint16_t* b0 = source.row(worker, row + 1);
                 float* vs = down.data();
                 scaleDownRow(a0, b0, fy, vs, sw);
                 scaleAcrossRow(vs, cols.data(), straight.data(), fxs.data(), decltype(two)::value, out, inner);
@@ -385,7 +394,7 @@ Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) cons
                     out[i] = finish(a == 0 ? int(b) : b == 0 ? int(a) : int((b - a) * fy + a + 0.5f));
                 }
             } else if (row < sh - 1) {
-                const uint16_t* b0 = a0 + sw;
+                const uint16_t* b0 = source.row(worker, row + 1);
                 for (int i = 0; i < inner; ++i) {
                     const int c = cols[size_t(i)];
                     const float fx = fxs[size_t(i)];
@@ -448,7 +457,6 @@ Pattern Pattern::scaled(int width, int height, bool twoLevel, bool floored) cons
                 rows(std::false_type(), worker, band);
         },
         workers);
-    return r;
 }
 
 Pattern Pattern::mirror(int type) const
@@ -650,9 +658,9 @@ void floorBorder(Pattern::Data* d)
         floorWholeRow(s + size_t(h - 1) * w, s + size_t(h - 1) * w, w);
 }
 
-// From one map into another of its size, in one pass over both, bands of
-// rows on several threads.
-void floorBorderInto(const uint16_t* s, uint16_t* out, int w, int h)
+} // namespace
+
+void patterntransform::floorRows(FitSource& source, int w, int h, uint16_t* out)
 {
     if (w <= 0 || h <= 0)
         return;
@@ -662,19 +670,20 @@ void floorBorderInto(const uint16_t* s, uint16_t* out, int w, int h)
                                                size_t(std::min(QelParallel::threads(), bands))));
     QelParallel::forEach(
         bands,
-        [&](int, int index) {
+        [&](int worker, int index) {
             for (int y = index * band; y < std::min(h, (index + 1) * band); ++y) {
-                const uint16_t* row = s + size_t(y) * w;
-                if (y == 0 || y == h - 1)
-                    floorWholeRow(row, out + size_t(y) * w, w);
-                else
-                    floorBorderRow(row - w, row, row + w, out + size_t(y) * w, w);
+                uint16_t* to = out + size_t(y) * w;
+                if (y == 0 || y == h - 1) {
+                    floorWholeRow(source.row(worker, y), to, w);
+                    continue;
+                }
+                const uint16_t* above = source.row(worker, y - 1);
+                const uint16_t* cur = source.row(worker, y);
+                floorBorderRow(above, cur, source.row(worker, y + 1), to, w);
             }
         },
         workers);
 }
-
-} // namespace
 
 Pattern Pattern::floorEdges()
 {
@@ -692,7 +701,8 @@ Pattern Pattern::floorEdges()
     d->allocate(false);
     d->copyFields(*data);
     r.adopt(d);
-    floorBorderInto(data->heights.get(), r.data->heights.get(), data->w, data->h);
+    MapRows rows(data->heights.get(), data->w);
+    floorRows(rows, data->w, data->h, r.data->heights.get());
     return r;
 }
 

@@ -110,8 +110,9 @@ TEST(CarvingMemory, TurningAReliefToLargerMapsMapsNothingOnceItsBlocksAreThere)
             first = samplePool().figures();
     }
     const SamplePool::Figures f = samplePool().figures();
-    // Each turn takes a store and at least the rotated and fitted maps.
-    EXPECT_GE(f.taken - first.taken, 3 * (turns - 1));
+    // Each turn takes a store and the fitted map at least (the turned map
+    // is read as it is fitted, not written out).
+    EXPECT_GE(f.taken - first.taken, 2 * (turns - 1));
     // Against two every turn when each block was mapped to its map's size
     // alone, and a few over the turns with a quarter's room.
     EXPECT_EQ(f.mapped - first.mapped, 0);

@@ -176,42 +176,52 @@ TEST(UpdateChain, TiltIsClearedWhereItCannotApplyAndCopiesRegenerate)
 
 // A turned relief placed on the board: turned, fitted to its box, then
 // flipped and inverted as set, its edges floored last, whatever of those
-// comes between (the floor is made with the fit where nothing does).
+// comes between (the floor is made with the fit, or with the turn where the
+// box is the turned map's size, where nothing comes between): the box the
+// turn measures (a cell or two off the turned map), and the box resized to
+// the turned map.
 TEST(UpdateChain, ATurnedReliefIsFittedFlippedInvertedThenFloored)
 {
-    Board board(64, 600, 600, 48, Inches, "floored");
-    const int w = 150, h = 90;
-    std::vector<uint16_t> cells(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
-            cells[size_t(y) * w + x] = dx * dx + dy * dy < 1 ? uint16_t(100 + (x * 37 + y * 11) % 4000) : 0;
+    for (const bool resized : {false, true}) {
+        Board board(64, 600, 600, 48, Inches, "floored");
+        const int w = 150, h = 90;
+        std::vector<uint16_t> cells(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double dx = (x - w / 2.0) / (w / 2.0), dy = (y - h / 2.0) / (h / 2.0);
+                cells[size_t(y) * w + x] = dx * dx + dy * dy < 1 ? uint16_t(100 + (x * 37 + y * 11) % 4000) : 0;
+            }
+        Pattern dome(QStringLiteral("dome"), w, h, cells.data());
+        auto* c = new Carving(&board, TopFace, dome, Dim(100), Dim(100), Dim(w), Dim(h), Dim(20));
+        ASSERT_TRUE(c->canFeather());
+        c->floorFeather = true;
+        ASSERT_TRUE(c->setAngle(33));
+        const Pattern turned = c->pattern.rotate(33, false);
+        if (resized) {
+            ASSERT_TRUE(c->setWidth(Dim(turned.data->w), false));
+            ASSERT_TRUE(c->setHeight(Dim(turned.data->h), false));
         }
-    Pattern dome(QStringLiteral("dome"), w, h, cells.data());
-    auto* c = new Carving(&board, TopFace, dome, Dim(100), Dim(100), Dim(w), Dim(h), Dim(20));
-    ASSERT_TRUE(c->canFeather());
-    c->floorFeather = true;
-    ASSERT_TRUE(c->setAngle(33));
-    int x = 0, y = 0, bw = 0, bh = 0;
-    c->dimensions(&x, &y, &bw, &bh);
-    const Pattern turned = c->pattern.rotate(33, false);
-    ASSERT_TRUE(turned.data->w != bw || turned.data->h != bh) << "the box is the turned measure, a cell off";
-    for (const bool flipped : {false, true})
-        for (const bool inverted : {false, true}) {
-            c->hFlipped = flipped;
-            c->inverted = inverted;
-            Pattern want = turned.scaleToSize(bw, bh).flip(flipped, false);
-            if (inverted)
-                want = want.invert();
-            want = want.floorEdges();
-            const Pattern got = c->transformed();
-            ASSERT_TRUE(got.data && got.data->hasSamples());
-            ASSERT_EQ(got.data->w, bw);
-            ASSERT_EQ(got.data->h, bh);
-            EXPECT_TRUE(std::equal(got.data->heights.get(), got.data->heights.get() + size_t(bw) * bh,
-                                   want.data->heights.get()))
-                << flipped << " " << inverted;
-        }
+        int x = 0, y = 0, bw = 0, bh = 0;
+        c->dimensions(&x, &y, &bw, &bh);
+        const bool fits = turned.data->w != bw || turned.data->h != bh;
+        ASSERT_EQ(fits, !resized);
+        for (const bool flipped : {false, true})
+            for (const bool inverted : {false, true}) {
+                c->hFlipped = flipped;
+                c->inverted = inverted;
+                Pattern want = (fits ? turned.scaleToSize(bw, bh) : turned).flip(flipped, false);
+                if (inverted)
+                    want = want.invert();
+                want = want.floorEdges();
+                const Pattern got = c->transformed();
+                ASSERT_TRUE(got.data && got.data->hasSamples());
+                ASSERT_EQ(got.data->w, bw);
+                ASSERT_EQ(got.data->h, bh);
+                EXPECT_TRUE(std::equal(got.data->heights.get(), got.data->heights.get() + size_t(bw) * bh,
+                                       want.data->heights.get()))
+                    << resized << " " << flipped << " " << inverted;
+            }
+    }
 }
 
 TEST(Decorated, TextReliefGlyphsAreMovedToTheCarving)

@@ -344,6 +344,68 @@ TEST(PatternTransformReference, FloorMadeWithTheFitMatchesTheFitThenTheFloor)
     }
 }
 
+// A turn fitted to a box as the turned map is read: the reference turn,
+// then the reference fit (and floor), on one thread, on three and on one
+// per core; null where the turn measures to the box.
+TEST(PatternTransformReference, TurnFittedAsItIsReadMatchesTheTurnThenTheFit)
+{
+    std::mt19937 rng(11);
+    auto check = [&](const Map& m, int w, int h, int degrees, bool strict) {
+        Pattern p(QStringLiteral("t"), w, h, m.data());
+        p.setRise(0.3f);
+        const Bitmap turned = referenceRotate(m, w, h, degrees, strict);
+        for (auto [tw, th] : {std::pair{turned.w + 1, turned.h}, {turned.w - 1, turned.h + 2}, {turned.w / 2 + 1, 2 * turned.h},
+                              {1, 1}, {turned.w, turned.h}})
+            for (bool floored : {false, true}) {
+                if (tw <= 0 || th <= 0)
+                    continue;
+                if (renderCache)
+                    renderCache->clear();
+                const Pattern got = p.rotateFitted(degrees, strict, tw, th, floored);
+                if (!got.data) { // the turn measured to the box: rotate() alone
+                    EXPECT_FALSE(floored);
+                    EXPECT_EQ(p.rotateDim(degrees), QSize(tw, th)) << w << "x" << h << " " << degrees;
+                    continue;
+                }
+                ASSERT_EQ(got.data->w, tw);
+                ASSERT_EQ(got.data->h, th);
+                // The turned map itself when it is the box's size after all
+                // (a strict turn's blend leaves fewer cells than measured).
+                Map want = turned.w == tw && turned.h == th ? turned.m
+                           : turned.w > 0                   ? referenceScale(turned.m, turned.w, turned.h, tw, th, false)
+                                                            : Map(size_t(tw) * th, 0);
+                if (floored)
+                    want = referenceFloor(want, tw, th);
+                ASSERT_EQ(samples(got), want) << w << "x" << h << " " << degrees << " " << strict << " to "
+                                              << tw << "x" << th << " " << floored;
+                // Depth, rise and resolution as the fit of the turned map gives them.
+                if (renderCache)
+                    renderCache->clear();
+                Pattern plain = p.rotate(degrees, strict);
+                if (plain.data->w != tw || plain.data->h != th)
+                    plain = plain.scaleToSize(tw, th);
+                EXPECT_EQ(got.data->rise, plain.data->rise);
+                EXPECT_EQ(got.data->depth, plain.data->depth);
+                EXPECT_EQ(got.data->resolution, plain.data->resolution);
+                EXPECT_EQ(got.name, plain.name);
+            }
+    };
+    for (const auto& size : sizes) {
+        const Map m = randomMap(rng, size[0], size[1]);
+        for (int degrees : {7, 30, 90, 91, 200, -75})
+            for (bool strict : {false, true})
+                check(m, size[0], size[1], degrees, strict);
+    }
+    check(Map(size_t(40) * 30, 0), 40, 30, 30, false); // nothing to turn
+    const int w = 1100, h = 700;
+    const Map m = randomMap(rng, w, h);
+    for (int threads : {1, 3, 0}) {
+        QelParallel::setThreads(threads);
+        check(m, w, h, 33, false);
+        QelParallel::setThreads(0);
+    }
+}
+
 TEST(PatternTransformReference, TiltMatchesSampleBySample)
 {
     std::mt19937 rng(3);
