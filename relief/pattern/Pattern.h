@@ -304,16 +304,17 @@ private:
     // like's depth, its rise scaled with the area, its resolution; its
     // samples zero unless the fit writes them (sampled, and nothing empty).
     static Pattern fitResult(const Data* like, int sw, int sh, int width, int height, bool sampled);
-    // The rotation of a map with samples; kept: what is known of the map
-    // (null: nothing).
-    // With fit: the turned map fitted to fit->width x fit->height as it is
-    // read (floored with fit->floored), unless it is empty; already of that
-    // size, the turned map itself, floored with fit->floored.
+    // A box a turned map is fitted to, its edges floored or not.
     struct FitAsk
     {
         int width, height;
         bool floored;
     };
+    // The rotation of a map with samples; kept: what is known of the map
+    // (null: nothing). With fit: the turned map fitted to fit->width x
+    // fit->height as it is read (floored with fit->floored), unless it is
+    // empty; already of that size, the turned map itself, floored with
+    // fit->floored.
     Pattern rotateSamples(int degrees, bool strict, const MapSummary* kept, const FitAsk* fit = nullptr) const;
     // A text pattern built from this one's outlines flipped (a, b: in x, in
     // y), rotated (a radians) or scaled (a, b), with this one's text fields.
