@@ -32,11 +32,23 @@ T* entityAs(DXFEntity* e)
     return typed;
 }
 
-// Whether the major axis is neither horizontal nor vertical (exactly).
-bool isTurned(const DXFEllipse* e)
+// The major axis end of an ellipse whose axis is horizontal or vertical,
+// exactly on that axis: an axis written a last digit off it (cos 90 degrees
+// is 6e-17) is that axis. None for an ellipse turned farther.
+std::optional<DoublePoint> axisEnd(const DXFEllipse* e)
 {
-    return e->_centerPoint.x != e->_majorAxisEndPoint.x && e->_centerPoint.y != e->_majorAxisEndPoint.y;
+    const DoublePoint& c = e->_centerPoint;
+    const double dx = e->_majorAxisEndPoint.x - c.x, dy = e->_majorAxisEndPoint.y - c.y;
+    const double length = std::hypot(dx, dy), off = textPrecision * length;
+    if (std::fabs(dx) <= off)
+        return DoublePoint(c.x, c.y + std::copysign(length, dy));
+    if (std::fabs(dy) <= off)
+        return DoublePoint(c.x + std::copysign(length, dx), c.y);
+    return std::nullopt;
 }
+
+// Whether the major axis is neither horizontal nor vertical.
+bool isTurned(const DXFEllipse* e) { return !axisEnd(e); }
 
 // An arc of a full turn: its two ends are one point.
 bool isFullTurn(const DXFEntity* e)
@@ -215,13 +227,23 @@ Vertex* DXFPieceGen::addLine(DXFEntity* entity, Carving* carving, bool cont)
 void DXFPieceGen::addCircularArc(DXFEntity* entity, Carving* carving, bool cont)
 {
     auto* arc = entityAs<DXFCircularArc>(entity);
-    if (isFullTurn(arc)) {
-        // One arc vertex from a point to itself carves nothing: a full turn
-        // within an outline goes as two half turns, in its direction.
+    const double start = arc->_angles._startAngle, half = arc->_angles.range() / 2;
+    const QPair<DoublePoint, DoublePoint> ends = arc->getEndPoints();
+    const DoublePoint a = scaled(ends.first), b = scaled(ends.second);
+    const DoublePoint& c = arc->_centerPoint;
+    const double r = arc->_radius;
+    const DoublePoint m = scaled(DoublePoint(c.x + r * std::cos(start + half), c.y + r * std::sin(start + half)));
+    auto onePlace = [](const DoublePoint& p, const DoublePoint& q) {
+        return Dim(p.x) == Dim(q.x) && Dim(p.y) == Dim(q.y);
+    };
+    if (isFullTurn(arc) || (onePlace(a, b) && !onePlace(a, m))) {
+        // One arc vertex from a point to itself carves nothing: a full turn,
+        // or an arc whose ends the board cannot tell apart but its middle
+        // it can (a turn short by less than the board's precision), goes
+        // as two halves of its length, in its direction.
         DXFCircularArc first(*arc), second(*arc);
-        const double start = arc->_angles._startAngle;
-        first._angles.set(start, start + M_PI, true);
-        second._angles.set(start + M_PI, start + 2 * M_PI, true);
+        first._angles.set(start, start + half, true);
+        second._angles.set(start + half, start + 2 * half, true);
         addArcPiece(arc->_reversed ? &second : &first, carving, cont);
         addArcPiece(arc->_reversed ? &first : &second, carving, true);
         return;
@@ -270,11 +292,13 @@ void DXFPieceGen::addBezierSpline(DXFEntity* entity, Carving* carving, bool cont
 Carving* DXFPieceGen::addEllipse(DXFEntity* entity, Carving* carving, Board* board)
 {
     auto* el = entityAs<DXFEllipse>(entity);
-    const double cx = el->_centerPoint.x, cy = el->_centerPoint.y;
-    const double px = el->_majorAxisEndPoint.x, py = el->_majorAxisEndPoint.y, k = el->_ratio;
-    const DoublePoint p(px, py), p2(2 * cx - px, 2 * cy - py);
+    const std::optional<DoublePoint> aligned = axisEnd(el);
+    const double cx = el->_centerPoint.x, cy = el->_centerPoint.y, k = el->_ratio;
+    const DoublePoint p = aligned ? *aligned : el->_majorAxisEndPoint;
+    const double px = p.x, py = p.y;
+    const DoublePoint p2(2 * cx - px, 2 * cy - py);
     const DoublePoint m1(cx + k * (py - cy), cy + k * (cx - px)), m2(cx - k * (py - cy), cy - k * (cx - px));
-    if (!isTurned(el)) {
+    if (aligned) {
         auto add = [&](const DoublePoint& q, Vertex::Type type) {
             const DoublePoint s = scaled(q);
             return carving->addVertex(Dim(s.x), Dim(s.y), type, Vertex::LineForm, Vertex::Corner, nullptr);

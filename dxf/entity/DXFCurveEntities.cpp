@@ -162,7 +162,7 @@ bool DXFEllipse::load(Fio* f)
         || !readReals(f, {&_centerPoint.x, &_centerPoint.y, &_centerPointZ, &_majorAxisEndPoint.x,
                           &_majorAxisEndPoint.y, &_majorAxisEndPointZ, &_ratio, &start, &end}))
         return false;
-    _angles.setFromRecord(start, end, true);
+    _angles.set(start, end, true);
     return true;
 }
 
@@ -377,18 +377,27 @@ void DXFSpline::validateEntityData()
         addError(4);
     if (qint64(_numKnots) != qint64(_numControlPoints) + _degree + 1)
         addError(5);
+    // Each fault of the knots is told once, however many knots show it.
     int multiplicity = 1;
+    bool descending = false, tooMany = false;
     for (int i = 0; i < _knotValueList.size(); ++i) {
-        const double k = _knotValueList.at(i);
-        if (i > 0 && k < _knotValueList.at(i - 1))
-            addError(6);
-        if (i == 0 || k == 0.0 || k == 1.0 || k != _knotValueList.at(i - 1))
+        double k = _knotValueList.at(i);
+        const double before = i > 0 ? _knotValueList.at(i - 1) : k;
+        // A knot below the one before by no more than the text carries is
+        // that knot written another way: it is the same knot.
+        if (k < before && before - k <= textPrecision * std::max(std::fabs(k), std::fabs(before)))
+            _knotValueList[i] = k = before;
+        descending = descending || k < before;
+        if (i == 0 || k == 0.0 || k == 1.0 || k != before)
             multiplicity = 1;
         else
             ++multiplicity;
-        if (qint64(multiplicity) > qint64(_degree) + 1)
-            addError(7);
+        tooMany = tooMany || qint64(multiplicity) > qint64(_degree) + 1;
     }
+    if (descending)
+        addError(6);
+    if (tooMany)
+        addError(7);
     // A spline that passed every check still needs a curve: knots that give
     // it no span of positive length have none, and one that cannot be made
     // into pieces would import as nothing.

@@ -386,10 +386,60 @@ QPair<DoublePoint, DoublePoint> DXFCircularArc::getEndPoints() const
     return _reversed ? qMakePair(e, s) : qMakePair(s, e);
 }
 
+namespace {
+
+// The point a fraction t of the arc's length from its start, in its
+// direction.
+DoublePoint pointAlong(const DXFCircularArc& a, double t)
+{
+    const DXFArcRange& r = a._angles;
+    const double angle = a._reversed ? r._endAngle - t * r.range() : r._startAngle + t * r.range();
+    return DoublePoint(a._centerPoint.x + a._radius * std::cos(angle), a._centerPoint.y + a._radius * std::sin(angle));
+}
+
+// How far apart two arcs lie: the largest distance between their points at
+// the same fraction of their lengths (33 of them). Not a number when either
+// is not.
+double arcDistance(const DXFCircularArc& a, const DXFCircularArc& b)
+{
+    double most = 0.0;
+    for (int i = 0; i <= 32; ++i) {
+        const double d = pointAlong(a, i / 32.0).distanceTo(pointAlong(b, i / 32.0));
+        if (std::isnan(d))
+            return d;
+        most = std::max(most, d);
+    }
+    return most;
+}
+
+// The counter-clockwise arc from a to b on the circle through both whose
+// centre lies nearest the given one; false when a and b are one point.
+bool nearestCircle(const DoublePoint& a, const DoublePoint& b, const DoublePoint& near, DXFCircularArc* arc)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+    if (!(length > 0))
+        return false;
+    // The centre lies on the perpendicular bisector of a-b: the old centre
+    // moved along a-b onto it.
+    const double mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
+    const double along = ((near.x - mx) * dx + (near.y - my) * dy) / (length * length);
+    arc->_centerPoint = DoublePoint(near.x - along * dx, near.y - along * dy);
+    arc->_centerPointZ = 0.0;
+    arc->_radius = arc->_centerPoint.distanceTo(a);
+    const DoublePoint& c = arc->_centerPoint;
+    arc->_angles.set(std::atan2(a.y - c.y, a.x - c.x), std::atan2(b.y - c.y, b.x - c.x), true);
+    return true;
+}
+
+} // namespace
+
 void DXFCircularArc::setEndPoint(bool start, DoublePoint p)
 {
     const QPair<DoublePoint, DoublePoint> ends = getEndPoints();
-    const double b = std::tan(_angles.range() / 4);
+    const double moved = (start ? ends.first : ends.second).distanceTo(p);
+    if (!(moved > 0))
+        return;
+    // The counter-clockwise pair of ends: the unchanged one and p.
     DoublePoint a, c;
     if (!_reversed) {
         a = start ? p : ends.first;
@@ -398,7 +448,25 @@ void DXFCircularArc::setEndPoint(bool start, DoublePoint p)
         a = start ? _angles.startPoint(_radius, _centerPoint) : p;
         c = start ? p : _angles.endPoint(_radius, _centerPoint);
     }
-    DXFGeometry::calculateCircularArcData(a, b, c, &_centerPoint, &_centerPointZ, &_radius, &_angles);
+    // An end moved a little moves the arc a little: the refit may change
+    // the arc by about the distance moved. Keeping the included angle does
+    // for most arcs; for an arc near a full turn, whose ends lie close
+    // together, it would blow the arc up (its radius grows with the moved
+    // distance over the gap), and the circle through both ends nearest the
+    // old one serves. An arc that neither keeps close (an end moved across
+    // the gap of a nearly closed arc) stays as it is: its shape bridges the
+    // gap.
+    const double allowed = 2 * moved + 1e-12 * (std::fabs(_centerPoint.x) + std::fabs(_centerPoint.y) + _radius);
+    DXFCircularArc refit(*this);
+    DXFGeometry::calculateCircularArcData(a, std::tan(_angles.range() / 4), c, &refit._centerPoint,
+                                          &refit._centerPointZ, &refit._radius, &refit._angles);
+    if (!(arcDistance(*this, refit) <= allowed)
+        && !(nearestCircle(a, c, _centerPoint, &refit) && arcDistance(*this, refit) <= allowed))
+        return;
+    _centerPoint = refit._centerPoint;
+    _centerPointZ = refit._centerPointZ;
+    _radius = refit._radius;
+    _angles = refit._angles;
 }
 
 void DXFCircularArc::swapEndPoints() { _reversed = !_reversed; }
@@ -510,7 +578,7 @@ bool DXFCircularArc::load(Fio* f)
         || !f->readInt(reversed))
         return false;
     // The first version stored degrees.
-    _angles.setFromRecord(start, end, version >= 2);
+    _angles.set(start, end, version >= 2);
     _reversed = reversed != 0;
     return true;
 }

@@ -4,23 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace dxf {
 
 namespace {
 constexpr double twoPi = 2 * M_PI;
 constexpr double toRadians = M_PI / 180.0;
-
-// How far apart two angles (radians) may lie and still be one: what the
-// conversion from degrees and the reduction by whole turns round away, a
-// few units in the last place of the larger angle (a turn or two at
-// least). a + 360 degrees converted rounds below a converted plus 2 pi for
-// most a.
-double angleTolerance(double a, double b)
-{
-    return 8 * std::numeric_limits<double>::epsilon() * std::max({2 * twoPi, std::fabs(a), std::fabs(b)});
-}
 
 // The angle in [0, 2 pi).
 double reduced(double a)
@@ -32,6 +21,11 @@ double reduced(double a)
     return a < twoPi ? a : 0.0;
 }
 } // namespace
+
+double DXFArcRange::angleTolerance(double a, double b)
+{
+    return textPrecision * std::max({2 * twoPi, std::fabs(a), std::fabs(b)});
+}
 
 void DXFArcRange::set(double start, double end, bool radians)
 {
@@ -83,31 +77,31 @@ void DXFArcRange::normalize()
     _endAngle = e;
 }
 
+bool DXFArcRange::isFullTurn() const
+{
+    return twoPi - range() <= angleTolerance(_startAngle, _endAngle);
+}
+
 namespace {
 // The value a record reads back: records write ten significant digits.
 double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
-// What ten digits round away from angles below two turns (and the degrees
-// of the first records), with room.
-constexpr double recordTolerance = 1e-7;
 } // namespace
 
 double DXFArcRange::recordEnd() const
 {
-    if (range() > twoPi - recordTolerance)
-        return asRecorded(_startAngle) + twoPi;
-    return range() < recordTolerance ? _startAngle : _endAngle;
-}
-
-void DXFArcRange::setFromRecord(double start, double end, bool radians)
-{
-    const double s = radians ? start : start * toRadians;
-    const double e = radians ? end : end * toRadians;
-    const double span = e - s;
-    if (std::isfinite(span) && std::fabs(std::remainder(span, twoPi)) <= recordTolerance) {
-        set(s, std::fabs(span) <= recordTolerance ? s : s + twoPi, true);
-        return;
-    }
-    set(s, e, true);
+    const double start = asRecorded(_startAngle);
+    if (isFullTurn())
+        return start + twoPi;
+    // What ten digits round away (a few 1e-9) could carry a range just past
+    // the tolerance from full or empty over it: such a range is written
+    // twice the tolerance from it, which changes nothing that shows.
+    const DXFArcRange back(start, asRecorded(_endAngle), true);
+    const double margin = 2 * angleTolerance(_startAngle, _endAngle);
+    if (back.isFullTurn())
+        return start + twoPi - margin;
+    if (back.range() == 0.0 && range() > 0.0)
+        return start + margin;
+    return _endAngle;
 }
 
 bool DXFArcRange::contains(double angle, bool radians) const
@@ -132,8 +126,11 @@ DoublePoint DXFArcRange::endPoint(double radius, const DoublePoint& centre) cons
 
 void DXFArcRange::rotate(double angle)
 {
-    _startAngle += angle;
-    _endAngle += angle;
+    // The extent goes along unchanged, from a start within the first turn,
+    // as for a range read: its kind is judged by the same tolerance.
+    const double extent = range();
+    _startAngle = reduced(_startAngle + angle);
+    _endAngle = _startAngle + extent;
     normalize();
 }
 

@@ -69,6 +69,15 @@ bool isChord(double chord, double bulge)
     return b <= 1 && !(radius <= DXF_ARC_RADIUS_LIMIT);
 }
 
+// Two vertices at one place: within the precision of a line's ends (a line
+// shorter than that is refused, and with it its whole polyline). Programs
+// that round differently write one place as two values a last digit apart.
+bool samePlace(const DL_VertexData& a, const DL_VertexData& b)
+{
+    const double d = DXFLine::LINE_DELTA;
+    return std::fabs(a.x - b.x) < d && std::fabs(a.y - b.y) < d;
+}
+
 } // namespace
 
 // --- DXFPolylineBuilder --------------------------------------------------------
@@ -83,7 +92,13 @@ bool DXFPolylineBuilder::addVertex(const DL_VertexData& vertex)
     auto v = std::make_unique<DL_VertexData>(vertex);
     if (!_firstVertex) {
         _firstVertex = std::make_unique<DL_VertexData>(vertex);
-    } else if (v->x != _lastVertex->x || v->y != _lastVertex->y) {
+    } else if (samePlace(*v, *_lastVertex)) {
+        // No segment: the chain goes on from where it is, with this
+        // vertex's bulge.
+        _lastVertex->bulge = v->bulge;
+        ++_numVerticesRead;
+        return _numVertices >= 1 && _numVerticesRead >= _numVertices;
+    } else {
         const DoublePoint from(_lastVertex->x, _lastVertex->y), to(v->x, v->y);
         const double bulge = _lastVertex->bulge;
         if (isChord(from.distanceTo(to), bulge)) {
@@ -383,8 +398,7 @@ void DxfCreator::finishPolyline()
 {
     DXFPolylineBuilder& b = *_builder;
     const int read = b._numVerticesRead;
-    if (b._closed && b._lastVertex
-        && (b._lastVertex->x != b._firstVertex->x || b._lastVertex->y != b._firstVertex->y))
+    if (b._closed && b._lastVertex && !samePlace(*b._lastVertex, *b._firstVertex))
         b.addVertex(*b._firstVertex);
     std::unique_ptr<DXFPolyline> polyline = std::move(b._polyline);
     const DXFObjectFacts* facts = b._facts;
@@ -470,14 +484,37 @@ void DxfCreator::setVariableInt(const std::string& key, int value, int)
 
 bool DxfCreator::partialImport(QString* text) const
 {
-    text->clear();
+    *text = unsupportedKindLines() + leftOutLines();
+    return !text->isEmpty();
+}
+
+bool DxfCreator::unsupportedContent() const
+{
+    return !unsupportedKindLines().isEmpty() || !_inserts.isEmpty() || !_offPlane.isEmpty()
+        || !_orphanVertices.isEmpty() || _truncated || _afterEofLine;
+}
+
+QString DxfCreator::hiddenCause() const
+{
+    const bool hidden = !_offLayer.isEmpty() || !_frozenLayer.isEmpty() || !_invisible.isEmpty();
+    const bool paper = !_paperSpace.isEmpty();
+    if (hidden && paper)
+        return tr("hidden or in paper space");
+    if (hidden)
+        return tr("hidden");
+    return paper ? tr("in paper space") : QString();
+}
+
+QString DxfCreator::unsupportedKindLines() const
+{
+    QString lines;
     bool hatching = false;
     for (auto it = _unimplemented.constBegin(); it != _unimplemented.constEnd(); ++it) {
         const QString& name = it.key();
         if (name.startsWith(QLatin1String("end")) || name.startsWith(QLatin1String("set")))
             continue;
         if (name == QLatin1String("linkImage")) {
-            *text += tr("Linking images is not supported.\n");
+            lines += tr("Linking images is not supported.\n");
             continue;
         }
         if (!name.startsWith(QLatin1String("add")) || name == QLatin1String("addLayer"))
@@ -487,21 +524,20 @@ bool DxfCreator::partialImport(QString* text) const
             continue;
         if (name.contains(QLatin1String("Hatch"))) {
             if (!hatching)
-                *text += tr("Hatching is not supported.\n");
+                lines += tr("Hatching is not supported.\n");
             hatching = true;
             continue;
         }
         if (name == QLatin1String("addImage")) {
-            *text += tr("Adding images is not supported.\n");
+            lines += tr("Adding images is not supported.\n");
             continue;
         }
         if (name == QLatin1String("addComment") || name.contains(QLatin1String("addDim"))
             || name.contains(QLatin1String("addLeader")))
             continue;
-        *text += name.mid(3) + tr(" is not supported.\n");
+        lines += name.mid(3) + tr(" is not supported.\n");
     }
-    *text += leftOutLines();
-    return !text->isEmpty();
+    return lines;
 }
 
 QString DxfCreator::leftOutLines() const

@@ -151,6 +151,13 @@ public:
     // vertices of no polyline, and the end of a file that was cut off. What block definitions hold is no part of the drawing
     // until a reference places it: it is neither imported nor reported.
     bool partialImport(QString* text) const;
+    // Whether the report names content left out for being of a kind or
+    // place the import does not read (everything but what the drawing
+    // hides).
+    bool unsupportedContent() const;
+    // How the entities the drawing hides were hidden: "hidden" (layers off
+    // or frozen, made invisible), "in paper space", or both; empty for none.
+    QString hiddenCause() const;
     // The file lacks its end-of-file mark; or it goes on after it, from
     // that line.
     void setTruncated(bool truncated) { _truncated = truncated; }
@@ -193,6 +200,8 @@ private:
     // True when the entity is kept; otherwise it is counted under its kind.
     bool keep(Placement where, const char* kind);
     QString leftOutLines() const;
+    // The lines of the callbacks of kinds the import does not read.
+    QString unsupportedKindLines() const;
 
     DXFEntityList* _list;
     int* _units;

@@ -236,15 +236,15 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     _creator->partialImport(&partialText);
     const QString unit = unitLine();
     if (_list->isEmpty()) {
-        *text = tr("After excluding unsupported entities, there are no entities left to import.\n") + partialText
-            + unit;
+        *text = summaryLine(E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT, QString()) + partialText + unit;
         return E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT;
     }
     QString validation;
     const bool invalid = !validate(&validation);
     // Said of what validation kept (and of the splines it refused for
     // having no control points).
-    partialText += noteLines();
+    const QString notes = noteLines();
+    partialText += notes;
     const bool partial = !partialText.isEmpty();
     // Remarks leave nothing out: entities kept whole although the file
     // disagrees with them (a vertex count, a missing end mark), and a unit
@@ -256,20 +256,40 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
         return E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_VALIDATION;
     }
     _list->flipAndTranslate();
-    if (partial && invalid) {
-        text->prepend(tr("Unsupported and invalid entities were found in this file, and were not imported.\n"));
-        return E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND;
+    const E_DXF_IMPORT_ERROR code = partial && invalid ? E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND
+        : partial                                      ? E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID
+        : invalid                                      ? E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND
+                                                       : E_DXF_IMPORT_ERROR_NONE;
+    text->prepend(summaryLine(code, notes));
+    return code;
+}
+
+QString DXFParser::summaryLine(E_DXF_IMPORT_ERROR code, const QString& notes) const
+{
+    // Entities the drawing itself hides are not unsupported: when nothing
+    // else was left out the line says how they are hidden.
+    const QString hidden
+        = _creator->unsupportedContent() || !notes.isEmpty() ? QString() : _creator->hiddenCause();
+    switch (code) {
+    case E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT:
+        return hidden.isEmpty()
+            ? tr("After excluding unsupported entities, there are no entities left to import.\n")
+            : tr("After leaving out the entities that are %1, there are no entities left to import.\n").arg(hidden);
+    case E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND:
+        return hidden.isEmpty()
+            ? tr("Unsupported and invalid entities were found in this file, and were not imported.\n")
+            : tr("Invalid entities were found in this file, and were not imported; others are %1, and were left "
+                 "out.\n")
+                  .arg(hidden);
+    case E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID:
+        return hidden.isEmpty() ? tr("Some of the entities in this file are unsupported, and were not imported.\n")
+                                : tr("Some of the entities in this file are %1, and were not imported.\n").arg(hidden);
+    case E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND:
+        return tr("Invalid entities were found in this file, and were not imported.\n");
+    default:
+        // Nothing was left out; the text holds the remarks, if any.
+        return QString();
     }
-    if (partial) {
-        text->prepend(tr("Some of the entities in this file are unsupported, and were not imported.\n"));
-        return E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID;
-    }
-    if (invalid) {
-        text->prepend(tr("Invalid entities were found in this file, and were not imported.\n"));
-        return E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND;
-    }
-    // Nothing was left out; the text holds the remarks, if any.
-    return E_DXF_IMPORT_ERROR_NONE;
 }
 
 QString DXFParser::noteLines() const
@@ -279,8 +299,7 @@ QString DXFParser::noteLines() const
         if (const auto* ellipse = dynamic_cast<const DXFEllipse*>(e)) {
             if (!e->_valid)
                 continue;
-            const double range = ellipse->_angles._endAngle - ellipse->_angles._startAngle;
-            if (range > 0 && range < 2 * M_PI - 1e-9)
+            if (ellipse->_angles.range() > 0 && !ellipse->_angles.isFullTurn())
                 text += tr("%1 is part of an ellipse only, and is imported as the whole ellipse.\n").arg(e->_name);
         } else if (_creator->hasFitPointsOnly(e)) {
             text += tr("%1 is given by fit points only, which cannot be imported.\n").arg(e->_name);

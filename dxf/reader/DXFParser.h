@@ -64,6 +64,9 @@ private:
     // Lines naming what the import takes over differently from the file:
     // partial ellipses made whole, splines given by fit points only.
     QString noteLines() const;
+    // The report's first line for the result: what was left out, and why
+    // (the entities the drawing hides named as such); empty for none.
+    QString summaryLine(E_DXF_IMPORT_ERROR code, const QString& notes) const;
     // A line for a unit the workspace reads as inches (nothing is left out
     // for it).
     QString unitLine() const;

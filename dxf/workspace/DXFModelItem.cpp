@@ -250,10 +250,19 @@ void DXFShape::setEndPoint(bool start, DoublePoint p)
 {
     if (_entityList.isEmpty())
         return;
-    if (start)
-        _entityList.first()->setEndPoint(true, p);
-    else
-        _entityList.last()->setEndPoint(false, p);
+    DXFEntity* e = start ? _entityList.first() : _entityList.last();
+    e->setEndPoint(start, p);
+    // An entity that could reach the point only by changing far more than
+    // the distance moved (an arc near a full turn, its end moved across its
+    // gap) keeps its end, and a line bridges the gap to the point.
+    const QPair<DoublePoint, DoublePoint> ends = e->getEndPoints();
+    const DoublePoint reached = start ? ends.first : ends.second;
+    if (e->_dxfEntityType == E_DXF_ENTITY_TYPE_CIRCULAR_ARC && !pointsCoincide(reached, p)) {
+        if (start)
+            _entityList.prepend(new DXFLine(p, 0.0, reached, 0.0));
+        else
+            _entityList.append(new DXFLine(reached, 0.0, p, 0.0));
+    }
     updateClosed();
 }
 

@@ -188,6 +188,9 @@ public:
 
     QPair<DoublePoint, DoublePoint> getEndPoints() const;
     bool canAutoConnect() const;
+    // Moves the first entity's start or the last one's end to p; where that
+    // entity keeps its end (an arc that would change far more than the
+    // distance moved), a line from it to p joins the chain.
     void setEndPoint(bool start, DoublePoint p);
     void swapEndPoints();
     // Takes the entity over, at the end of the chain or at its front.

@@ -12,6 +12,11 @@
 #include "model/board/CarvingNode.h"
 #include "model/carving/Carving.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,18 +31,27 @@ using dxftest::Imported;
 
 namespace {
 
+// Every carving of the board's top face, groups gone through.
+void eachCarving(const Board& board, const std::function<void(const Carving*)>& take)
+{
+    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
+        if (!n->isGroup()) {
+            take(static_cast<const Carving*>(n));
+            return;
+        }
+        for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
+            walk(c);
+    };
+    for (const CarvingNode* n : board.nodes(TopFace))
+        walk(n);
+}
+
 // Every carving of the board as its type and its vertices ("c" for the
 // centre), sorted.
 std::vector<std::string> carvingsOf(const Board& board)
 {
     std::vector<std::string> out;
-    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
-        if (n->isGroup()) {
-            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
-                walk(c);
-            return;
-        }
-        const auto* carving = static_cast<const Carving*>(n);
+    eachCarving(board, [&](const Carving* carving) {
         QStringList v;
         for (const Vertex* p : carving->vertices())
             v << QStringLiteral("%1(%2,%3)")
@@ -45,9 +59,7 @@ std::vector<std::string> carvingsOf(const Board& board)
                      .arg(p->x().value(), 0, 'f', 3)
                      .arg(p->y().value(), 0, 'f', 3);
         out.push_back(QStringLiteral("%1: %2").arg(int(carving->type)).arg(v.join(' ')).toStdString());
-    };
-    for (const CarvingNode* n : board.nodes(TopFace))
-        walk(n);
+    });
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -99,13 +111,7 @@ TEST(DXFFullTurnBoard, FullTurnArcsBecomeTheCirclesCircleEntitiesBecome)
         ASSERT_EQ(c.rfind(std::to_string(int(Carving::Circle)) + ": c(", 0), 0u) << c;
     // Every carving: a centre and four points 2 mm from it, at the grid's
     // scale.
-    std::function<void(const CarvingNode*)> check = [&](const CarvingNode* n) {
-        if (n->isGroup()) {
-            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
-                check(c);
-            return;
-        }
-        const auto* carving = static_cast<const Carving*>(n);
+    eachCarving(*arcs.board, [&](const Carving* carving) {
         const Vertex* centre = carving->first(Vertex::VCenter);
         ASSERT_TRUE(centre);
         int rim = 0;
@@ -116,9 +122,7 @@ TEST(DXFFullTurnBoard, FullTurnArcsBecomeTheCirclesCircleEntitiesBecome)
                             2 * arcs.scale, 1e-6);
             }
         EXPECT_EQ(rim, 4);
-    };
-    for (const CarvingNode* n : arcs.board->nodes(TopFace))
-        check(n);
+    });
 }
 
 TEST(DXFFullTurnBoard, WholeEllipsesWithATurnOffsetReachTheBoardWhole)
@@ -178,6 +182,84 @@ TEST(DXFFullTurnBoard, AFullTurnInsideAnOutlineIsTwoHalfTurns)
             EXPECT_EQ(v->form(), Vertex::ArcForm);
             EXPECT_EQ(v->center().x.value(), 256.0);
             EXPECT_EQ(v->center().y.value(), 256.0);
+        }
+    }
+}
+
+namespace {
+
+// The board's carvings by name.
+QMap<QString, const Carving*> carvingsByName(const Board& board)
+{
+    QMap<QString, const Carving*> out;
+    eachCarving(board, [&](const Carving* carving) { out.insert(carving->name(), carving); });
+    return out;
+}
+
+int outlinePoints(const Carving* c)
+{
+    int n = 0;
+    for (const Vertex* v : c->vertices())
+        n += v->type() == Vertex::VDimension ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(DXFFullTurnBoard, TurnsWrittenToAnyNumberOfDigitsReachTheBoardAsTheyAre)
+{
+    // The independent writer's circles written as ARCs with their angles
+    // rounded to 6 to 17 digits (radius 2 mm): every one the writer reads as
+    // a circle, and every one within what ten digits round away of a turn,
+    // is a circle carving; every arc really short of a turn (by 0.0001
+    // degrees or more) is an outline of arc points, none collapsed to a
+    // point, also where its ends lie closer than the board can tell apart;
+    // only slivers that 6 and 8 digits make of some circles may be points.
+    OnBoard drawing("ezdxf/text-digit-turns.dxf");
+    ASSERT_TRUE(drawing.board);
+    QFile json(dxftest::fixture("ezdxf/text-digit-turns.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
+    ASSERT_EQ(carvings.size(), writer.size());
+    const double band = DXFArcRange::angleTolerance(0, 0) * 180 / M_PI;
+    QList<const Carving*> slivers;
+    for (int i = 0; i < writer.size(); ++i) {
+        const double span = writer[i]["span"].toDouble();
+        const QString name = QStringLiteral("CircularArc%1").arg(i + 1);
+        SCOPED_TRACE(QStringLiteral("%1 (%2): the writer's span %3")
+                         .arg(name, writer[i]["format"].toString())
+                         .arg(span, 0, 'g', 17)
+                         .toStdString());
+        const Carving* c = carvings.value(name);
+        ASSERT_TRUE(c);
+        if (span == 360.0 || 360 - span <= band || span <= band) {
+            EXPECT_EQ(c->type, Carving::Circle);
+            EXPECT_EQ(outlinePoints(c), 4);
+        } else if (span >= 1) {
+            EXPECT_EQ(c->type, Carving::VectorOutline);
+            EXPECT_GE(outlinePoints(c), 2);
+        } else {
+            EXPECT_NE(c->type, Carving::Circle);
+            slivers << c;
+        }
+    }
+    for (const Carving* point : drawing.degenerate)
+        EXPECT_TRUE(slivers.contains(point)) << point->name().toStdString();
+
+    // A circle whose ellipse axis was turned a quarter by cos and sin is the
+    // circle carving a CIRCLE becomes, radius 4 inches.
+    OnBoard last("ezdxf/last-digits.dxf");
+    ASSERT_TRUE(last.board);
+    const Carving* circle = carvingsByName(*last.board).value("Ellipse2");
+    ASSERT_TRUE(circle);
+    EXPECT_EQ(circle->type, Carving::Circle);
+    const Vertex* centre = circle->first(Vertex::VCenter);
+    ASSERT_TRUE(centre);
+    for (const Vertex* v : circle->vertices()) {
+        if (v->type() == Vertex::VDimension) {
+            EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
+                        4 * last.scale, 1e-6);
         }
     }
 }

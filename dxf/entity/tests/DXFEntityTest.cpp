@@ -128,6 +128,12 @@ TEST(DXFEntity, EllipseAndSplineValidation)
         // The fifth interior 0.5 exceeds degree + 1.
         {3, {0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1}, 9, 13, 9, {7}},
         {3, {0, 0, 0, 0, 0.7, 0.5, 1, 1, 1, 1}, 6, 10, 6, {6}},
+        // Each fault of the knots is told once, however many knots show it.
+        {3, {0, 0, 0, 0, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1, 1, 1, 1, 1}, 10, 14, 10, {6}},
+        {3, {0, 0, 0, 0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 1, 1, 1, 1}, 11, 15, 11, {7}},
+        // A knot a last digit below the one before (0.1 + 0.2, then 0.3)
+        // is the same knot.
+        {3, {0, 0, 0, 0, 0.1 + 0.2, 0.3, 1, 1, 1, 1}, 6, 10, 6, {}},
         {3, {0, 0, 0, 0, 1, 1, 1}, 3, 7, 3, {3}},
         // Announced counts that the lists do not hold.
         {2, {0, 0, 0, 1, 1, 1}, 3, 7, 4, {2, 4}},

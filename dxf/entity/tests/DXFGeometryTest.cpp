@@ -8,8 +8,12 @@
 
 #include <dxflib/dl_entities.h>
 
+#include <QString>
+
 #include <cmath>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 using namespace dxf;
 
@@ -200,7 +204,11 @@ TEST(DXFGeometry, AnglesAWholeNumberOfTurnsApartAreAFullTurn)
         double start, end, extent;
     } radians[] = {{2 * M_PI, 4 * M_PI, 2 * M_PI}, {-2 * M_PI, 0, 2 * M_PI}, {-M_PI, M_PI, 2 * M_PI},
                    {M_PI, 3 * M_PI, 2 * M_PI},     {6.283185307179586, 12.566370614359172, 2 * M_PI},
-                   {1, 1, 0},                      {0, 1e-11, 1e-11},       {0, 2 * M_PI - 1e-11, 2 * M_PI - 1e-11}};
+                   {1, 1, 0},                      {0, 1e-7, 1e-7},         {0, 2 * M_PI - 1e-7, 2 * M_PI - 1e-7},
+                   // Within what ten written digits round away of a whole
+                   // turn or of none (4.1 + 2 pi to ten digits), either way.
+                   {4.1, 10.38318531, 2 * M_PI},   {1, 1 + 2 * M_PI + 3e-9, 2 * M_PI},
+                   {1, 1 + 2 * M_PI - 3e-9, 2 * M_PI}, {1, 1 + 3e-9, 0}};
     for (const auto& c : radians) {
         const DXFArcRange r(c.start, c.end, true);
         EXPECT_NEAR(r.range(), c.extent, 1e-15) << c.start << " to " << c.end;
@@ -231,6 +239,55 @@ TEST(DXFGeometry, AnglesAWholeNumberOfTurnsApartAreAFullTurn)
     const DXFArcRange part(30, 200, false);
     const DXFArcRange partAgain(part._startAngle, part._endAngle, true);
     EXPECT_EQ(partAgain._endAngle, part._endAngle);
+}
+
+namespace {
+
+// A value as a record (and a ten-digit writer) gives it back.
+double tenDigits(double v) { return QString::number(v, 'g', 10).toDouble(); }
+
+} // namespace
+
+TEST(DXFGeometry, ATurnRoundedToItsTextsDigitsIsOneTurnEverywhere)
+{
+    // Circles written as a to a + 360 degrees, each rounded alone to ten
+    // digits: a full turn as read, turned, mirrored and stored; so is one
+    // rounded to 17 digits. Ranges short of a full turn (or longer than
+    // none) by a few times what ten digits round away stay what they are
+    // through the same roads, their record included.
+    const double tolerance = DXFArcRange::angleTolerance(0, 0);
+    EXPECT_NEAR(tolerance, 4 * M_PI * 1e-9, 1e-20);
+    for (int i = 0; i < 2000; ++i) {
+        const double a = i * 0.1803398875;
+        for (const auto& [start, end] : {std::pair{tenDigits(a), tenDigits(a + 360)},
+                                         std::pair{a, a + 360.0}}) {
+            SCOPED_TRACE(QString::number(start, 'g', 17).toStdString() + " to "
+                         + QString::number(end, 'g', 17).toStdString());
+            DXFArcRange full(start, end, false);
+            ASSERT_TRUE(full.isFullTurn());
+            ASSERT_NEAR(full.range(), 2 * M_PI, 1e-15);
+            full.rotate(a);
+            full.flip(DoublePoint::AxisY);
+            ASSERT_TRUE(full.isFullTurn());
+            const DXFArcRange stored(tenDigits(full._startAngle), tenDigits(full.recordEnd()), true);
+            ASSERT_TRUE(stored.isFullTurn());
+        }
+        for (const double off : {1.5 * tolerance, 3 * tolerance, 1e-7}) {
+            const double s = a * deg;
+            for (const auto& [start, end, range] :
+                 {std::tuple{s, s + 2 * M_PI - off, 2 * M_PI - off}, std::tuple{s, s + off, off}}) {
+                DXFArcRange part(start, end, true);
+                ASSERT_FALSE(part.isFullTurn()) << a << " " << off;
+                ASSERT_NEAR(part.range(), range, 1e-14) << a << " " << off;
+                part.rotate(1.25);
+                ASSERT_NEAR(part.range(), range, 1e-14) << a << " " << off;
+                const DXFArcRange stored(tenDigits(part._startAngle), tenDigits(part.recordEnd()), true);
+                ASSERT_FALSE(stored.isFullTurn()) << a << " " << off;
+                ASSERT_GT(stored.range(), 0.0) << a << " " << off;
+                ASSERT_NEAR(stored.range(), range, 3 * tolerance) << a << " " << off;
+            }
+        }
+    }
 }
 
 TEST(DXFGeometry, BoxesAndDistances)
@@ -294,6 +351,84 @@ TEST(DXFGeometry, EndPointChangesAndScaling)
     b.swapEndPoints();
     expectPoint(b._cpts[0], 3, 0);
     expectPoint(b._cpts[1], 2, 0);
+}
+
+TEST(DXFGeometry, AnEndMovedALittleMovesTheArcALittle)
+{
+    // Arcs of radius 1 about the origin of 90, 180, 270 and 359.99
+    // degrees, either way round; each end moved by 0.001, 0.025 and 0.1 out,
+    // in, along and against the arc. The moved end reaches the point and
+    // the arc's box moves by at most twice the distance, or (an end moved
+    // across a nearly closed arc's gap) the arc stays as it was; the other
+    // end never moves.
+    struct Span
+    {
+        double start, end;
+    };
+    int refitted = 0, kept = 0;
+    for (const Span span : {Span{0, 90}, Span{0, 180}, Span{30, 300}, Span{0.005, 359.995}}) {
+        for (const bool reversed : {false, true}) {
+            for (const bool start : {false, true}) {
+                for (const double d : {0.001, 0.025, 0.1}) {
+                    for (int way = 0; way < 4; ++way) {
+                        DXFCircularArc arc(DoublePoint(0, 0), 0, 1, span.start, span.end);
+                        if (reversed)
+                            arc.swapEndPoints();
+                        const DXFCircularArc before(arc);
+                        const auto ends = arc.getEndPoints();
+                        const DoublePoint end = start ? ends.first : ends.second;
+                        const DoublePoint out(end.x, end.y), along(-end.y, end.x);
+                        const DoublePoint dir = way == 0 ? out
+                            : way == 1                  ? DoublePoint(-out.x, -out.y)
+                            : way == 2                  ? along
+                                                        : DoublePoint(-along.x, -along.y);
+                        const DoublePoint p(end.x + d * dir.x, end.y + d * dir.y);
+                        SCOPED_TRACE(QStringLiteral("%1 to %2%3, %4 end by %5 way %6")
+                                         .arg(span.start)
+                                         .arg(span.end)
+                                         .arg(reversed ? " reversed" : "")
+                                         .arg(start ? "start" : "end")
+                                         .arg(d)
+                                         .arg(way)
+                                         .toStdString());
+                        arc.setEndPoint(start, p);
+                        const auto now = arc.getEndPoints();
+                        expectPoint(start ? now.second : now.first, (start ? ends.second : ends.first).x,
+                                    (start ? ends.second : ends.first).y);
+                        const DoublePoint moved = start ? now.first : now.second;
+                        if (moved.distanceTo(p) < 1e-9) {
+                            ++refitted;
+                            const DoubleRect a = before.getBoundingBox(), b = arc.getBoundingBox();
+                            for (const double change : {a._left - b._left, a._top - b._top, a._right - b._right,
+                                                        a._bottom - b._bottom})
+                                EXPECT_LE(std::fabs(change), 2 * d + 1e-12);
+                            EXPECT_NEAR(arc._radius, 1, 2 * d);
+                        } else {
+                            ++kept;
+                            EXPECT_EQ(arc._radius, 1.0);
+                            expectPoint(moved, end.x, end.y);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    // Every move of the plain arcs reaches its point; only some across the
+    // gap of the nearly full ones do not.
+    EXPECT_GT(refitted, 3 * 2 * 2 * 3 * 4);
+    EXPECT_GT(kept, 0);
+
+    // The joining run's case: the start of a 359.99-degree arc moved 0.025
+    // outward keeps its radius (keeping the included angle gave about 143).
+    DXFCircularArc nearly(DoublePoint(3, 3), 0, 1, 0.005, 359.995);
+    const DoublePoint s = nearly.getEndPoints().first;
+    nearly.setEndPoint(true, DoublePoint(s.x + 0.025, s.y));
+    EXPECT_NEAR(nearly._radius, 1, 0.05);
+    const DoubleRect box = nearly.getBoundingBox();
+    EXPECT_NEAR(box._left, 2, 0.05);
+    EXPECT_NEAR(box._top, 2, 0.05);
+    EXPECT_NEAR(box._right, 4, 0.05);
+    EXPECT_NEAR(box._bottom, 4, 0.05);
 }
 
 TEST(DXFGeometry, BulgeArcs)

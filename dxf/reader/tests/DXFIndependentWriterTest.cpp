@@ -155,9 +155,12 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
         int units;
     } cases[] = {
         // Two lines and a circle on paper layouts: one in the entities with
-        // the paper-space flag, one in a paper-space block.
+        // the paper-space flag, one in a paper-space block. They are not
+        // unsupported, and the summary says where they are.
         {"ezdxf/paperspace.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
-         partial + "Entities in paper space not imported: 1 CIRCLE, 2 LINE.\n", {"Line1"}, 1},
+         "Some of the entities in this file are in paper space, and were not imported.\n"
+         "Entities in paper space not imported: 1 CIRCLE, 2 LINE.\n",
+         {"Line1"}, 1},
         // R12 names its layout blocks with "$": nothing to report.
         {"ezdxf/r12-layouts.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Line1"}, DXF_UNKNOWN_UNITS},
         {"ezdxf/feet.dxf", E_DXF_IMPORT_ERROR_NONE, "", {"Polyline1"}, 2},

@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +32,16 @@ QJsonDocument writerJson(const char* name)
     return QJsonDocument::fromJson(f.readAll());
 }
 
-const QString partialHead = "Some of the entities in this file are unsupported, and were not imported.\n";
+// The entity as its record reads back, with the record's bytes.
+std::unique_ptr<DXFEntity> fromRecord(const DXFEntity* e, QByteArray* bytes)
+{
+    *bytes = testutil::written([&](Fio& f) { e->save(&f); });
+    testutil::Reader r(*bytes);
+    return std::unique_ptr<DXFEntity>(DXFEntityLoader::load(&r.f));
+}
+
+const QString hiddenHead = "Some of the entities in this file are hidden, and were not imported.\n";
+const QString paperHead = "Some of the entities in this file are in paper space, and were not imported.\n";
 
 } // namespace
 
@@ -69,9 +79,8 @@ TEST(DXFIndependentWriterTurns, ArcsEndingAFullTurnAfterTheirStartAreWholeCircle
     // is saved again to the same bytes.
     for (int a = 0; a < 360; ++a) {
         SCOPED_TRACE(a);
-        const QByteArray saved = testutil::written([&](Fio& f) { im.list.at(a)->save(&f); });
-        testutil::Reader r(saved);
-        std::unique_ptr<DXFEntity> back(DXFEntityLoader::load(&r.f));
+        QByteArray saved;
+        std::unique_ptr<DXFEntity> back = fromRecord(im.list.at(a), &saved);
         ASSERT_TRUE(back);
         auto* arc = dynamic_cast<DXFCircularArc*>(back.get());
         ASSERT_TRUE(arc);
@@ -144,11 +153,12 @@ TEST(DXFIndependentWriterTurns, HiddenEntitiesAreNamedAndLeftOut)
 {
     // A line and a circle on a layer that is off, a line on a frozen one,
     // one made invisible: what the writer reads as hidden is left out and
-    // named by cause (and layer); the lines on a locked layer and on
-    // layer 0 are imported. Without the invisible mark its line is taken.
+    // named by cause (and layer), and the summary says they are hidden (not
+    // unsupported); the lines on a locked layer and on layer 0 are
+    // imported. Without the invisible mark its line is taken.
     Imported im("ezdxf/hidden.dxf");
     EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
-    EXPECT_EQ(im.text, partialHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
+    EXPECT_EQ(im.text, hiddenHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
                                      "Entities on a frozen layer not imported: 1 LINE (layer \"COLD\").\n"
                                      "Entities made invisible not imported: 1 LINE.\n")
         << im.text.toStdString();
@@ -164,14 +174,30 @@ TEST(DXFIndependentWriterTurns, HiddenEntitiesAreNamedAndLeftOut)
     expectPoint(im.at<DXFLine>(1)->_startPoint, p.at(0, 4).x, p.at(0, 4).y);
 
     Imported plain("ezdxf/layers.dxf");
-    EXPECT_EQ(plain.text, partialHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
+    EXPECT_EQ(plain.text, hiddenHead + "Entities on a layer that is off not imported: 1 CIRCLE, 1 LINE (layer \"HIDDEN\").\n"
                                         "Entities on a frozen layer not imported: 1 LINE (layer \"COLD\").\n");
     EXPECT_EQ(plain.names(), QStringList({"Line1", "Line2", "Line3"}));
+
+    // Hidden lines alone: nothing left, for that cause; beside a line of no
+    // length, each cause in the summary.
+    Imported all("ezdxf/all-hidden.dxf");
+    EXPECT_EQ(all.code, E_DXF_IMPORT_ERROR_NO_ENTITIES_AFTER_PARTIAL_IMPORT);
+    EXPECT_EQ(all.text, "After leaving out the entities that are hidden, there are no entities left to import.\n"
+                        "Entities on a layer that is off not imported: 1 LINE (layer \"HIDDEN\").\n");
+    Imported invalid("ezdxf/hidden-and-invalid.dxf");
+    EXPECT_EQ(invalid.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(invalid.text, "Invalid entities were found in this file, and were not imported; others are hidden, "
+                            "and were left out.\n"
+                            "Entities on a layer that is off not imported: 1 LINE (layer \"HIDDEN\").\n"
+                            "The following errors were found.\n"
+                            "Error: " + catalogue(1) + "Not imported: Line2.\n")
+        << invalid.text.toStdString();
+    EXPECT_EQ(invalid.names(), QStringList{"Line1"});
 
     // A light polyline and a viewport on a paper layout are named as such.
     Imported paper("ezdxf/paper-viewport.dxf");
     EXPECT_EQ(paper.code, E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID);
-    EXPECT_EQ(paper.text, partialHead + "Entities in paper space not imported: 1 LWPOLYLINE, 1 VIEWPORT.\n")
+    EXPECT_EQ(paper.text, paperHead + "Entities in paper space not imported: 1 LWPOLYLINE, 1 VIEWPORT.\n")
         << paper.text.toStdString();
     EXPECT_EQ(paper.names(), QStringList{"Line1"});
 }
@@ -204,4 +230,101 @@ TEST(DXFIndependentWriterTurns, RefusedSplinesAreToldInTheReportAlone)
     }
     qInstallMessageHandler(before);
     EXPECT_EQ(messages, QStringList());
+}
+
+TEST(DXFIndependentWriterTurns, ArcsWrittenToAnyNumberOfDigitsAreTheTurnsTheWriterReads)
+{
+    // Circles written as ARCs from a to a + 360 with each angle rounded
+    // alone to 6 decimals and to 6, 8, 10, 12, 13, 15 and 17 significant
+    // digits (40 per format), and arcs 0.1, 0.01, 0.001 and 0.0001 degrees
+    // short of a turn written the same way. Every arc the writer reads as a
+    // circle is a full turn; so is every circle written within the
+    // tolerance of one (7.2e-7 degrees: a sliver or a turn a few 1e-8
+    // degrees short, by the writer's stricter rule); every arc the writer
+    // reads as farther from a turn (or as a sliver, from 6 or 8 digits)
+    // keeps the writer's span. Each reads back from its record of the same kind.
+    Imported im("ezdxf/text-digit-turns.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    const QJsonArray writer = writerJson("ezdxf/text-digit-turns.json").array();
+    ASSERT_EQ(im.list.size(), writer.size());
+    const double band = DXFArcRange::angleTolerance(0, 0) * 180 / M_PI;
+    QMap<QString, int> full, circles;
+    for (int i = 0; i < writer.size(); ++i) {
+        const QJsonObject w = writer[i].toObject();
+        const QString format = w["format"].toString();
+        const double span = w["span"].toDouble();
+        SCOPED_TRACE(QStringLiteral("%1: %2 to %3, the writer's span %4")
+                         .arg(format)
+                         .arg(w["start"].toDouble(), 0, 'g', 17)
+                         .arg(w["end"].toDouble(), 0, 'g', 17)
+                         .arg(span, 0, 'g', 17)
+                         .toStdString());
+        auto* arc = im.at<DXFCircularArc>(i);
+        ASSERT_TRUE(arc);
+        const bool whole = arc->_angles.isFullTurn();
+        full[format] += whole ? 1 : 0;
+        circles[format] += w["written"].toString() == "circle" ? 1 : 0;
+        if (span == 360.0) {
+            EXPECT_TRUE(whole);
+        } else if (std::min(360 - span, span) > band) {
+            EXPECT_FALSE(whole);
+            EXPECT_NEAR(arc->_angles.range() * 180 / M_PI, span, 1e-9);
+        } else {
+            EXPECT_EQ(w["written"].toString(), "circle");
+            EXPECT_TRUE(whole);
+        }
+        QByteArray saved;
+        std::unique_ptr<DXFEntity> back = fromRecord(arc, &saved);
+        auto* again = dynamic_cast<DXFCircularArc*>(back.get());
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->_angles.isFullTurn(), whole);
+        EXPECT_NEAR(again->_angles.range(), arc->_angles.range(), 1e-8);
+    }
+    // Ten digits and more: every circle written is one.
+    for (const char* format : {"%.6f", "%.10g", "%.12g", "%.13g", "%.15g", "%.17g"})
+        EXPECT_EQ(full[format], circles[format]) << format;
+}
+
+TEST(DXFIndependentWriterTurns, ValuesALastDigitOffAreWhatTheyStandFor)
+{
+    // A whole ellipse with parameters 4.1 to 10.38318531 (4.1 + 2 pi to ten
+    // digits) is whole, as the writer reads it, without a word of a part of
+    // an ellipse; a circle whose axis was turned a quarter by cos and sin
+    // comes in; a closed triangle whose last vertex repeats its first 1e-12
+    // off, and a polyline with two vertices 1e-10 apart, come in with the
+    // segments they have (no segment of no length that would refuse them);
+    // a cubic with the knots 0.1 + 0.2 and then 0.3 comes in.
+    Imported im("ezdxf/last-digits.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    ASSERT_EQ(im.names(), QStringList({"Ellipse1", "Ellipse2", "Polyline1", "Polyline2", "Spline1"}));
+    const QJsonArray writer = writerJson("ezdxf/last-digits.json").array();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_NEAR(writer[i].toDouble(), 2 * M_PI, 1e-12);
+        EXPECT_TRUE(im.at<DXFEllipse>(i)->_angles.isFullTurn()) << i;
+    }
+    auto* triangle = im.at<DXFPolyline>(2);
+    ASSERT_EQ(triangle->_entityList.size(), 3);
+    EXPECT_LT(triangle->_entityList.first()->getEndPoints().first.distanceTo(
+                  triangle->_entityList.last()->getEndPoints().second),
+              1e-9);
+    auto* corner = im.at<DXFPolyline>(3);
+    ASSERT_EQ(corner->_entityList.size(), 2);
+    EXPECT_LT(corner->_entityList.at(0)->getEndPoints().second.distanceTo(
+                  corner->_entityList.at(1)->getEndPoints().first),
+              1e-9);
+}
+
+TEST(DXFIndependentWriterTurns, KnotsWrongSeveralTimesOverAreToldOnce)
+{
+    // A cubic whose knots fall five times and one with nine equal interior
+    // knots: both refused, each fault told in one line; the line comes in.
+    Imported im("ezdxf/falling-knots.dxf");
+    EXPECT_EQ(im.code, E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND);
+    EXPECT_EQ(im.text, "Invalid entities were found in this file, and were not imported.\n"
+                       "The following errors were found.\n"
+                       "Error: " + catalogue(6) + "Error: " + catalogue(7) + "Not imported: Spline1, Spline2.\n")
+        << im.text.toStdString();
+    EXPECT_EQ(im.names(), QStringList{"Line1"});
 }

@@ -22,14 +22,19 @@
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
+#include <QMap>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace dxf;
 using dxftest::Boxes;
@@ -319,6 +324,69 @@ TEST(DXFWindowDrawings, TheViewsContextIsMadeAsTheWindowOpens)
     EXPECT_TRUE(t.d.view()->isValid());
 }
 
+namespace {
+
+// What the window's Finish made of a drawing: the conversion the main
+// window runs, on boards the test keeps.
+struct Finished
+{
+    std::vector<std::unique_ptr<Board>> boards;
+    QList<Carving*> degenerate;
+    double scale = 0;
+    QList<const Carving*> carvings;
+};
+
+// Puts the whole drawing on a board from the board page and finishes, as
+// the user does.
+void finishOnABoard(Window& t, Finished* out)
+{
+    QTabBar* tabs = t.d.toolTabWidget->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t.d.toolTabWidget->indexOf(t.d.edit)).center());
+    ASSERT_EQ(t.d.toolTabWidget->currentWidget(), t.d.edit);
+    ASSERT_TRUE(t.d.addBoardButton->isChecked());
+    QTest::mouseClick(t.d.applyBoardButton, Qt::LeftButton);
+    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
+    ASSERT_TRUE(t.d.okButton->isEnabled());
+    t.d.setConverter([out](const QString& file, DXFModel* model, int imported, int preview,
+                           ProgressReporter* progress) {
+        DXFPieceGen gen(imported, preview);
+        for (const DXFConvertedBoard& b : gen.convert(file, model, progress))
+            out->boards.emplace_back(b.board);
+        out->degenerate = gen.degenerateCarvings();
+        out->scale = gen.gridScale();
+        return true;
+    });
+    QTest::mouseClick(t.d.okButton, Qt::LeftButton);
+    ASSERT_EQ(t.d.result(), QDialog::Accepted);
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    ASSERT_TRUE(t.d.convertWorkspace());
+    ASSERT_EQ(out->boards.size(), 1u);
+    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
+        if (n->isGroup())
+            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
+                walk(c);
+        else
+            out->carvings << static_cast<const Carving*>(n);
+    };
+    for (const CarvingNode* n : out->boards.front()->nodes(TopFace))
+        walk(n);
+}
+
+// The centre and outline points of a carving.
+const Vertex* centreOf(const Carving* c, QList<const Vertex*>* rim)
+{
+    const Vertex* centre = nullptr;
+    for (const Vertex* v : c->vertices()) {
+        if (v->type() == Vertex::VCenter)
+            centre = v;
+        else if (v->type() == Vertex::VDimension)
+            rim->append(v);
+    }
+    return centre;
+}
+
+} // namespace
+
 TEST(DXFWindowDrawings, DrawingsWithAFullTurnArcFinishAsACircleCarving)
 {
     SKIP_WITHOUT_OPENGL();
@@ -331,55 +399,107 @@ TEST(DXFWindowDrawings, DrawingsWithAFullTurnArcFinishAsACircleCarving)
     importThroughStartPage(t, dxftest::fixture("ezdxf/full-turn-arc.dxf"));
     ASSERT_NE(t.d.model(), nullptr);
     EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
-    QTabBar* tabs = t.d.toolTabWidget->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(t.d.toolTabWidget->indexOf(t.d.edit)).center());
-    ASSERT_EQ(t.d.toolTabWidget->currentWidget(), t.d.edit);
-    ASSERT_TRUE(t.d.addBoardButton->isChecked());
-    QTest::mouseClick(t.d.applyBoardButton, Qt::LeftButton);
-    ASSERT_EQ(t.d.model()->_boardList.size(), 1);
-    ASSERT_TRUE(t.d.okButton->isEnabled());
-
-    std::vector<std::unique_ptr<Board>> boards;
-    QList<Carving*> degenerate;
-    double scale = 0;
-    t.d.setConverter([&](const QString& file, DXFModel* model, int imported, int preview, ProgressReporter* progress) {
-        DXFPieceGen gen(imported, preview);
-        for (const DXFConvertedBoard& b : gen.convert(file, model, progress))
-            boards.emplace_back(b.board);
-        degenerate = gen.degenerateCarvings();
-        scale = gen.gridScale();
-        return true;
-    });
-    QTest::mouseClick(t.d.okButton, Qt::LeftButton);
-    ASSERT_EQ(t.d.result(), QDialog::Accepted);
-    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
-    ASSERT_TRUE(t.d.convertWorkspace());
-    EXPECT_TRUE(degenerate.isEmpty());
-    ASSERT_EQ(boards.size(), 1u);
-    QList<const Carving*> carvings;
-    std::function<void(const CarvingNode*)> walk = [&](const CarvingNode* n) {
-        if (n->isGroup())
-            for (const CarvingNode* c : static_cast<const CarvingGroup*>(n)->children())
-                walk(c);
-        else
-            carvings << static_cast<const Carving*>(n);
-    };
-    for (const CarvingNode* n : boards.front()->nodes(TopFace))
-        walk(n);
-    ASSERT_EQ(carvings.size(), 1);
-    const Carving* circle = carvings.first();
+    Finished done;
+    ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
+    EXPECT_TRUE(done.degenerate.isEmpty());
+    ASSERT_EQ(done.carvings.size(), 1);
+    const Carving* circle = done.carvings.first();
     EXPECT_EQ(circle->type, Carving::Circle);
-    const Vertex* centre = nullptr;
     QList<const Vertex*> rim;
-    for (const Vertex* v : circle->vertices()) {
-        if (v->type() == Vertex::VCenter)
-            centre = v;
-        else
-            rim.append(v);
-    }
+    const Vertex* centre = centreOf(circle, &rim);
     ASSERT_TRUE(centre);
     ASSERT_EQ(rim.size(), 4);
     for (const Vertex* v : rim)
-        EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()), 2 * scale,
-                    1e-6);
+        EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
+                    2 * done.scale, 1e-6);
+}
+
+TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenToAnyNumberOfDigitsFinishAsCircles)
+{
+    SKIP_WITHOUT_OPENGL();
+    // Circles written as ARCs with their angles rounded to 6 to 17 digits,
+    // opened without a word, put on a board and finished: every arc the
+    // writer reads as a circle is a circle carving of radius 2 mm (and so
+    // are those a few 1e-8 degrees off a turn); every arc it reads as
+    // really short of a turn is an outline of arc points.
+    Window t;
+    importThroughStartPage(t, dxftest::fixture("ezdxf/text-digit-turns.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    Finished done;
+    ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
+    QFile json(dxftest::fixture("ezdxf/text-digit-turns.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    QMap<QString, const Carving*> byName;
+    for (const Carving* c : done.carvings)
+        byName.insert(c->name(), c);
+    ASSERT_EQ(byName.size(), writer.size());
+    int writerCircles = 0;
+    for (int i = 0; i < writer.size(); ++i) {
+        const double span = writer[i]["span"].toDouble();
+        const Carving* c = byName.value(QStringLiteral("CircularArc%1").arg(i + 1));
+        ASSERT_TRUE(c) << i;
+        SCOPED_TRACE(QStringLiteral("%1, the writer's span %2").arg(c->name()).arg(span, 0, 'g', 17).toStdString());
+        if (span == 360.0) {
+            ++writerCircles;
+            ASSERT_EQ(c->type, Carving::Circle);
+            QList<const Vertex*> rim;
+            const Vertex* centre = centreOf(c, &rim);
+            ASSERT_TRUE(centre);
+            ASSERT_EQ(rim.size(), 4);
+            for (const Vertex* v : rim)
+                EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
+                            2 * done.scale, 1e-6);
+        } else if (span >= 1 && 360 - span > 1e-6) {
+            EXPECT_EQ(c->type, Carving::VectorOutline);
+            EXPECT_FALSE(done.degenerate.contains(const_cast<Carving*>(c)));
+        }
+    }
+    // More circles than the writer reads: those written within the
+    // tolerance of a turn too.
+    const auto circles = std::count_if(done.carvings.begin(), done.carvings.end(),
+                                       [](const Carving* c) { return c->type == Carving::Circle; });
+    EXPECT_GT(circles, writerCircles);
+}
+
+TEST(DXFWindowDrawings, DrawingsWithANearlyFullArcAutoConnectAtTheirSize)
+{
+    SKIP_WITHOUT_OPENGL();
+    // A 10 by 6 inch frame, an arc of radius 1 short of a full turn by 0.01
+    // degrees and a line ending 0.05 inch from the arc's start: Auto Connect
+    // at the default threshold joins the line to the arc, which keeps its
+    // radius; the drawing stays 10 by 6 inches (the joined arc and line
+    // within it), and finishes on a board of that size.
+    Window t;
+    importThroughStartPage(t, dxftest::fixture("ezdxf/nearly-full-arc.dxf"));
+    ASSERT_NE(t.d.model(), nullptr);
+    const QString before = "3 Selected: 10.000 by 6.000 inches";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return t.d.selectedSizeLabel->text() == before; }, 10000))
+        << t.d.selectedSizeLabel->text().toStdString();
+    QTabBar* tabs = t.d.toolTabWidget->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {},
+                      tabs->tabRect(t.d.toolTabWidget->indexOf(t.d.autoConnectButton->parentWidget())).center());
+    ASSERT_TRUE(t.d.autoConnectButton->isVisible());
+    QTest::mouseClick(t.d.autoConnectButton, Qt::LeftButton);
+    const QString after = "2 Selected: 10.000 by 6.000 inches";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return t.d.selectedSizeLabel->text() == after; }, 10000))
+        << t.d.selectedSizeLabel->text().toStdString();
+    const DXFShape* joined = nullptr;
+    for (DXFModelItem* item : t.d.model()->_selection)
+        if (auto* s = qobject_cast<DXFShape*>(item); s && s->_entityList.size() > 1)
+            joined = s;
+    ASSERT_TRUE(joined);
+    screenshot(&t.d, "dxf_window_nearly_full_arc_joined");
+    for (const DXFEntity* e : joined->_entityList) {
+        if (auto* arc = dynamic_cast<const DXFCircularArc*>(e)) {
+            EXPECT_NEAR(arc->_radius, 1, 0.05);
+        }
+    }
+    Finished done;
+    ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
+    // 11 by 7 inches with the half-inch margins, at 128 cells an inch.
+    EXPECT_EQ(done.boards.front()->faceWidth(TopFace), 11 * 128);
+    EXPECT_EQ(done.boards.front()->faceHeight(TopFace), 7 * 128);
+    EXPECT_TRUE(done.degenerate.isEmpty());
 }

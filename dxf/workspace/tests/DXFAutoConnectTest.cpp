@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace dxf;
@@ -129,6 +130,51 @@ TEST(DXFAutoConnect, ReversesAndCloses)
         ASSERT_TRUE(s);
         EXPECT_TRUE(s->_closed);
         EXPECT_EQ(path(s), "(0,0)-(10,0)-(0,0)");
+    }
+}
+
+TEST(DXFAutoConnect, ANearlyFullArcKeepsItsSizeWhenALineJoinsIt)
+{
+    // An arc of radius 1 about (3, 3) from 0.005 to 359.995 degrees (its
+    // ends 0.00017 apart) and a line ending 0.05 from the arc's start, out
+    // from the circle, along it (into the arc or across its gap), or back
+    // at an angle: joined at 0.125, the chain runs on from the line into
+    // the arc without a gap, every arc in it keeps a radius within the
+    // distance moved of 1, and the drawing stays as large as it was within
+    // that distance (keeping the arc's included angle made its radius about
+    // 143, and the drawing 286 wide).
+    const double gap = 0.05, moved = gap / 2;
+    const DoublePoint start(3 + std::cos(0.005 * M_PI / 180), 3 + std::sin(0.005 * M_PI / 180));
+    const struct
+    {
+        const char* way;
+        double dx, dy;
+    } ways[] = {{"out", 1, 0}, {"in", -1, 0}, {"along", 0, 1}, {"across the gap", 0, -1}, {"slanting", 0.6, 0.8}};
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        const DoublePoint end(start.x + gap * w.dx, start.y + gap * w.dy);
+        auto m = modelOf({new DXFCircularArc(DoublePoint(3, 3), 0, 1, 0.005, 359.995),
+                          line(end.x + 4 * w.dx, end.y + 4 * w.dy, end.x, end.y)});
+        m->selectAll(true);
+        const DoubleRect before = m->getSelectedItemsBoundingBox();
+        m->autoConnectSelectedItems(0.125, nullptr);
+        DXFShape* s = only(m->_unassignedList);
+        ASSERT_TRUE(s);
+        for (qsizetype i = 1; i < s->_entityList.size(); ++i)
+            EXPECT_TRUE(pointsCoincide(s->_entityList.at(i - 1)->getEndPoints().second,
+                                       s->_entityList.at(i)->getEndPoints().first))
+                << path(s).toStdString();
+        for (const DXFEntity* e : s->_entityList) {
+            if (auto* arc = dynamic_cast<const DXFCircularArc*>(e)) {
+                EXPECT_NEAR(arc->_radius, 1, 2 * moved);
+            }
+        }
+        m->selectAll(true);
+        const DoubleRect after = m->getSelectedItemsBoundingBox();
+        EXPECT_NEAR(after._left, before._left, gap);
+        EXPECT_NEAR(after._top, before._top, gap);
+        EXPECT_NEAR(after._right, before._right, gap);
+        EXPECT_NEAR(after._bottom, before._bottom, gap);
     }
 }
 

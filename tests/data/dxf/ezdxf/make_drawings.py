@@ -12,6 +12,7 @@ writer itself never writes those."""
 import io
 import json
 import math
+import random
 import sys
 
 import ezdxf
@@ -504,6 +505,80 @@ def full_turns():
         json.dump(spans, f)
 
 
+# The angle formats of the text-digit drawing: fixed six decimals, and 6 to
+# 17 significant digits, as drawing programs write them.
+ANGLE_FORMATS = ["%.6f", "%.6g", "%.8g", "%.10g", "%.12g", "%.13g", "%.15g", "%.17g"]
+
+
+def text_digit_turns():
+    """Full circles written as ARCs whose angles were rounded to a number
+    of digits, start a and end a + 360 each rounded alone (40 at random
+    starts per format, radius 2 mm), and arcs short of a full turn by 0.1,
+    0.01, 0.001 and 0.0001 degrees written the same way; one row of arcs per
+    format. Beside it what the writer reads of each: its span by the
+    writer's own rule (360 for a circle)."""
+    doc, msp = new("R2000", 4)
+    rng = random.Random(20240117)
+    written = []
+    for row, fmt in enumerate(ANGLE_FORMATS):
+        spans = [360.0] * 40 + [359.9, 359.99, 359.999, 359.9999]
+        for col, span in enumerate(spans):
+            a = rng.uniform(0, 360)
+            start, end = float(fmt % a), float(fmt % (a + span))
+            msp.add_arc((6 * col, 6 * row), 2, start, end)
+            written.append({"format": fmt, "written": "circle" if span == 360.0 else "arc"})
+    save(doc, "text-digit-turns.dxf")
+    reread = ezdxf.readfile(f"{OUT}/text-digit-turns.dxf")
+    for w, arc in zip(written, reread.modelspace().query("ARC")):
+        w["start"], w["end"] = arc.dxf.start_angle, arc.dxf.end_angle
+        w["span"] = ezdxf.math.arc_angle_span_deg(arc.dxf.start_angle, arc.dxf.end_angle)
+    with open(f"{OUT}/text-digit-turns.json", "w") as f:
+        json.dump(written, f)
+
+
+def nearly_full_arc():
+    """A 10 by 6 inch frame holding an arc of radius 1 that falls 0.01
+    degrees short of a full turn (from 0.005 to 359.995 degrees about
+    (3, 3)), and a line from x = 8 that ends 0.05 inch out from the arc's
+    start, within the default joining distance."""
+    doc, msp = new("R2000", 1)
+    msp.add_lwpolyline([(0, 0), (10, 0), (10, 6), (0, 6)], close=True)
+    msp.add_arc((3, 3), 1, 0.005, 359.995)
+    start = ezdxf.math.Vec2(3, 3) + ezdxf.math.Vec2.from_deg_angle(0.005)
+    msp.add_line((8, start.y), (start.x + 0.05, start.y))
+    save(doc, "nearly-full-arc.dxf")
+
+
+def last_digits():
+    """Values a last digit off what they stand for, as programs write
+    them: a whole ellipse with parameters 4.1 to 10.38318531 (4.1 + 2 pi to
+    ten digits); a circle as an ellipse whose axis was turned a quarter by
+    cos and sin (x 2.4e-16); a closed triangle whose last vertex repeats the
+    first 1e-12 off; a polyline with two vertices 1e-10 apart; a cubic with
+    the knots 0.1 + 0.2 and 0.3 (0.30000000000000004, then 0.3). With them
+    what the writer reads of the two ellipses' parameter spans. Then two
+    splines whose knots are wrong several times over: five that fall, and
+    nine equal interior knots of a cubic; and a line."""
+    doc, msp = new("R2000", 1)
+    first = msp.add_ellipse((0, 0), major_axis=(4, 0), ratio=0.5, start_param=4.1,
+                            end_param=float("%.10g" % (4.1 + 2 * math.pi)))
+    second = msp.add_ellipse((12, 0), major_axis=ezdxf.math.Vec3.from_deg_angle(90, 4), ratio=1)
+    msp.add_lwpolyline([(20, 0), (24, 0), (22, 3), (20 + 1e-12, 0)], close=True)
+    msp.add_lwpolyline([(30, 0), (34, 0), (34, 1e-10), (34, 3)])
+    msp.add_open_spline([(40, 0), (41, 2), (42, 2), (43, 0), (44, 1), (45, 0)], degree=3,
+                        knots=[0, 0, 0, 0, 0.1 + 0.2, 0.3, 1, 1, 1, 1])
+    save(doc, "last-digits.dxf")
+    with open(f"{OUT}/last-digits.json", "w") as f:
+        json.dump([e.construction_tool().param_span for e in (first, second)], f)
+    doc, msp = new("R2000", 1)
+    points = [(i, (i % 2) * 2) for i in range(10)]
+    msp.add_open_spline(points, degree=3, knots=[0, 0, 0, 0, 0.6, 0.5, 0.4, 0.3, 0.2, 0.1, 1, 1, 1, 1])
+    msp.add_open_spline([(x + 20, y) for x, y in points] + [(30, 0), (31, 2), (32, 0)], degree=3,
+                        knots=[0] * 4 + [0.5] * 9 + [1] * 4)
+    msp.add_line((0, -1), (10, -1))
+    save(doc, "falling-knots.dxf")
+
+
 def far_knots():
     """A closed periodic cubic whose knots run from 10^6 on by halves (its
     points within a few units), and the writer's own points of it."""
@@ -521,8 +596,9 @@ def hidden_entities():
     """Lines on a layer that is off, on a frozen one and on a locked one, a
     circle on the one that is off, a line made invisible (group 60, which
     the writer keeps but does not write: added as text) and a visible line;
-    what the writer reads of each. A paper layout with a light polyline and
-    a viewport beside a line in model space."""
+    what the writer reads of each. A drawing of hidden lines alone, and one
+    with a line and a line of no length beside them. A paper layout with a
+    light polyline and a viewport beside a line in model space."""
     doc, msp = new("R2000", 1)
     doc.layers.add("HIDDEN").off()
     doc.layers.add("COLD").freeze()
@@ -547,6 +623,15 @@ def hidden_entities():
                       "hidden": bool(layer.is_off() or layer.is_frozen() or e.dxf.get("invisible", 0))})
     with open(f"{OUT}/hidden.json", "w") as f:
         json.dump(shown, f)
+
+    # Only hidden lines; then beside them a line and a line of no length.
+    doc, msp = new("R2000", 1)
+    doc.layers.add("HIDDEN").off()
+    msp.add_line((0, 0), (10, 0), dxfattribs={"layer": "HIDDEN"})
+    save(doc, "all-hidden.dxf")
+    msp.add_line((0, 1), (10, 1))
+    msp.add_line((5, 5), (5, 5))
+    save(doc, "hidden-and-invalid.dxf")
 
     doc, msp = new("R2000", 1)
     msp.add_line((0, 0), (5, 5))
@@ -586,5 +671,8 @@ stale_hatches()
 smaller_faults()
 small_drawings()
 full_turns()
+text_digit_turns()
+nearly_full_arc()
+last_digits()
 far_knots()
 hidden_entities()
