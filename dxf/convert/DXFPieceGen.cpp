@@ -33,8 +33,9 @@ T* entityAs(DXFEntity* e)
 }
 
 // The major axis end of an ellipse whose axis is horizontal or vertical,
-// exactly on that axis: an axis written a last digit off it (cos 90 degrees
-// is 6e-17) is that axis. None for an ellipse turned farther.
+// exactly on that axis: an axis within what the text carries of it (a
+// quarter turn written as 90.00000001 degrees) is that axis. None for an
+// ellipse turned farther.
 std::optional<DoublePoint> axisEnd(const DXFEllipse* e)
 {
     const DoublePoint& c = e->_centerPoint;

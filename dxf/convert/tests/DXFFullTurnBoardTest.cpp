@@ -247,8 +247,9 @@ TEST(DXFFullTurnBoard, TurnsWrittenToAnyNumberOfDigitsReachTheBoardAsTheyAre)
     for (const Carving* point : drawing.degenerate)
         EXPECT_TRUE(slivers.contains(point)) << point->name().toStdString();
 
-    // A circle whose ellipse axis was turned a quarter by cos and sin is the
-    // circle carving a CIRCLE becomes, radius 4 inches.
+    // A circle whose ellipse axis was turned a quarter by a rotation written
+    // to ten digits (x -7e-10) is the circle carving a CIRCLE becomes,
+    // radius 4 inches.
     OnBoard last("ezdxf/last-digits.dxf");
     ASSERT_TRUE(last.board);
     const Carving* circle = carvingsByName(*last.board).value("Ellipse2");

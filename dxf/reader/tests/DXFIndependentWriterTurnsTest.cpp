@@ -290,8 +290,8 @@ TEST(DXFIndependentWriterTurns, ValuesALastDigitOffAreWhatTheyStandFor)
 {
     // A whole ellipse with parameters 4.1 to 10.38318531 (4.1 + 2 pi to ten
     // digits) is whole, as the writer reads it, without a word of a part of
-    // an ellipse; a circle whose axis was turned a quarter by cos and sin
-    // comes in; a closed triangle whose last vertex repeats its first 1e-12
+    // an ellipse; a circle whose axis was turned a quarter by a rotation
+    // written to ten digits comes in; a closed triangle whose last vertex repeats its first 1e-12
     // off, and a polyline with two vertices 1e-10 apart, come in with the
     // segments they have (no segment of no length that would refuse them);
     // a cubic with the knots 0.1 + 0.2 and then 0.3 comes in.

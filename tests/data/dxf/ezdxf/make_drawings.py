@@ -552,8 +552,9 @@ def nearly_full_arc():
 def last_digits():
     """Values a last digit off what they stand for, as programs write
     them: a whole ellipse with parameters 4.1 to 10.38318531 (4.1 + 2 pi to
-    ten digits); a circle as an ellipse whose axis was turned a quarter by
-    cos and sin (x 2.4e-16); a closed triangle whose last vertex repeats the
+    ten digits); a circle as an ellipse whose axis was turned a quarter by a
+    rotation written to ten digits (90.00000001 degrees: x -7e-10); a
+    closed triangle whose last vertex repeats the
     first 1e-12 off; a polyline with two vertices 1e-10 apart; a cubic with
     the knots 0.1 + 0.2 and 0.3 (0.30000000000000004, then 0.3). With them
     what the writer reads of the two ellipses' parameter spans. Then two
@@ -562,7 +563,7 @@ def last_digits():
     doc, msp = new("R2000", 1)
     first = msp.add_ellipse((0, 0), major_axis=(4, 0), ratio=0.5, start_param=4.1,
                             end_param=float("%.10g" % (4.1 + 2 * math.pi)))
-    second = msp.add_ellipse((12, 0), major_axis=ezdxf.math.Vec3.from_deg_angle(90, 4), ratio=1)
+    second = msp.add_ellipse((12, 0), major_axis=ezdxf.math.Vec3.from_deg_angle(90.00000001, 4), ratio=1)
     msp.add_lwpolyline([(20, 0), (24, 0), (22, 3), (20 + 1e-12, 0)], close=True)
     msp.add_lwpolyline([(30, 0), (34, 0), (34, 1e-10), (34, 3)])
     msp.add_open_spline([(40, 0), (41, 2), (42, 2), (43, 0), (44, 1), (45, 0)], degree=3,
