@@ -81,8 +81,9 @@ while :; do
   run "$left" "$@" 2>&1 | tee "$log" || status=$?
   n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ -z "$n" ]; then
-    # A crash ends the run before its statistics: take the last status line.
-    n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    # A crash ends the run before its statistics: take the last status line
+    # (none when it came first; the round still counts as failing).
+    n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#' || true)
   fi
   total=$(( total + ${n:-0} ))
   rounds=$(( rounds + 1 ))
