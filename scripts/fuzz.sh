@@ -46,6 +46,7 @@ mkdir -p "$seeds/$target"
 [ -d "fuzz/regressions/$target" ] && cp fuzz/regressions/"$target"/* "$seeds/$target/" 2>/dev/null || true
 case $target in
   program) cp tests/data/cutprogram/*.cut "$seeds/$target/" 2>/dev/null || true ;;
+  imageimport) cp tests/data/pictures/* "$seeds/$target/" 2>/dev/null || true ;;
 esac
 
 export QT_QPA_PLATFORM=offscreen
