@@ -10,30 +10,17 @@
 #include "machine/card/tests/CardTestUtil.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 namespace {
 
 using Image = std::vector<std::uint8_t>;
-using Files = std::set<std::pair<std::string, std::vector<char>>>;
+using history::Files;
+using history::readable;
 
 // Five sectors of 4 KiB above the firmware area: three blocks each.
 constexpr int kSector = 4 << 10;
 constexpr int kTotal = 0x40000 + 5 * kSector;
-
-Files readable()
-{
-    Files files;
-    int address = 0;
-    while (flash_dir(&address, 0) == 0) {
-        file_info info;
-        std::vector<char> data;
-        if (flash_stat(address, &info) == 0 && getFile(address, data) == 0)
-            files.emplace(std::string(info.name, strnlen(info.name, 32)), data);
-    }
-    return files;
-}
 
 bool keeps(const Files& now, const Files& before)
 {
@@ -148,7 +135,7 @@ TEST(FlashSweep, NoFaultAtAnyByteLosesAFileToAPutOrAMount)
 // of a file's block loses no other file.
 TEST(FlashSweep, NoFaultOnACardWithAHistoryLosesAFileToTheWorkThatFollows)
 {
-    using history::Files, history::kSector, history::kTable, history::readable;
+    using history::kSector, history::kTable;
     EmulatedCardScope scope(history::kTotal, kSector);
     scope.card->strict = false;
     ASSERT_EQ(flash_format(nullptr), 0);
