@@ -8,14 +8,22 @@
 // left after the records name a fault of the card during that put: bits 7-6
 // of the first a worn cell (1), a bad block (2) or two worn cells (3), the
 // rest an offset into the file-system area.
+// Bit 6 of the first byte takes instead a card with a history (of one of
+// three geometries, several sectors each): files put and deleted until
+// compactions have moved blocks more than once and the spare lies before
+// sectors holding files. There bit 7 does the work a card in use sees after
+// a fault: two puts that compact (the fault during the first), two deletes,
+// a put that does not fit and a new mount.
 // After every step, every file that read back before reads back the same:
 // a mount changes nothing on the card, and the card mounts again after the
-// put; a put that reports success reads back, also after a new mount.
+// put; a put that reports success reads back, also after a new mount. On a
+// card with a history no file reads whole with bytes not its own.
 #include "fuzz/FuzzCommon.h"
 
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
+#include "machine/card/tests/CardHistory.h"
 
 #include <QString>
 
@@ -80,6 +88,35 @@ const std::vector<std::uint8_t>& baseImage(int g)
         current = nullptr;
     }
     return images[g];
+}
+
+// Cards with a history: eight and sixteen sectors of 8 KiB, four of 64 KiB.
+const Geometry historyGeometries[] = {
+    {history::kTotal, history::kSector}, {0x40000 + 16 * (8 << 10), 8 << 10}, {0x40000 + 4 * (64 << 10), 64 << 10}};
+
+struct HistoryCard
+{
+    std::vector<std::uint8_t> image;
+    history::Files files;
+};
+
+// A card with a history, made once per geometry.
+const HistoryCard& historyImage(int g)
+{
+    static HistoryCard cards[3];
+    if (cards[g].image.empty()) {
+        EmulatedCard card(historyGeometries[g].total, historyGeometries[g].sector);
+        current = &card;
+        flash_reset();
+        if (flash_format(nullptr) == 0 && flash_mount() == 0) {
+            cards[g].files = history::makeHistory(card).files;
+            flash_unmount();
+        }
+        flash_reset();
+        cards[g].image = card.bytes();
+        current = nullptr;
+    }
+    return cards[g];
 }
 
 // Every file that reads back whole, as its name and bytes.
@@ -148,17 +185,44 @@ void readAll(int address)
 }
 
 // The fault the last three bytes of an input name, on for one put.
-void setFault(EmulatedCard& card, const uint8_t* tail, int area)
+history::Work faultOf(const uint8_t* tail, int area)
 {
+    history::Work work;
+    if (!tail)
+        return work;
     const int kind = tail[0] >> 6;
     const int at = FLS_mirrorBase + int(unsigned((tail[0] & 0x0F) << 16 | tail[1] << 8 | tail[2]) % unsigned(area));
     if (kind == 2) {
-        card.badFrom = at;
-        card.badTo = at + 1;
+        work.badAt = at;
     } else if (kind != 0) {
-        card.wornFrom = at;
-        card.wornTo = at + (kind == 3 ? 2 : 1);
+        work.wornAt = at;
+        work.wornBytes = kind == 3 ? 2 : 1;
     }
+    return work;
+}
+
+void setFault(EmulatedCard& card, const uint8_t* tail, int area)
+{
+    const history::Work work = faultOf(tail, area);
+    card.badFrom = work.badAt;
+    card.badTo = work.badAt < 0 ? -1 : work.badAt + 1;
+    card.wornFrom = work.wornAt;
+    card.wornTo = work.wornAt < 0 ? -1 : work.wornAt + work.wornBytes;
+}
+
+// The work after the faults on a card with a history: the files that read
+// whole after the mount must stay whole, and none may read whole with
+// bytes other than its own (what it read as after the mount, or what it
+// was given).
+void workOnHistory(EmulatedCard& card, const history::Files& made, const uint8_t* fault, int area)
+{
+    const history::Files intact = history::readable();
+    history::Files written = made;
+    for (const auto& [name, data] : intact)
+        written[name] = data;
+    const std::string failure = history::workAfterFault(card, intact, written, faultOf(fault, area));
+    fuzz::require(failure.empty(), "the work after a fault on a card with a history",
+                  QString::fromStdString(failure));
 }
 
 // Deletes the first file (if any) and writes a new one, the files that read back
@@ -198,8 +262,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const unsigned flags = data[0];
     const int g = int(flags % 3);
-    const std::vector<std::uint8_t>& base = baseImage(g);
-    EmulatedCard card(geometries[g].total, geometries[g].sector);
+    const bool withHistory = flags & 0x40;
+    const Geometry& geometry = withHistory ? historyGeometries[g] : geometries[g];
+    const std::vector<std::uint8_t>& base = withHistory ? historyImage(g).image : baseImage(g);
+    EmulatedCard card(geometry.total, geometry.sector);
     card.bytes() = base;
     const int area = card.totalSize() - FLS_mirrorBase;
     fuzz::Input in(data + 1, size - 1);
@@ -230,7 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             readAll(address);
         }
         requireKept(readable(), before, "reading lost a file");
-        if (flags & 0x80)
+        if ((flags & 0x80) && withHistory)
+            workOnHistory(card, historyImage(g).files, fault, area);
+        else if (flags & 0x80)
             deleteAndPut(card, first, fault, area);
         flash_unmount();
     }

@@ -478,7 +478,8 @@ void machineSeeds()
     put("firmware", "image_webcode", byte(1) + WebCode::encode(duz, 72));
     put("firmware", "srecords", byte(0) + QByteArray("S0030000FC\nS1060010010203E3\nS9030000FC\n"));
 
-    for (unsigned flags : {0u, 1u, 2u, 0x80u})
+    // Fresh cards, cards with a history (0x40), each read and then worked on (0x80).
+    for (unsigned flags : {0u, 1u, 2u, 0x80u, 0x40u, 0xC0u, 0xC1u, 0xC2u})
         put("flashfs", ("card" + std::to_string(flags)).c_str(), byte(flags));
     // One change: the first header block of the file-system area cleared.
     put("flashfs", "cleared_byte", byte(0) + QByteArray::fromHex("00000000" "00"));

@@ -4,7 +4,7 @@
 # (every target of build-fuzz/fuzz when none is named; 3 at once unless
 # told). Each run goes through scripts/fuzz.sh with FUZZ_KEEP_GOING=1 and
 # logs to <build>/fuzz-logs/<target>.log; the last line of each log sums it
-# up.
+# up. Exits 1 when any target failed (an input failed, or it did not run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:?usage: $0 <seconds> [jobs] [targets...]}
@@ -20,6 +20,14 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 logs=$build/fuzz-logs
 mkdir -p "$logs"
+# Each run answers with fuzz.sh's status (as 0 or 1, which xargs sums up
+# as 123), not with that of the tail that shows its summary.
+status=0
 printf '%s\n' "${targets[@]}" |
   xargs -P "$jobs" -I{} bash -c \
-    'FUZZ_KEEP_GOING=1 scripts/fuzz.sh "$1" "$2" > "$3/$1.log" 2>&1; tail -n 1 "$3/$1.log"' _ {} "$seconds" "$logs"
+    'rc=0; FUZZ_KEEP_GOING=1 scripts/fuzz.sh "$1" "$2" > "$3/$1.log" 2>&1 || rc=$?
+     tail -n 1 "$3/$1.log"; [ "$rc" -eq 0 ]' _ {} "$seconds" "$logs" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "fuzz-all.sh: a target failed (see $logs)" >&2
+  exit 1
+fi

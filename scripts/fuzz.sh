@@ -46,6 +46,7 @@ mkdir -p "$seeds/$target"
 [ -d "fuzz/regressions/$target" ] && cp fuzz/regressions/"$target"/* "$seeds/$target/" 2>/dev/null || true
 case $target in
   program) cp tests/data/cutprogram/*.cut "$seeds/$target/" 2>/dev/null || true ;;
+  imageimport) cp tests/data/pictures/* "$seeds/$target/" 2>/dev/null || true ;;
 esac
 
 export QT_QPA_PLATFORM=offscreen
@@ -81,8 +82,9 @@ while :; do
   run "$left" "$@" 2>&1 | tee "$log" || status=$?
   n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
   if [ -z "$n" ]; then
-    # A crash ends the run before its statistics: take the last status line.
-    n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#')
+    # A crash ends the run before its statistics: take the last status line
+    # (none when it came first; the round still counts as failing).
+    n=$(grep -oE '^#[0-9]+' "$log" | tail -n 1 | tr -d '#' || true)
   fi
   total=$(( total + ${n:-0} ))
   rounds=$(( rounds + 1 ))

@@ -45,6 +45,16 @@ struct file_info
     char type;
 };
 
+// A sequence number more than one block on the card holds (a stray cleared
+// bit made one block repeat another's), with the fingerprint (the check
+// word of the whole block) of the holder this file's check word accepted.
+struct file_pick
+{
+    std::uint32_t seq = 0;
+    std::uint32_t print = 0;
+    int type = 0;
+};
+
 // An open file.
 struct file_handle
 {
@@ -64,6 +74,12 @@ struct file_handle
     bool verify = false;
     int half = -1;
     int refs[3] = {-1, -1, -1}; // sectors held: header, index, data
+    // Reading: the repeated numbers of this file's blocks, settled when it
+    // was opened; a read takes the picked holder wherever compaction moves
+    // it, never the first in card order.
+    static constexpr int kMaxPicks = 8;
+    file_pick picks[kMaxPicks];
+    int npicks = 0;
     char buffer[256];
 };
 

@@ -1,12 +1,16 @@
 #pragma once
 // The mounted card's layout and bookkeeping, shared by the parts of the
 // card's file system: FlashFsBlocks.cpp reads, writes and allocates blocks,
-// FlashFs.cpp mounts, scans and finds them, FlashFsFiles.cpp keeps the files.
-// For those parts only.
+// FlashFs.cpp mounts, scans and finds them, FlashFsChain.cpp follows a file's
+// blocks by their numbers, FlashFsFiles.cpp keeps the files. For those parts
+// only.
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct file_handle;
+struct file_pick;
 
 namespace flashfs {
 
@@ -113,5 +117,55 @@ int deleteFile(int address, long limit);
 // Rebuilds the bookkeeping from the card after a compaction went wrong part
 // way, so that nothing is taken for erased or free that the card holds.
 int rescanCard();
+
+// Blocks found by number. Numbers are unique as given out, but a stray
+// cleared bit in a block's entry can make it repeat the number of another
+// file's block, and compaction moves either anywhere on the card: a file
+// must never be given the other one's block, whichever comes first.
+//
+// The census: the file headers and the blocks found by number (data and
+// index blocks) of the valid sectors the bookkeeping counts, in card order;
+// what every lookup of a block by its number chooses from.
+class Census
+{
+public:
+    int take();
+    const std::vector<int>& holders(int type, std::uint32_t seq) const;
+    const std::vector<int>& headers() const { return m_headers; }
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<int>> m_holders;
+    std::vector<int> m_headers;
+};
+
+// What a read of a file follows, up to `limit` data blocks: its index
+// blocks (header first), the data numbers each lists, and the block each
+// number gives (0 where none holds it).
+struct FileBlocks
+{
+    std::vector<int> index;
+    // The numbers the index blocks after the header were found by.
+    std::vector<std::uint32_t> links;
+    std::vector<std::vector<std::uint32_t>> data;
+    std::vector<int> blocks;
+    long listed = 0;
+    // The index lists a number past the limit (asked for only).
+    bool more = false;
+    // The repeated numbers among them, with the holder the file's check
+    // word accepted; none when nothing is repeated or nothing was accepted
+    // (then the first holder in card order is given, as a plain search
+    // gives it, and the file reads as damaged where that is not its block).
+    std::vector<file_pick> picks;
+};
+
+// Follows the file whose header is at `header`. Where a number it needs is
+// held by more than one block, a finished file whose limit is its size's
+// need takes the holders its check word accepts. With checkEnd, `more`
+// tells whether the index goes on past the limit.
+int followFile(const Census& census, int header, long limit, bool checkEnd, FileBlocks* out);
+// The check word of a whole block: what tells two holders of one number apart.
+int fingerprint(int address, std::uint32_t* print);
+// The block of this type and number with this fingerprint; 6 when none.
+int findPicked(const file_pick& pick, int* address);
 
 } // namespace flashfs

@@ -128,6 +128,18 @@ int failWrite(file_handle* fh, int rc)
     return fh->error;
 }
 
+// The block of this type and number a read of the file takes: the holder
+// picked when the file was opened where the number is repeated on the card,
+// else the one a search finds.
+int locate(const file_handle* fh, int type, std::uint32_t seq, int* at)
+{
+    for (int i = 0; i < fh->npicks; ++i)
+        if (fh->picks[i].seq == seq && fh->picks[i].type == type)
+            return findPicked(fh->picks[i], at);
+    *at = 0;
+    return flash_find(at, type, seq, 0);
+}
+
 int fill(file_handle* fh)
 {
     for (int hops = 0; hops < 4096; ++hops) {
@@ -141,7 +153,7 @@ int fill(file_handle* fh)
         const int slotBase = sectorStart(sectorOf(fh->slot)) + blockOf(fh->slot) * blksize;
         int at = 0;
         if (fh->slot - slotBase != blksize - 4) {
-            if ((rc = flash_find(&at, FLASH_BLK_DATA, seq, 0)) != 0)
+            if ((rc = locate(fh, FLASH_BLK_DATA, seq, &at)) != 0)
                 return rc;
             fh->cur = at;
             fh->left = blksize;
@@ -149,40 +161,12 @@ int fill(file_handle* fh)
             holdSector(fh, 2, at);
             return 0;
         }
-        if ((rc = flash_find(&at, FLASH_BLK_INDEX, seq, 0)) != 0)
+        if ((rc = locate(fh, FLASH_BLK_INDEX, seq, &at)) != 0)
             return rc;
         fh->slot = at;
         holdSector(fh, 1, at);
     }
     return FLASH_FAIL(FLASH_EDATA);
-}
-
-// Counts the data blocks a file's index lists, stopping past `limit`.
-int indexedBlocks(int hdr, long limit, long* count)
-{
-    std::vector<unsigned char> block(static_cast<size_t>(blksize));
-    int at = hdr;
-    int first = 64;
-    long n = 0;
-    for (;;) {
-        if (readBytes(at, block.data(), blksize) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        for (int off = first; off <= blksize - 8; off += 4) {
-            const std::uint32_t seq = get32(&block[size_t(off)]);
-            if (seq == 0 || seq == kNone || ++n > limit) {
-                *count = n;
-                return 0;
-            }
-        }
-        const std::uint32_t next = get32(&block[size_t(blksize - 4)]);
-        int found = 0;
-        if (next == 0 || next == kNone || flash_find(&found, FLASH_BLK_INDEX, next, 0) != 0) {
-            *count = n;
-            return 0;
-        }
-        at = found;
-        first = 0;
-    }
 }
 
 // Folds bytes read into the running check word, 16-bit words across reads.
@@ -228,12 +212,18 @@ int flash_open(int address, file_handle* fh)
     if (flash_unfinished(&info))
         return FLASH_FAIL(FLASH_EDATA);
     const long need = (long(info.size) + blksize - 1) / blksize;
-    long listed = 0;
-    if (const int rc = indexedBlocks(address, need, &listed); rc != 0)
+    Census census;
+    FileBlocks blocks;
+    if (const int rc = census.take(); rc != 0)
         return rc;
-    if (listed != need || (info.size == 0 && info.cksum != 0))
+    if (const int rc = followFile(census, address, need, true, &blocks); rc != 0)
+        return rc;
+    if (blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0))
         return FLASH_FAIL(FLASH_EDATA);
     *fh = file_handle();
+    for (const file_pick& pick : blocks.picks)
+        if (fh->npicks < file_handle::kMaxPicks)
+            fh->picks[fh->npicks++] = pick;
     fh->mode = 0;
     fh->hdr = address;
     fh->slot = address + 64;

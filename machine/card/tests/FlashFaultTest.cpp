@@ -4,6 +4,7 @@
 // erased over a table in use, as an image from elsewhere may. A mount changes
 // nothing on the card, and no put or mount loses a file that read back
 // before it.
+#include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 
 #include <map>
@@ -11,21 +12,10 @@
 namespace {
 
 using Image = std::vector<std::uint8_t>;
-using Files = std::map<std::string, std::vector<char>>;
+using history::Files;
+using history::readable;
 
 constexpr int kEntryTable = 128;
-
-// Every file that reads back whole, by name.
-Files readable()
-{
-    Files files;
-    for (const std::string& name : listFiles()) {
-        std::vector<char> data;
-        if (getFile(findFile(name.c_str()), data) == 0)
-            files[name] = data;
-    }
-    return files;
-}
 
 // The address of a block's table entry, from a block's address.
 int entryOf(int blockAddress, int sector, int blksize)
@@ -36,8 +26,7 @@ int entryOf(int blockAddress, int sector, int blksize)
 
 std::uint32_t seqAt(const Image& b, int entry)
 {
-    return std::uint32_t(b[size_t(entry + 1)]) << 24 | std::uint32_t(b[size_t(entry + 2)]) << 16
-        | std::uint32_t(b[size_t(entry + 3)]) << 8 | b[size_t(entry + 4)];
+    return history::seqAt(b, entry + 1);
 }
 
 // A, B of 40,000 bytes and C of 3,000 on a fresh card of 64 KiB sectors: A
@@ -95,6 +84,84 @@ TEST(FlashFault, ARepeatedSequenceNumberRetiresNothing)
     Files whole = before;
     whole["C2"] = pattern(3000, 4);
     EXPECT_EQ(readable(), whole);
+}
+
+// Cards with a history (of eight and sixteen sectors of 8 KiB, four of 64
+// KiB); one bit cleared in the sequence number of a data block of one file
+// makes it repeat the number of a data block of another, every such bit in
+// turn. The mount keeps both blocks; the puts, deletes and compactions that
+// follow (a put that does not fit among them) move them about, the block
+// of the damaged file ahead of the other one's in card order at once in
+// some trials, only after a compaction in others: every other file reads
+// whole throughout, the damaged one reads as damaged or whole, and no file
+// reads whole with bytes not its own.
+TEST(FlashFault, ARepeatedNumberNeverGivesAFileAnotherFilesBlock)
+{
+    const CardGeometry cards[] = {{"8 x 8K", history::kTotal, history::kSector},
+                                  {"16 x 8K", 0x40000 + 16 * (8 << 10), 8 << 10},
+                                  {"4 x 64K", 0x40000 + 4 * (64 << 10), 64 << 10}};
+    int trials = 0, atOnce = 0, moved = 0;
+    for (const CardGeometry& g : cards) {
+        SCOPED_TRACE(g.name);
+        EmulatedCardScope scope(g.total, g.sector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const history::Made made = history::makeHistory(*scope.card);
+        const Image base = scope.card->bytes();
+        const std::map<int, std::string> owner = history::owners(*scope.card);
+        const int blksize = flash_geometry().blksize;
+        flash_unmount();
+        std::map<std::uint32_t, int> dataEntry; // sequence number -> entry
+        for (const auto& [entry, name] : owner)
+            if (base[size_t(entry + 5)] == FLASH_BLK_DATA)
+                dataEntry[seqAt(base, entry)] = entry;
+        for (const auto& [seq, entry] : dataEntry)
+            for (int bit = 0; bit < 32; ++bit) {
+                const auto other = dataEntry.find(seq & ~(1u << bit));
+                if (!(seq & (1u << bit)) || other == dataEntry.end() || owner.at(other->second) == owner.at(entry))
+                    continue;
+                const std::string& damaged = owner.at(entry);
+                SCOPED_TRACE(testing::Message() << "bit " << bit << " of " << seq << " (\"" << damaged
+                                                << "\"), repeating " << other->first << " (\""
+                                                << owner.at(other->second) << "\")");
+                ++trials;
+                Image& b = scope.card->bytes();
+                b = base;
+                b[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                ASSERT_EQ(flash_mount(), 0);
+                Files intact = made.files;
+                intact.erase(damaged);
+                const Files now = readable();
+                for (const auto& [name, data] : intact)
+                    EXPECT_EQ(now.count(name) ? now.at(name) : std::vector<char>{}, data) << name;
+                if (now.count(damaged)) {
+                    EXPECT_EQ(now.at(damaged), made.files.at(damaged));
+                }
+                // Whether the damaged file's block lies ahead of the other
+                // holder of the number in card order, told apart by its bytes.
+                const int block = entry / g.sector * g.sector + (entry % g.sector - kEntryTable) / 6 * blksize;
+                const auto bytesAt = [&](int at) { return Image(b.begin() + at, b.begin() + at + blksize); };
+                const Image stray = bytesAt(block);
+                const auto ahead = [&] {
+                    const std::vector<int> held = history::holders(*scope.card, other->first);
+                    return held.size() == 2 && bytesAt(held[0]) == stray && bytesAt(held[1]) != stray;
+                };
+                const bool first = ahead();
+                bool later = false;
+                int full = 0;
+                history::Work work;
+                work.fullRc = &full;
+                work.look = [&] { later = later || ahead(); };
+                EXPECT_EQ(history::workAfterFault(*scope.card, intact, made.files, work), "");
+                EXPECT_EQ(full, FLASH_EFULL);
+                atOnce += first;
+                moved += !first && later;
+                flash_unmount();
+            }
+    }
+    EXPECT_GT(trials, 100);
+    EXPECT_GT(atOnce, 0) << "no trial had the damaged file's block ahead at once";
+    EXPECT_GT(moved, 0) << "no trial had a compaction put the damaged file's block ahead";
 }
 
 // The two halves of a compaction cut off after its copy was made valid:

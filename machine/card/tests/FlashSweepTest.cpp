@@ -3,34 +3,24 @@
 // reports success and keeps the bits) or a bad block (erases and programs
 // touching it fail) there during a put. No mount changes the card, the card
 // always mounts again, and no file that read back before a put or a mount
-// is lost or changed by it; a put that reports success reads back.
+// is lost or changed by it; a put that reports success reads back. The same
+// on a card with a history, through the puts, deletes and compactions that
+// follow the fault.
+#include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 
 #include <algorithm>
-#include <set>
 #include <sstream>
 
 namespace {
 
 using Image = std::vector<std::uint8_t>;
-using Files = std::set<std::pair<std::string, std::vector<char>>>;
+using history::Files;
+using history::readable;
 
 // Five sectors of 4 KiB above the firmware area: three blocks each.
 constexpr int kSector = 4 << 10;
 constexpr int kTotal = 0x40000 + 5 * kSector;
-
-Files readable()
-{
-    Files files;
-    int address = 0;
-    while (flash_dir(&address, 0) == 0) {
-        file_info info;
-        std::vector<char> data;
-        if (flash_stat(address, &info) == 0 && getFile(address, data) == 0)
-            files.emplace(std::string(info.name, strnlen(info.name, 32)), data);
-    }
-    return files;
-}
 
 bool keeps(const Files& now, const Files& before)
 {
@@ -132,6 +122,104 @@ TEST(FlashSweep, NoFaultAtAnyByteLosesAFileToAPutOrAMount)
         first << failures[i] << '\n';
     EXPECT_TRUE(failures.empty()) << failures.size() << " of " << trials << " trials failed:\n" << first.str();
     EXPECT_GT(trials, 3 * (kTotal - 0x40000));
+}
+
+// A card with a history (compactions have moved blocks more than once, the
+// spare lies before sectors holding files), one fault at a time: every bit
+// of the sector states and block tables cleared before a mount, a worn cell
+// or a bad block at each of their bytes during the next put, the power cut
+// after every third byte that put programs (and the card mounted again). Then two
+// compacting puts, two deletes, a put that does not fit and a new mount:
+// every file that read whole after the fault still does after each step,
+// none reads whole with bytes not its own, and a bit cleared in the entry
+// of a file's block loses no other file.
+TEST(FlashSweep, NoFaultOnACardWithAHistoryLosesAFileToTheWorkThatFollows)
+{
+    using history::kSector, history::kTable;
+    EmulatedCardScope scope(history::kTotal, kSector);
+    scope.card->strict = false;
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeHistory(*scope.card);
+    ASSERT_GE(made.moves, 2);
+    ASSERT_TRUE(history::spareBeforeFiles());
+    ASSERT_EQ(readable(), made.files);
+    const Image base = scope.card->bytes();
+    const std::map<int, std::string> owner = history::owners(*scope.card);
+    const FlashGeometry g = flash_geometry();
+    flash_unmount();
+    long firstPut = 0; // the bytes the first put of the work programs
+    {
+        // Without a fault the work compacts and ends with a put that does
+        // not fit.
+        ASSERT_EQ(flash_mount(), 0);
+        scope.card->resetCounters();
+        int full = 0;
+        history::Work work;
+        work.fullRc = &full;
+        work.look = [&] {
+            if (firstPut == 0)
+                firstPut = scope.card->bytesProgrammed;
+        };
+        EXPECT_EQ(history::workAfterFault(*scope.card, made.files, made.files, work), "");
+        EXPECT_EQ(full, FLASH_EFULL);
+        EXPECT_GT(scope.card->checks, 0) << "no compaction copied a block";
+        flash_unmount();
+    }
+    ASSERT_GT(firstPut, 0);
+
+    std::vector<std::string> failures;
+    int trials = 0;
+    const auto trial = [&](int at, int bit, int worn, int bad, long cut = -1) {
+        ++trials;
+        scope.card->bytes() = base;
+        if (bit >= 0)
+            scope.card->bytes()[size_t(at)] &= std::uint8_t(~(1u << bit));
+        const Image damaged = scope.card->bytes();
+        std::string why;
+        if (const int rc = flash_mount(); rc != 0)
+            why = "mount " + std::to_string(rc);
+        else if (scope.card->bytes() != damaged)
+            why = "the mount wrote to the card";
+        if (why.empty()) {
+            const Files intact = readable();
+            // A bit in the entry of a file's block damages that file only.
+            const int entry = at - (at % kSector - kTable) % 6;
+            const auto own = bit >= 0 && at % kSector >= kTable ? owner.find(entry) : owner.end();
+            if (own != owner.end())
+                for (const auto& [name, data] : made.files)
+                    if (name != own->second && !intact.count(name))
+                        why = "the fault itself lost \"" + name + "\"";
+            history::Work work;
+            work.wornAt = worn;
+            work.badAt = bad;
+            work.powerCutAfter = cut;
+            if (why.empty())
+                why = history::workAfterFault(*scope.card, intact, made.files, work);
+        }
+        flash_unmount();
+        if (!why.empty())
+            failures.push_back((cut >= 0 ? "power cut after " + std::to_string(cut) + " bytes"
+                                : bit >= 0 ? "bit " + std::to_string(bit) + " at " + std::to_string(at)
+                                : (worn >= 0 ? "worn cell at " : "bad block at ") + std::to_string(at))
+                               + ": " + why);
+    };
+    for (int s = g.topsec; s < g.nsec; ++s)
+        for (int at = s * kSector; at < s * kSector + kTable + 6 * g.blkcount; ++at) {
+            if (at % kSector == 2)
+                at = s * kSector + kTable + 6; // past the reserved bytes and entry 0
+            for (int bit = 0; bit < 8; ++bit)
+                if (base[size_t(at)] & (1u << bit))
+                    trial(at, bit, -1, -1);
+            trial(at, -1, at, -1);
+            trial(at, -1, -1, at);
+        }
+    for (long cut = 0; cut < firstPut; cut += 3)
+        trial(0, -1, -1, -1, cut);
+    std::ostringstream first;
+    for (size_t i = 0; i < std::min<size_t>(failures.size(), 12); ++i)
+        first << failures[i] << '\n';
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << trials << " trials failed:\n" << first.str();
 }
 
 } // namespace

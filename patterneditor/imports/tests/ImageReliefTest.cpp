@@ -4,6 +4,7 @@
 #include "patterneditor/imports/ImageRelief.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -213,4 +214,23 @@ TEST(ImageRelief, ReadingPictures)
     ASSERT_TRUE(picture3x2().save(path));
     EXPECT_EQ(readPicture(path, &why).size(), QSize(3, 2));
     EXPECT_TRUE(readPicture(dir.filePath(QStringLiteral("missing.png")), &why).isNull());
+}
+
+// Pictures another writer made (ImageMagick, scripts/make-test-pictures.sh),
+// in every format and common variant the import reads: each reads at its
+// size, and the dark disc in its middle stands above its light top corner.
+TEST(ImageRelief, PicturesFromAnotherWriterInEveryFormat)
+{
+    const QDir dir(QStringLiteral(QEL_TEST_DATA "/pictures"));
+    const QStringList names = dir.entryList(QDir::Files);
+    ASSERT_GE(names.size(), 20);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        QString why;
+        const QImage read = readPicture(dir.filePath(name), &why);
+        ASSERT_EQ(read.size(), QSize(16, 12)) << why.toStdString();
+        const Map h = samples(relief(read, QString()));
+        ASSERT_EQ(h.size(), 16u * 12u);
+        EXPECT_GT(h[6 * 16 + 8], h[0]);
+    }
 }

@@ -1,0 +1,251 @@
+#pragma once
+// A card with a history, as a card in use has one: several sectors, files
+// put and deleted until compactions have moved blocks more than once and
+// the spare lies before sectors holding files; and the work that follows a
+// fault on such a card (puts that compact, deletes, a put that does not
+// fit, a new mount), with every file that read whole checked after each
+// step. For the card's tests and the fuzz target of its file system.
+#include "machine/card/tests/CardFiles.h"
+
+#include <functional>
+#include <iterator>
+#include <map>
+
+namespace history {
+
+using Files = std::map<std::string, std::vector<char>>;
+
+// Eight sectors of 8 KiB above the firmware area, seven blocks in each.
+constexpr int kSector = 8 << 10;
+constexpr int kTotal = 0x40000 + 8 * kSector;
+constexpr int kTable = 128;
+
+// Every file that reads back whole, by name.
+inline Files readable()
+{
+    Files files;
+    int address = 0;
+    while (flash_dir(&address, 0) == 0) {
+        file_info info;
+        std::vector<char> data;
+        if (flash_stat(address, &info) == 0 && getFile(address, data) == 0)
+            files[std::string(info.name, strnlen(info.name, 32))] = data;
+    }
+    return files;
+}
+
+// Whether a sector after the spare holds blocks in use.
+inline bool spareBeforeFiles()
+{
+    const FlashGeometry g = flash_geometry();
+    for (int s = g.freesec + 1; g.freesec != 0 && s < g.nsec; ++s)
+        if (flash_blocksinuse(s) > 0)
+            return true;
+    return false;
+}
+
+struct Made
+{
+    Files files;
+    int compactions = 0; // the spare moved
+    int moves = 0;       // puts whose compactions copied blocks
+};
+
+// File sizes grow with the sectors, so that every card fills alike.
+inline int scaled(const EmulatedCard& card, int bytes)
+{
+    return int(long(bytes) * card.sectorSize() / kSector);
+}
+
+// On a mounted, formatted card: files of different sizes put, one of the
+// older ones deleted after every third put, the two oldest when a put does
+// not fit; 24 puts at least, more until compactions have copied blocks
+// twice and the spare lies before a sector holding files.
+inline Made makeHistory(EmulatedCard& card)
+{
+    Made made;
+    std::vector<std::string> order;
+    int spare = flash_geometry().freesec;
+    const auto remove = [&](size_t i) {
+        if (order.size() <= i)
+            return;
+        flash_delete(findFile(order[i].c_str()));
+        made.files.erase(order[i]);
+        order.erase(order.begin() + long(i));
+    };
+    for (int i = 0; i < 200 && (i < 24 || made.moves < 2 || !spareBeforeFiles()); ++i) {
+        const std::string name = "file " + std::to_string(i);
+        const std::vector<char> data = pattern(scaled(card, 500 + (i * 1733) % 5200), 100 + i);
+        const long checks = card.checks;
+        const int rc = putFile(name.c_str(), data);
+        if (rc == 0) {
+            made.files[name] = data;
+            order.push_back(name);
+        } else {
+            remove(0);
+            remove(0);
+        }
+        made.moves += card.checks > checks;
+        if (flash_geometry().freesec != spare) {
+            spare = flash_geometry().freesec;
+            ++made.compactions;
+        }
+        if (i % 3 == 2)
+            remove(1);
+    }
+    return made;
+}
+
+inline std::uint32_t seqAt(const std::vector<std::uint8_t>& b, int at)
+{
+    return std::uint32_t(b[size_t(at)]) << 24 | std::uint32_t(b[size_t(at + 1)]) << 16
+        | std::uint32_t(b[size_t(at + 2)]) << 8 | b[size_t(at + 3)];
+}
+
+inline int entryAddress(const EmulatedCard& card, int s, int e)
+{
+    return s * card.sectorSize() + kTable + 6 * e;
+}
+
+// The files whose blocks the mounted card's tables list, by the address of
+// each block's table entry: a file's header and the data blocks its
+// header's index names (continuation blocks are not followed).
+inline std::map<int, std::string> owners(const EmulatedCard& card)
+{
+    const std::vector<std::uint8_t>& b = card.bytes();
+    const FlashGeometry g = flash_geometry();
+    const int sector = card.sectorSize();
+    std::map<std::uint32_t, std::string> bySeq;
+    std::map<int, std::string> out;
+    int address = 0;
+    while (flash_dir(&address, 0) == 0) {
+        file_info info;
+        if (flash_stat(address, &info) != 0)
+            continue;
+        const std::string name(info.name, strnlen(info.name, 32));
+        out[entryAddress(card, address / sector, (address % sector) / g.blksize)] = name;
+        for (int slot = address + 64; slot < address + g.blksize - 4 && seqAt(b, slot) != 0xFFFFFFFFu; slot += 4)
+            bySeq[seqAt(b, slot)] = name;
+    }
+    for (int s = g.topsec; s < g.nsec; ++s)
+        for (int e = 1; e < g.blkcount; ++e) {
+            const int entry = entryAddress(card, s, e);
+            const auto it = bySeq.find(seqAt(b, entry + 1));
+            if (b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_DATA && it != bySeq.end())
+                out[entry] = it->second;
+        }
+    return out;
+}
+
+// The addresses of the data blocks in use of valid sectors that hold this
+// number, in card order.
+inline std::vector<int> holders(const EmulatedCard& card, std::uint32_t seq)
+{
+    const std::vector<std::uint8_t>& b = card.bytes();
+    const FlashGeometry g = flash_geometry();
+    std::vector<int> out;
+    for (int s = g.topsec; s < g.nsec; ++s) {
+        const int start = s * card.sectorSize();
+        for (int e = 1; e < g.blkcount && b[size_t(start)] == 0xA3 && b[size_t(start + 1)] == 0x3A; ++e) {
+            const int entry = entryAddress(card, s, e);
+            if (b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_DATA && seqAt(b, entry + 1) == seq)
+                out.push_back(start + e * g.blksize);
+        }
+    }
+    return out;
+}
+
+// What the work after a fault is given: worn cells, a bad block (at an
+// address, or -1) or a power cut during its first put; where the result of the put that
+// does not fit goes; what to call after each step.
+struct Work
+{
+    int wornAt = -1, badAt = -1;
+    int wornBytes = 1;
+    // The power goes after this many bytes of the first put; the card is
+    // mounted again when it comes back.
+    long powerCutAfter = -1;
+    int* fullRc = nullptr;
+    std::function<void()> look;
+};
+
+// The work after a fault, on the mounted card: a put, a delete, a second
+// put, a second delete (the puts compact on a card this full), a put of one
+// block more than the free space, and a new mount. `intact` are the files
+// that must read whole throughout; `written` what every file ever held, by
+// name: no file may read whole with other bytes. What failed, or an empty
+// string.
+inline std::string workAfterFault(EmulatedCard& card, Files intact, Files written, const Work& work = {})
+{
+    std::string failure;
+    const auto check = [&](const std::string& step) {
+        if (work.look)
+            work.look();
+        const Files now = readable();
+        for (const auto& [name, data] : intact)
+            if (!now.count(name) || now.at(name) != data) {
+                failure = step + " lost \"" + name + "\"";
+                return false;
+            }
+        for (const auto& [name, data] : now)
+            if (written.count(name) && written.at(name) != data) {
+                failure = step + ": \"" + name + "\" read whole with bytes not its own";
+                return false;
+            }
+        return true;
+    };
+    const auto put = [&](const std::string& name, int size, int seed) {
+        const std::vector<char> data = pattern(size, seed);
+        const int rc = putFile(name.c_str(), data);
+        written[name] = data;
+        if (rc == 0)
+            intact[name] = data;
+        return rc;
+    };
+    const auto remove = [&](size_t nth) {
+        if (intact.size() <= nth)
+            return;
+        const auto it = std::next(intact.begin(), long(nth));
+        flash_delete(findFile(it->first.c_str()));
+        intact.erase(it);
+    };
+    card.wornFrom = work.wornAt;
+    card.wornTo = work.wornAt < 0 ? -1 : work.wornAt + work.wornBytes;
+    card.badFrom = work.badAt;
+    card.badTo = work.badAt < 0 ? -1 : work.badAt + 1;
+    card.powerCutAfter = work.powerCutAfter;
+    const int first = put("after one", scaled(card, 4000), 7);
+    card.wornFrom = card.wornTo = card.badFrom = card.badTo = -1;
+    if (card.powerCut()) {
+        card.restorePower();
+        flash_unmount();
+        if (const int rc = flash_mount(); rc != 0)
+            return "the card does not mount after a power cut: " + std::to_string(rc);
+    }
+    card.powerCutAfter = -1;
+    if (!check("a put (" + std::to_string(first) + ")"))
+        return failure;
+    remove(0);
+    if (!check("a delete"))
+        return failure;
+    if (!check("a second put (" + std::to_string(put("after two", scaled(card, 6000), 8)) + ")"))
+        return failure;
+    remove(1);
+    if (!check("a second delete"))
+        return failure;
+    const int full = put("too big", flash_freespace() + flash_geometry().blksize, 9);
+    if (work.fullRc)
+        *work.fullRc = full;
+    if (!check("a put that does not fit (" + std::to_string(full) + ")"))
+        return failure;
+    flash_unmount();
+    const std::vector<std::uint8_t> image = card.bytes();
+    if (const int rc = flash_mount(); rc != 0)
+        return "the card does not mount after the work: " + std::to_string(rc);
+    if (card.bytes() != image)
+        return "a mount wrote to the card";
+    check("a new mount");
+    return failure;
+}
+
+} // namespace history
