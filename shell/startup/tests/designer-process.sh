@@ -728,6 +728,12 @@ project-notices)
   [ "$(grep -cxF -- "$line" "$log")" = 2 ] || fail "\"$title\" was said $(grep -cxF -- "$line" "$log") times for two opens"
   [ "$(grep -A1 -xF -- "$line" "$log" | grep -cxF 'Horizontal distance from (0.02, 0.08)')" = 2 ] \
     || fail "the box does not name the constraint: $(grep -A1 -xF -- "$line" "$log")"
+  stop_a
+  # A one-shot compile has no event loop to show it from: said before it ends.
+  (cd "$scratch/work" && run_x compile -t first.mpc)
+  status=$?
+  [ $status = 1 ] || fail "-t exited with $status, expected 1"
+  [ "$(grep -cxF -- "$line" "$log")" = 1 ] || fail "-t said \"$title\" $(grep -cxF -- "$line" "$log") times"
   ;;
 
 pattern-editor)
