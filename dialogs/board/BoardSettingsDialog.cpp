@@ -2,6 +2,7 @@
 #include "dialogs/board/ImageGridView.h"
 #include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
+#include "foundation/messages/Notice.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
@@ -123,7 +124,7 @@ BoardSettingsDialog::BoardSettingsDialog(QWidget* parent, const char* name, bool
             return true;
         const bool ok = m_board->validateThruCuts(thickness, bit);
         for (const Notice& n : m_board->takeNotices())
-            QelMessageBox::warning(this, n.title, n.text, QString(), QString(), QString(), 0, -1);
+            showNotice(n, this);
         return ok;
     };
 }

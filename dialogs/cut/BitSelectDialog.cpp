@@ -193,7 +193,7 @@ void BitSelectDialog::noBit()
 void BitSelectDialog::validateDepth(const QString&)
 {
     const double v = lengthField::value(carvingDepthBox);
-    depthValid = !carvingDepthBox->isEnabled() || (v > 0 && v <= depthMaximum);
+    depthValid = !carvingDepthBox->isEnabled() || CutLimits::carvingDepthFits(v, depthMaximum);
     dialogutil::showValidity(carvingDepthBox, depthValid);
     updateOkButton();
     if (depthValid)

@@ -1,6 +1,8 @@
 #include "dialogs/property/PropertyPanel.h"
+#include "dialogs/common/DialogUtil.h"
 #include "foundation/ui/LengthField.h"
 #include "model/board/Board.h"
+#include "model/cut/CutLimits.h"
 #include "model/document/DocumentController.h"
 #include "model/property/PropertyEdits.h"
 #include <QAbstractButton>
@@ -176,6 +178,9 @@ void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
     if (depthShown)
         carvingDepthUnitLabel->setText(unit);
     carvingDepthBox->setEnabled(depthShown && r.pierced != true);
+    // A depth refused earlier gives way to the record's.
+    if (!dialogutil::showsValid(carvingDepthBox))
+        dialogutil::showValidity(carvingDepthBox, true);
     if (r.depth && !outlineBoard) {
         setUnitBox(carvingDepthBox, *r.depth, upm);
         lastDepth = *r.depth;
@@ -361,9 +366,23 @@ void PropertyPanel::carvingHeightChanged()
 
 void PropertyPanel::carvingDepthChanged()
 {
+    // Held to what the bit dialog allows: a depth the board cannot take
+    // turns the field red and changes nothing.
+    const bool fits = !board() || depthFits();
+    if (fits != dialogutil::showsValid(carvingDepthBox))
+        dialogutil::showValidity(carvingDepthBox, fits);
+    if (!fits)
+        return;
     CarvingInfo i;
     i.depth.emplace();
     sendCarvingInfo(i, true);
+}
+
+bool PropertyPanel::depthFits() const
+{
+    const Board* b = board();
+    const double maximum = CutLimits::bitDepthMaximum(b->faceThickness(face), b->unitsPerInch, unitsPerMeasure());
+    return CutLimits::carvingDepthFits(lengthField::value(carvingDepthBox), maximum);
 }
 
 void PropertyPanel::carvingLengthChanged()

@@ -11,6 +11,7 @@
 // centimetre), feather in inches.
 #include "dialogs/property/PropertyControls.h"
 #include "foundation/math/Dim.h"
+#include "model/board/Face.h"
 #include "model/document/DocumentController.h"
 #include "model/property/CarvingInfo.h"
 #include <QObject>
@@ -68,6 +69,9 @@ public:
     int lastProfile = 0;
     Dim lastDepth = 0, lastInset = 0, lastCutMaxPassDepth = 0, lastRoutMaxPassDepth = 0;
     bool updatingCarvingInfo = false;
+    // The face shown in the window's active view: the board's depth seen
+    // from it bounds the depth field.
+    Face face = TopFace;
     // The record last shown.
     const CarvingInfo& shown() const { return m_shown; }
 
@@ -105,6 +109,8 @@ public slots:
 private:
     const Board* board() const;
     int unitsPerMeasure() const;
+    // Whether the depth field's value is one the bit dialog would take.
+    bool depthFits() const;
     void showFeather(const CarvingInfo& info, float unitsPerInch, bool enabled);
     static void setCheck(QCheckBox* box, std::optional<bool> value, bool condition, bool mixed);
 

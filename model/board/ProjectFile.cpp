@@ -46,17 +46,22 @@ std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Ans
         setError(error, QString::fromLatin1(badMagic));
         return nullptr;
     }
-    if (header.version() > headerVersion) {
-        setError(error, QString::fromLatin1(badVersion));
+    std::unique_ptr<Board> board = readBoard(f, header.version());
+    if (!board)
+        setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
+    return board;
+}
+
+std::unique_ptr<Board> readBoard(Fio& f, int version)
+{
+    if (version > headerVersion) {
+        f.setError(QString::fromLatin1(badVersion));
         return nullptr;
     }
     std::unique_ptr<Board> board(Board::load(&f));
-    if (!board) {
-        setError(error, f.hasError() ? f.errorText() : QString::fromLatin1(badMagic));
-        return nullptr;
-    }
     // What the readers wanted to tell the user goes with the board.
-    board->postNotices(f.notices());
+    if (board)
+        board->postNotices(f.notices());
     return board;
 }
 

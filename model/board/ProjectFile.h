@@ -22,6 +22,12 @@ QByteArray encode(const Board& board, QString* error);
 // readers' warnings come with the board (Board::takeNotices), so that the
 // caller may show them and read again with other answers.
 std::unique_ptr<Board> decode(const QByteArray& bytes, QString* error, const Answers& answers = Answers());
+// The board record that follows a project header of `version` on the stream
+// (its answers set): null when the version is newer than this program
+// writes or the record does not read, the stream's error then saying why
+// when it knows. The readers' notices come with the board, as for decode.
+// Every road that opens a project reads its board here.
+std::unique_ptr<Board> readBoard(Fio& f, int version);
 
 // Writes the project to a temporary file in the same folder and renames it
 // over `path`, so that a failed save leaves the earlier file as it was. A

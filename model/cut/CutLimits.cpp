@@ -40,6 +40,11 @@ double bitDepthMaximum(int faceDepth, double unitsPerInch, double unitsPerMeasur
     return (faceDepth + 0.5 + unitsPerInch * Cut::cutThroughSlop) / unitsPerMeasure;
 }
 
+bool carvingDepthFits(double depth, double maximum)
+{
+    return depth > 0 && depth <= maximum;
+}
+
 Range cutOutInset(bool metric)
 {
     const double f = unitFactor(metric);

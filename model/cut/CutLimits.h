@@ -37,6 +37,10 @@ Range bitInset(const Bit* bit, bool metric);
 // The deepest carving: through the board plus half a unit plus the
 // cut-through allowance.
 double bitDepthMaximum(int faceDepth, double unitsPerInch, double unitsPerMeasure);
+// Whether a carving depth may be given: deeper than nothing and no deeper
+// than `maximum` (bitDepthMaximum). Every field that sets a carving's
+// depth checks it so.
+bool carvingDepthFits(double depth, double maximum);
 
 // ---- cut-outs ----
 // The inset: 1/8 inch either way.

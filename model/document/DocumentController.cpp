@@ -32,6 +32,11 @@ void DocumentController::setBoard(std::unique_ptr<Board> board)
     ++m_revision;
     if (m_board) {
         attach();
+        // What the board holds already (the warnings of its load) is
+        // announced as what comes later is, from the event loop: whoever
+        // made this document listens by then.
+        if (!m_board->notices().isEmpty())
+            QTimer::singleShot(0, this, &DocumentController::announceNotices);
         m_board->requestRender();
     }
     onUndoState();

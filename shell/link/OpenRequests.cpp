@@ -10,6 +10,7 @@
 #include "shell/window/ShellWindow.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
@@ -167,9 +168,16 @@ void burnFirmwareOnCard(const QString& path)
 
 void refuseHandOversWhileQuitting(IpcRequestQueue* queue)
 {
+    static QMetaObject::Connection ending;
+    QObject::disconnect(ending);
     if (!queue) {
         ShellWindow::setQuitListener(nullptr);
         return;
     }
     ShellWindow::setQuitListener([queue](bool underWay) { queue->setRefusing(underWay); });
+    // The last window closed (by the main window's close or any other): the
+    // event loop ends, and a request taken now would open into nothing.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        ending = QObject::connect(app, &QGuiApplication::lastWindowClosed, queue,
+                                  [queue] { queue->setRefusing(true); });
 }

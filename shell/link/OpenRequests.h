@@ -19,7 +19,8 @@ public:
 };
 
 // Has `queue` refuse hand-overs while the main window's quit is under way
-// (ShellWindow::quitUnderWay); null stops that.
+// (ShellWindow::quitUnderWay) and once the application's last window has
+// closed (the program is ending); null stops that.
 void refuseHandOversWhileQuitting(IpcRequestQueue* queue);
 
 // Installs a collection into the library folder; false only when the file

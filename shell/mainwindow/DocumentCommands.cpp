@@ -1,5 +1,6 @@
 #include "shell/mainwindow/DocumentCommands.h"
 #include "dialogs/board/NewDialog.h"
+#include "foundation/messages/Notice.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
@@ -75,11 +76,17 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
 
     // A file that is a collection the library cannot use now (busy,
     // damaged) is named as the library browser names it.
-    ProjectOpen::Result r = ProjectOpen::open(path, [](const QString& p, QString* why) {
+    const ProjectOpen::CollectionHook collection = [](const QString& p, QString* why) {
         const CollectionCheck check = checkCollectionFile(p);
         *why = check.problem;
         return check.isCollection && importCollection(p);
-    });
+    };
+    ProjectOpen::Result r = ProjectOpen::open(path, collection);
+    // The readers went on with their questions' default answers: the user
+    // answers them now, and answers that differ read the project again.
+    Answers answers;
+    if (r.board && askReadersQuestions(*r.board, &answers))
+        r = ProjectOpen::open(path, collection, answers);
     switch (r.kind) {
     case ProjectOpen::Kind::Failed:
         QelMessageBox::critical(&f, tr(ProjectOpen::readErrorTitle), r.error);
@@ -110,12 +117,39 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
     if (!r.warning.isEmpty())
         QelMessageBox::warning(&f, tr(ProjectOpen::readErrorTitle), r.warning);
     storeFileLocation(QFileInfo(path));
+    dropAnsweredQuestions(*r.board);
     r.board->clearObscured();
     const QString report = ProjectOpen::duplicateVertexReport(*r.board);
     w.createWin(std::move(r.board), nullptr, path);
     if (!report.isNull())
         QelMessageBox::warning(&f, tr(ProjectOpen::duplicateVertexTitle), report);
     return true;
+}
+
+bool DocumentCommands::askReadersQuestions(const Board& board, Answers* answers)
+{
+    bool differ = false;
+    for (const Notice& n : board.notices()) {
+        if (!n.isQuestion())
+            continue;
+        const int answer = showNotice(n, &f);
+        if (answer < 0)
+            continue; // closed without an answer: the default stands
+        answers->set(n.text, answer);
+        differ = differ || answer != n.answer;
+    }
+    return differ;
+}
+
+void DocumentCommands::dropAnsweredQuestions(Board& board)
+{
+    // The rest (the readers' warnings) the document's window shows once it
+    // is there.
+    Notices kept;
+    for (const Notice& n : board.takeNotices())
+        if (!n.isQuestion())
+            kept.append(n);
+    board.postNotices(kept);
 }
 
 bool DocumentCommands::fileChoose(bool preview, const QString& dir)
@@ -209,6 +243,11 @@ bool DocumentCommands::compile(const QString& path)
         canvas->document()->renderNow();
         program = canvas->board()->compile(false, &error);
     }
+    // No event loop runs before this one-shot run ends: what the project's
+    // readers and the compile raised is said here.
+    if (canvas && canvas->document())
+        for (const Notice& n : canvas->document()->takeNotices())
+            showNotice(n, &f);
     if (program.isEmpty()) {
         qWarning("Compile Failed %s", qPrintable(error));
         return false;

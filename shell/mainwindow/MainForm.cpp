@@ -476,6 +476,11 @@ void MainForm::closeEvent(QCloseEvent* event)
     }
     recordSettings();
     event->accept();
+    // The close goes through and can no longer be cancelled. Whether the
+    // program ends is not the window's to say: another window (the pattern
+    // editor) may keep it running, and a later start's file then opens
+    // here again. The link hears of a real end from the last window.
+    ShellWindow::quitUnderWay(false);
 }
 
 void MainForm::setTool(int tool)
@@ -507,6 +512,9 @@ void MainForm::setOpenRecentMenu()
 
 void MainForm::userNotify()
 {
+    // Closed while another window kept the program running: shown again.
+    if (!isVisible())
+        show();
     if (isMinimized())
         showNormal();
     raise();

@@ -236,6 +236,7 @@ void MainForm::sendRecord(const std::function<void(CarvingInfo&)>& fill, bool re
 
 void MainForm::carvingDepthChanged()
 {
+    m_panel->face = activeFace();
     m_panel->carvingDepthChanged();
 }
 void MainForm::carvingWidthChanged()

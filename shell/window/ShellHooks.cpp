@@ -69,6 +69,12 @@ bool ShellHooks::showHelpTopic(int topic)
     return Help::showTopic(topic);
 }
 
+QString ShellHooks::boardSystem(bool* metric) const
+{
+    const MainForm* w = MainForm::instance();
+    return w ? w->getBoardSystem(metric) : QString();
+}
+
 void ShellHooks::verifyFont(const QFont* font)
 {
     ImportCommands::verifyFont(font, MainForm::instance());

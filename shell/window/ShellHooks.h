@@ -15,6 +15,8 @@ public:
     // window's Cancel among them).
     void processEvents() override;
     bool showHelpTopic(int topic) override;
+    // The active document's unit, for the dialogs that show lengths.
+    QString boardSystem(bool* metric) const override;
     // A loaded text relief's font: warns when missing or not scalable.
     void verifyFont(const QFont* font) override;
 

@@ -42,8 +42,10 @@ public:
     static void setInstance(ShellWindow* window);
 
     // A quit under way: said by the window when it is asked to close
-    // (true) and when the user cancels that (false). The listener (the
-    // single-instance link, which refuses hand-overs meanwhile) hears each.
+    // (true), and when the user cancels that or the close has gone through
+    // (false): from then on the program ends only with its last window.
+    // The listener (the single-instance link, which refuses hand-overs
+    // meanwhile) hears each.
     using QuitListener = std::function<void(bool underWay)>;
     static void setQuitListener(QuitListener listener);
     static void quitUnderWay(bool underWay);

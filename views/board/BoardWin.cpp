@@ -145,6 +145,7 @@ void BoardWin::setBoard(Board* board)
         connect(m_document.get(), &DocumentController::renderFinished, this, &BoardWin::documentRendered);
         connect(m_document.get(), &DocumentController::selectionChanged, this,
                 &BoardWin::documentSelectionChanged);
+        connect(m_document.get(), &DocumentController::noticesRaised, this, &BoardWin::showNotices);
         if (board->hasTracingImage) {
             m_texturePixmap = std::make_unique<QPixmap>(QPixmap::fromImage(board->tracingImage));
             m_textureReload = true;
@@ -185,6 +186,12 @@ void BoardWin::documentSelectionChanged()
 {
     if (m_board && m_board->selectState != m_drawnSelection)
         scheduleDraw();
+}
+
+void BoardWin::showNotices(const Notices& notices)
+{
+    for (const Notice& n : notices)
+        showNotice(n, window());
 }
 
 void BoardWin::setTexturePixmap(const QPixmap& pixmap)

@@ -12,6 +12,7 @@
 // through the small CanvasHost interface. Its input and commands see it
 // through BoardCanvas, which it implements.
 #include "foundation/math/Quat.h"
+#include "foundation/messages/Notice.h"
 #include "model/board/Face.h"
 #include "views/board/BoardCanvas.h"
 #include "views/board/BoardWinUtil.h"
@@ -263,6 +264,10 @@ public slots:
     // already shows it. (The checks behind a message box select what they
     // name without a word to the views.)
     void documentSelectionChanged();
+    // What the model raised on the document (warnings of a load, a render,
+    // a compile, a refused edit): each shown once, over this canvas's
+    // window. The document announces them from the event loop.
+    void showNotices(const Notices& notices);
     // The window's tool changed: the active canvas ends what it was drawing.
     void toolChanged(int tool);
     // The next clicks step through the carvings stacked under the point.

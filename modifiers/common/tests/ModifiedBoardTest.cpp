@@ -2,6 +2,7 @@
 // and a vector group): written and read back inside the board's record, it
 // renders to the same maps in the background and inline, and compiles.
 #include "modifiers/common/ModifiersStartup.h"
+#include "modifiers/common/tests/ModifiedBoards.h"
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
@@ -27,16 +28,8 @@
 
 namespace {
 
-Pattern dome(int w, int h)
-{
-    std::vector<uint16_t> cells(size_t(w) * size_t(h), 0);
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            cells[size_t(j) * size_t(w) + size_t(i)] = uint16_t(1000 + 40 * std::min({i, j, w - 1 - i, h - 1 - j}));
-    Pattern p(QStringLiteral("dome"), w, h, cells.data());
-    p.detach()->conform = false;
-    return p;
-}
+using modifiedboards::dome;
+using modifiedboards::trajectoryPlacingNothing;
 
 std::vector<int16_t> depths(const Board& b)
 {
@@ -76,20 +69,6 @@ void addEveryModifier(Board& board)
     EXPECT_TRUE(vg->init({a, b}).isEmpty());
     // The first square's inside carved along its centreline.
     static_cast<VectorGroupData*>(vg->data())->centerlineRegion(140, 40, VectorGroupData::Toggle);
-}
-
-// A trajectory along `line` whose copies never fit (no spacing), set on it
-// (its board then owns it).
-PatternTrajectory* trajectoryPlacingNothing(Carving* line)
-{
-    auto* t = new PatternTrajectory(line);
-    auto* leaf = new Carving(t->board, TopFace, dome(12, 8), Dim(5), Dim(5), Dim(12), Dim(8), Dim(0));
-    leaf->hide(true, false);
-    PatternBundle* b = t->addBundle(leaf);
-    b->spacingFixed = 1;
-    b->spacing = 0;
-    line->setPatternTrajectory(t, false);
-    return t;
 }
 
 // Where the render put the carving whose render index is `index`.

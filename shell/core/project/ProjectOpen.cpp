@@ -5,6 +5,7 @@
 #include "foundation/math/Dim.h"
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
+#include "model/board/ProjectFile.h"
 #include "relief/pattern/Pattern.h"
 
 #include <QCoreApplication>
@@ -41,9 +42,10 @@ bool hasHeightMap(const Pattern& p)
 
 } // namespace
 
-Result open(const QString& path, const CollectionHook& collection)
+Result open(const QString& path, const CollectionHook& collection, const Answers& answers)
 {
     Fio f;
+    f.setAnswers(answers);
     if (!f.open(path, Fio::Read)) {
         QFile probe(path);
         probe.open(QIODevice::ReadOnly);
@@ -60,7 +62,7 @@ Result open(const QString& path, const CollectionHook& collection)
         // no project, whatever the reader makes of the rest.
         std::unique_ptr<Board> board;
         if (header.type() == Fio::FileProject)
-            board.reset(Board::load(&f));
+            board = ProjectFile::readBoard(f, header.version());
         if (!board) {
             if (f.errorText().isEmpty())
                 f.setError(tr(notRecognised));

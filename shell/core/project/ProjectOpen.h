@@ -7,6 +7,8 @@
 // duplicate vertices a project was loaded with, the name and the careful
 // write of a compiled program, and the path by which a document counts as
 // already open.
+#include "foundation/messages/Notice.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
@@ -59,8 +61,11 @@ using CollectionHook = std::function<bool(const QString& path, QString* why)>;
 
 // Recognises and reads the file at `path`. `collection` is asked last
 // (installing the file as a collection when it is one); without it no file
-// is a collection.
-Result open(const QString& path, const CollectionHook& collection = {});
+// is a collection. A project is read as every other road reads one
+// (ProjectFile::readBoard): the questions its readers meet take `answers`,
+// else their defaults, and they and the readers' warnings come with the
+// board (Board::notices).
+Result open(const QString& path, const CollectionHook& collection = {}, const Answers& answers = Answers());
 
 // The warning text for a board loaded with duplicate dimensional vertices;
 // a null text when it has none.

@@ -163,5 +163,10 @@ TEST(BitChoice, EdgeRoutWithAClickedBitMakesTheRout)
     const Program after = compiled(canvas);
     EXPECT_GT(after.seconds, before.seconds + 10) << "the rout is carved";
     shelltest::screenshot(&t.w, QStringLiteral("bit-choice-edge-rout"));
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    // A rout along every edge reaches the rollers: the compile says so,
+    // once, when the window's events run again.
+    EXPECT_TRUE(waitFor([&] { return !t.boxes.boxes.isEmpty(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(t.boxes.boxes, QStringList(QStringLiteral("Auto-Jig: ") + Board::jigWarning(1)))
+        << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
 }

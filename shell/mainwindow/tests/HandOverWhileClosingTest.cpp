@@ -1,13 +1,13 @@
 // A later start's hand-over while the window is closing: from the moment
 // File > Exit begins the quit, the link refuses it (the start exits 1); once
-// the user cancels the quit, a hand-over opens its file again. The window
-// serves the link as the program does; the later starts are the program
-// itself.
-#include "shell/core/link/IpcRequestQueue.h"
-#include "shell/core/link/IpcServerThread.h"
-#include "shell/link/OpenRequests.h"
+// the user cancels the quit, a hand-over opens its file again, and so it
+// does once the window has closed while another window keeps the program
+// running. The window serves the link as the program does; the later starts
+// are the program itself.
 #include "model/document/DocumentController.h"
+#include "patterneditor/ui/editor/PatternEditor.h"
 #include "shell/mainwindow/ViewManager.h"
+#include "shell/mainwindow/tests/LinkFixture.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "shell/window/tests/ShellTestUtil.h"
@@ -15,7 +15,7 @@
 #include "widgets/PromptToSaveDlg.h"
 
 #include <QFile>
-#include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,67 +26,6 @@ using namespace shelltest;
 
 namespace {
 
-// A runtime folder of the test's own, so that the link meets no other
-// instance on this machine; the earlier one is put back after.
-class RuntimeFolder
-{
-public:
-    RuntimeFolder() : m_dir(QStringLiteral("/tmp/qel-run-XXXXXX")), m_old(qgetenv("XDG_RUNTIME_DIR"))
-    {
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
-    }
-    ~RuntimeFolder()
-    {
-        if (m_old.isNull())
-            qunsetenv("XDG_RUNTIME_DIR");
-        else
-            qputenv("XDG_RUNTIME_DIR", m_old);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_old;
-};
-
-// The link as the program serves it: the server thread, its queue handing
-// requests to the window, refusing them while a quit is under way.
-struct Link
-{
-    Link()
-    {
-        queue.setHandler(&handler);
-        queue.startPolling();
-        refuseHandOversWhileQuitting(&queue);
-        server.start();
-    }
-    ~Link()
-    {
-        refuseHandOversWhileQuitting(nullptr);
-        server.stopServer();
-        queue.close();
-    }
-    IpcRequestQueue queue;
-    ShellRequestHandler handler;
-    IpcServerThread server{&queue};
-};
-
-// A later start of the program handing `file` over; runs without blocking
-// the window's events.
-struct LaterStart
-{
-    explicit LaterStart(const QString& file)
-    {
-        process.setProgram(QStringLiteral(QEL_PROGRAM_DIR "/bin/designer"));
-        process.setArguments({file});
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start();
-    }
-    bool done() const { return process.state() == QProcess::NotRunning; }
-    QString said() { return QString::fromLocal8Bit(process.readAllStandardError()); }
-    QProcess process;
-};
-
 PromptToSaveDlg* shownSaveQuestion()
 {
     for (QWidget* top : QApplication::topLevelWidgets())
@@ -95,14 +34,6 @@ PromptToSaveDlg* shownSaveQuestion()
     return nullptr;
 }
 
-bool opened(MainForm& w, const QString& path)
-{
-    for (QWidget* sub : w.windows().list())
-        if (BoardWin* canvas = ViewManager::canvasOf(w.windows().views().getViewArea(sub));
-            canvas && canvas->fileName() == path)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -164,4 +95,31 @@ TEST(HandOverWhileClosing, RefusedWhileTheSaveQuestionShowsAndTakenAgainAfterCan
     ASSERT_TRUE(waitFor([&] { return again.done(); }));
     EXPECT_EQ(again.process.exitCode(), 0) << qPrintable(again.said());
     EXPECT_TRUE(waitFor([&] { return opened(t.w, after); }));
+}
+
+TEST(HandOverWhileClosing, TakenAfterTheWindowClosedWhileThePatternEditorStaysOpen)
+{
+    // The main window closed (File > Exit, nothing to save) with the pattern
+    // editor still open: the program runs on, so a later start's file is
+    // taken, opens, and brings the window back.
+    SKIP_WITHOUT_X();
+    RuntimeFolder runtime;
+    Window t;
+    ASSERT_TRUE(shownEmpty(t));
+    const QString project = copyInto(t.home, samplesDir() + QStringLiteral("/Plaque.mpc"));
+    Link link;
+    ASSERT_TRUE(link.server.waitUntilListening(testutil::patience));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.launchPatternEditorAction}));
+    QPointer<PatternEditor> editor = PatternEditor::instance();
+    ASSERT_TRUE(editor && editor->isVisible());
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileExitAction}));
+    ASSERT_TRUE(waitFor([&] { return !t.w.isVisible(); }));
+    ASSERT_TRUE(editor && editor->isVisible());
+
+    LaterStart start(project);
+    ASSERT_TRUE(waitFor([&] { return start.done(); }));
+    EXPECT_EQ(start.process.exitCode(), 0) << qPrintable(start.said());
+    EXPECT_TRUE(waitFor([&] { return opened(t.w, project); }));
+    EXPECT_TRUE(waitFor([&] { return t.w.isVisible(); })) << "the file opened in a window nobody sees";
+    delete editor.data();
 }

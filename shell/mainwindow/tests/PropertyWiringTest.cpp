@@ -2,6 +2,10 @@
 // follows the active document's selection both ways, commands send one
 // record each as one undo step, and the side-file commands (constraint
 // dump, printing, font check).
+#include "bits/StandardBits.h"
+#include "dialogs/common/DialogUtil.h"
+#include "dialogs/cut/BitSelectDialog.h"
+#include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/property/CarvingDialogCommands.h"
 #include "dialogs/property/PropertyPanel.h"
 #include "dialogs/property/SnapIntervalDlg.h"
@@ -10,10 +14,13 @@
 #include "geometry/vertex/Vertex.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
+#include "model/carving/tests/CarvingTestUtil.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
 #include "model/exchange/PatternModeller.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
+#include "shell/window/ShellHooks.h"
 #include "widgets/ComboAction.h"
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
@@ -108,6 +115,88 @@ TEST(PropertyWiring, TheInputBarFollowsTheActiveSelectionBothWays)
     doc->edit("Deselect", [&] { return canvas->board()->clearSelected(); });
     EXPECT_FALSE(t.w.carvingDepthBox->isEnabled());
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// The depth typed in the bar is held to what Select Bit takes on the same
+// board: on a 3/4 inch board at 128 cells an inch, no deeper than
+// (96 + 0.5 + 128 x 0.063) / 128 = 0.8169 inch, and deeper than nothing. A
+// refused depth turns the field red and changes nothing; a depth taken
+// turns it white again.
+TEST(PropertyWiring, TheBarsDepthIsCheckedAsTheBitDialogChecksIt)
+{
+    SKIP_WITHOUT_X();
+    initStandardBits();
+    Window t;
+    auto made = std::make_unique<Board>(128, 12 * 128, 8 * 128, 96, Inches, "bar");
+    Carving* square = testoutline::polyline(made.get(), TopFace,
+        {{3 * 128, 2 * 128}, {7 * 128, 2 * 128}, {7 * 128, 6 * 128}, {3 * 128, 6 * 128}}, true);
+    // Carved a quarter inch deep with the 1/8 inch ballnose.
+    square->cut->bit = bn8;
+    square->cut->depth = Dim(32);
+    BoardWin* canvas = showNew(t, std::move(made));
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, b, 5 * 128, 2 * 128, 2));
+    ASSERT_TRUE(waitFor([&] { return square->isSelected(); }));
+    ASSERT_TRUE(t.w.carvingDepthBox->isEnabled());
+    BitSelectDialog bitDialog(b, TopFace, nullptr, "bitSelectDialog", true);
+    bitDialog.updateLimits();
+
+    struct Case
+    {
+        const char* typed;
+        bool taken;
+    };
+    for (const Case k : {Case{"3", false}, Case{"0.82", false}, Case{"0", false}, Case{"0.8", true}}) {
+        SCOPED_TRACE(k.typed);
+        const Dim before = square->cut->depth;
+        const QString step = canvas->document()->undoName();
+        QTest::mouseClick(t.w.carvingDepthBox, Qt::LeftButton);
+        t.w.carvingDepthBox->selectAll();
+        QTest::keyClicks(t.w.carvingDepthBox, QLatin1String(k.typed));
+        QTest::keyClick(t.w.carvingDepthBox, Qt::Key_Return);
+        // Select Bit says the same of the same depth.
+        bitDialog.carvingDepthBox->setText(QLatin1String(k.typed));
+        EXPECT_EQ(bitDialog.depthValid, k.taken);
+        EXPECT_EQ(dialogutil::showsValid(t.w.carvingDepthBox), k.taken);
+        if (k.taken) {
+            EXPECT_NEAR(square->cut->depth.value(), 0.8 * 128, 0.5);
+            EXPECT_EQ(t.w.carvingDepthBox->text(), "0.800");
+        } else {
+            EXPECT_EQ(square->cut->depth.value(), before.value());
+            EXPECT_EQ(canvas->document()->undoName(), step) << "a refused depth made a step";
+            EXPECT_EQ(t.w.carvingDepthBox->text(), QLatin1String(k.typed)) << "the typed depth stays to be mended";
+        }
+    }
+    shelltest::screenshot(t.w.inputToolbar, QStringLiteral("input-bar-depth"));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join('\n').toStdString();
+}
+
+// The depth profile dialog, opened from the Tools menu, names the unit of
+// the board it is opened over: the window tells the dialogs through the
+// hooks the program installs.
+TEST(PropertyWiring, TheDepthProfileDialogNamesTheActiveBoardsUnit)
+{
+    SKIP_WITHOUT_X();
+    ShellHooks hooks;
+    AppHooks* before = AppHooks::instance();
+    AppHooks::install(&hooks);
+    Window t;
+    QStringList units;
+    t.w.carvingDialogs()->run = [&](QDialog& d) {
+        if (auto* profile = qobject_cast<CarvingCutDialog*>(&d))
+            units << profile->unitsLabel->text();
+        return int(QDialog::Rejected);
+    };
+    for (MeasureSystem system : {Centimeters, Inches}) {
+        auto made = std::make_unique<Board>(50, 30 * 50, 20 * 50, 100, system, "unit");
+        Carving* line = testoutline::polyline(made.get(), TopFace, {{100, 100}, {600, 100}});
+        line->setSelected(true, false);
+        ASSERT_TRUE(showNew(t, std::move(made)));
+        ASSERT_TRUE(chooseFromMenus(t.w, {t.w.toolsMenu->menuAction(), t.w.profileAction}));
+    }
+    AppHooks::install(before);
+    EXPECT_EQ(units, QStringList({"cm", "in"}));
 }
 
 // Records shown by the bar set the window's actions: what the selection

@@ -3,13 +3,13 @@
 // carve, the carving a compile failed on), and the handles must follow at
 // once, not at the next zoom.
 #include "bits/StandardBits.h"
-#include "foundation/ui/WidgetMessageService.h"
 #include "machine/card/FlashFs.h"
 #include "machineroads/upload/CardRoads.h"
 #include "model/board/Board.h"
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 #include "model/document/DocumentController.h"
+#include "shell/mainwindow/tests/CardImage.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
@@ -53,36 +53,6 @@ Carving* named(Board* b, const QString& name)
     return nullptr;
 }
 
-// Real boxes, as the program shows them, each answered (OK) once it shows;
-// their captions are kept.
-struct RealBoxes
-{
-    RealBoxes()
-    {
-        WidgetMessageService::installDefault();
-        timer.setInterval(30);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            // Shown long enough for the window behind it to handle its
-            // events (the selection's news among them).
-            if (++ticks < 10)
-                return;
-            ticks = 0;
-            captions << box->windowTitle();
-            shelltest::screenshot(
-                box, QStringLiteral("first-use-box-") + box->windowTitle().replace(' ', '-'));
-            box->buttons().value(0)->click();
-        });
-        timer.start();
-    }
-    ~RealBoxes() { MessageService::install(nullptr); }
-    QTimer timer;
-    int ticks = 0;
-    QStringList captions;
-};
-
 // The colour of the frame's pixel nearest to board point (x, y).
 QRgb pixelAt(BoardWin* canvas, const QImage& frame, double x, double y)
 {
@@ -103,25 +73,6 @@ Carving* lines(
     c->setDirty();
     return c;
 }
-
-// An emulated memory card in place of the programmer, for a test's length.
-struct EmulatedCard
-{
-    EmulatedCard()
-    {
-        qputenv("QEL_CARD_IMAGE", QFile::encodeName(dir.filePath(QStringLiteral("card.img"))));
-        flash_reset();
-        ready = useEmulatedCardIfConfigured();
-        qunsetenv("QEL_CARD_IMAGE");
-    }
-    ~EmulatedCard()
-    {
-        forgetEmulatedCard();
-        flash_reset();
-    }
-    QTemporaryDir dir;
-    bool ready = false;
-};
 
 // Upload chosen in the window, every box it shows answered: their captions.
 QStringList uploadAnswered(MainForm& w)
@@ -188,7 +139,7 @@ TEST(FirstUse, TheHandlesFollowTheCarvingAFailedCompileNamed)
     // but deeper than a cut program holds. The compile names and selects it.
     SKIP_WITHOUT_X();
     initStandardBits();
-    EmulatedCard card;
+    CardImage card;
     ASSERT_TRUE(card.ready);
     Window t;
     const int cpi = 128;

@@ -1,7 +1,10 @@
 #pragma once
 // The main window as the window tests use it: a private home folder, a
 // recorder answering its message boxes, and the window itself.
+#include "bits/StandardBits.h"
+#include "foundation/ui/WidgetMessageService.h"
 #include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/ViewManager.h"
 #include "shell/window/tests/ShellTestUtil.h"
 #include "tests/common/Wait.h"
 #include "text/client/Runeloomerator.h"
@@ -15,8 +18,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -28,9 +33,49 @@ namespace shelltest {
 
 struct Window
 {
+    // What the program loads before its window: the standard bits.
+    struct Bits
+    {
+        Bits() { initStandardBits(); }
+    } bits;
     PrivateHome home;
     BoxRecorder boxes;
     MainForm w{false};
+};
+
+// Real boxes, as the program shows them: each message box found on the
+// screen is answered with its first button once it has shown a while (long
+// enough for the window behind it to handle its events); its caption and
+// text are kept, and a picture of it. The service before goes back after.
+struct RealBoxes
+{
+    RealBoxes() : before(MessageService::instance())
+    {
+        WidgetMessageService::installDefault();
+        timer.setInterval(30);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (++ticks < 10)
+                return;
+            ticks = 0;
+            captions << box->windowTitle();
+            texts << box->text();
+            shelltest::screenshot(
+                box, QStringLiteral("box-") + box->windowTitle().replace(' ', '-'));
+            box->buttons().value(0)->click();
+        });
+        timer.start();
+    }
+    ~RealBoxes() { MessageService::install(before); }
+    // How many boxes of that caption were answered.
+    int count(const QString& caption) const { return int(captions.count(caption)); }
+    MessageService* before;
+    QTimer timer;
+    int ticks = 0;
+    QStringList captions;
+    QStringList texts;
 };
 
 // The shipped sample projects' folder.
@@ -47,6 +92,16 @@ inline QString copyInto(const PrivateHome& home, const QString& source)
     QFile::copy(source, target);
     QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return target;
+}
+
+// Whether a document window of the window shows the project at `path`.
+inline bool opened(MainForm& w, const QString& path)
+{
+    for (QWidget* sub : w.windows().list())
+        if (BoardWin* canvas = ViewManager::canvasOf(w.windows().views().getViewArea(sub));
+            canvas && canvas->fileName() == path)
+            return true;
+    return false;
 }
 
 // The window shown at a size the tests share, once its active canvas showed

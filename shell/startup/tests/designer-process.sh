@@ -6,7 +6,7 @@
 #
 # Cases: missing-install, opengl-error, handoff, handoff-at-exit, other-display, stale-socket,
 # simultaneous, simultaneous-load, squatted, other-user, install, one-shot-without-file, compile,
-# main-window, main-window-project, first-run, pattern-editor. Each runs with a home folder and a
+# main-window, main-window-project, first-run, pattern-editor, project-notices. Each runs with a home folder and a
 # runtime folder of its own, so no other instance on this machine meets it
 # on the single-instance link. Status 77: skipped (other-user needs root).
 set -uo pipefail
@@ -404,7 +404,9 @@ simultaneous-load)
       wait_err "fileOpen: $scratch/work/$who$r.mpc" $patience "$scratch/$winner.err" \
         || fail "round $r: $winner did not open $who$r.mpc (the second start was $loser)"
     done
-    grep -q 'Message box' "$scratch/$winner.err" && fail "round $r: a box was shown: $(grep 'Message box' "$scratch/$winner.err")"
+    # The one box expected: the constraint the fixture's points do not meet.
+    boxes=$(grep 'Message box' "$scratch/$winner.err" | grep -v '^Message box (warning) "Constraints Not Applied"')
+    [ -z "$boxes" ] || fail "round $r: a box was shown: $boxes"
     # The slowed start runs under strace: the instance is strace's child.
     [ "$winner" = q ] && kill $(ps -o pid= --ppid "$q") 2> /dev/null
     stop_a
@@ -460,14 +462,36 @@ squatted)
   # tells the user why a later start will open a window of its own.
   [ "$(id -u)" = 0 ] || { echo "designer squatted: skipped (needs root)"; exit 77; }
   unshare -m --propagation private true 2> /dev/null || { echo "designer squatted: skipped (no mount namespace)"; exit 77; }
-  unshare -m --propagation private bash -s "$designer" "$scratch" << 'INNER'
-designer=$1 scratch=$2
-mount -t tmpfs -o mode=1777 tmpfs /tmp || exit 3
-mkdir /tmp/designer-0 /tmp/run && chown 65534:65534 /tmp/designer-0 /tmp/run && chmod 700 /tmp/designer-0 /tmp/run
+  # What the run needs may lie under /tmp (a checkout kept there): the
+  # fresh /tmp gets those folders back in their places, so every path
+  # stays as it is.
+  source_root=$(realpath "$(dirname "$(realpath "$0")")/../../..")
+  unshare -m --propagation private bash -s "$designer" "$scratch" "$source_root" << 'INNER' > "$scratch/inner.out" 2>&1
+designer=$1 scratch=$2 source_root=$3
+skip() { echo "$*"; exit 77; }
+fresh=$scratch/fresh-tmp
+mkdir -p "$fresh" && mount -t tmpfs -o mode=1777 tmpfs "$fresh" || skip "no tmpfs could be mounted"
+for p in "$designer" "$scratch" "$source_root"; do
+  case $p in
+  /tmp/*)
+    top=${p#/tmp/}; top=${top%%/*}
+    [ -e "$fresh/$top" ] && continue
+    mkdir "$fresh/$top" && mount --bind "/tmp/$top" "$fresh/$top" || skip "/tmp/$top could not be kept in the private /tmp"
+    ;;
+  esac
+done
+mount --move "$fresh" /tmp || skip "the private /tmp could not be put in place"
+mkdir /tmp/designer-0 /tmp/run && chown 65534:65534 /tmp/designer-0 /tmp/run && chmod 700 /tmp/designer-0 /tmp/run \
+  || skip "the squatted folders could not be made"
 export XDG_RUNTIME_DIR=/tmp/run
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$scratch/display" 2> "$scratch/xvfb.err" &
 x=$!
-for ((i = 0; i < 3000; i++)); do grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break; sleep 0.1; done
+for ((i = 0; i < 3000; i++)); do
+  grep -q '^[0-9]' "$scratch/display" 2> /dev/null && break
+  kill -0 $x 2> /dev/null || { echo "the virtual X server ended"; exit 4; }
+  sleep 0.1
+done
+grep -q '^[0-9]' "$scratch/display" || { kill $x; echo "no virtual X server"; exit 4; }
 export DISPLAY=:$(head -n 1 "$scratch/display")
 (cd "$scratch/work" && exec env QT_QPA_PLATFORM=xcb "$designer" > "$scratch/sq.out" 2> "$scratch/sq.err") &
 pid=$!
@@ -483,7 +507,10 @@ kill $pid $x 2> /dev/null
 wait
 INNER
   status=$?
-  [ $status = 0 ] || fail "the private /tmp could not be made (status $status)"
+  # The private /tmp goes with the namespace; the mount point stays empty.
+  rmdir "$scratch/fresh-tmp" 2> /dev/null
+  [ $status = 77 ] && { echo "designer squatted: skipped ($(tail -n 1 "$scratch/inner.out"))"; exit 77; }
+  [ $status = 0 ] || fail "the run in the private /tmp: $(cat "$scratch/inner.out") (status $status)"
   count() { grep -cxF -- "$1" "$scratch/sq.err"; }
   [ "$(count "ipcServer: the runtime folder is not used for the link: /tmp/run: it belongs to user 65534")" = 1 ] \
     || fail "the runtime folder's owner is not said once"
@@ -651,6 +678,62 @@ first-run)
   cmp -s "$source_root/share/samples/Showcase.mpc" "$sample" || fail "the user's copy is not the shipped showcase"
   grep -qF "fileOpen: $sample" "$log" || fail "the showcase was not opened"
   ! grep -q 'Message box' "$log" || fail "a box was shown: $(grep 'Message box' "$log")"
+  ;;
+
+project-notices)
+  # A project holding a constraint its points do not meet, named on the
+  # command line and then handed over by a second start: each time the user
+  # is told, once, naming the constraint. First as a user sees it (a box on
+  # the screen, found by its title), then as a scripted run logs its boxes,
+  # with their texts, counted once the program has ended.
+  [ -x "${XWINDOWTOOL:-}" ] || fail "no xwindowtool"
+  cp "$data/project/board-v10.mpc" "$scratch/work/first.mpc"
+  cp "$data/project/board-v10.mpc" "$scratch/work/second.mpc"
+  title="Constraints Not Applied"
+  start_x
+  (cd "$scratch/work" && exec env -u QEL_TEST QT_QPA_PLATFORM=xcb "$designer" first.mpc > "$scratch/a.out" 2> "$scratch/a.err") &
+  xpid=$!
+  "$XWINDOWTOOL" shoot "$title" "$artifacts/designer-notice-command-line.png" $patience \
+    || fail "no \"$title\" box on the screen after the command line's project opened"
+  "$XWINDOWTOOL" close "$title" > /dev/null && "$XWINDOWTOOL" gone "$title" $patience || fail "the box did not close"
+  run_d b second.mpc
+  status=$?
+  [ $status = 0 ] || fail "the second start exited with $status, expected 0"
+  "$XWINDOWTOOL" shoot "$title" "$artifacts/designer-notice-hand-over.png" $patience \
+    || fail "no \"$title\" box on the screen after the hand-over"
+  "$XWINDOWTOOL" close "$title" > /dev/null && "$XWINDOWTOOL" gone "$title" $patience || fail "the box did not close"
+  "$XWINDOWTOOL" close 'Tessellan*' > /dev/null || fail "the main window could not be asked to close"
+  wait_gone $xpid $patience || fail "the program did not end after its window was closed"
+  wait $xpid
+  status=$?
+  xpid=
+  [ $status = 0 ] || fail "the program exited with $status"
+
+  # Scripted: the boxes go to the log, each answered at once.
+  (cd "$scratch/work" && exec env QT_QPA_PLATFORM=xcb "$designer" first.mpc > "$scratch/a.out" 2> "$scratch/a.err") &
+  xpid=$!
+  line="Message box (warning) \"$title\": These constraints are not met by the points they tie, so they were not applied. They are kept as they were read and will be saved again:"
+  wait_log "$line" || fail "no \"$title\" after the command line's project opened"
+  run_d b second.mpc
+  status=$?
+  [ $status = 0 ] || fail "the second start exited with $status, expected 0"
+  for ((i = 0; i < patience * 10; i++)); do
+    [ "$(grep -cxF -- "$line" "$log")" = 2 ] && break
+    sleep 0.1
+  done
+  "$XWINDOWTOOL" close 'Tessellan*' > /dev/null || fail "the main window could not be asked to close"
+  wait_gone $xpid $patience || fail "the program did not end after its window was closed"
+  wait $xpid
+  xpid=
+  [ "$(grep -cxF -- "$line" "$log")" = 2 ] || fail "\"$title\" was said $(grep -cxF -- "$line" "$log") times for two opens"
+  [ "$(grep -A1 -xF -- "$line" "$log" | grep -cxF 'Horizontal distance from (0.02, 0.08)')" = 2 ] \
+    || fail "the box does not name the constraint: $(grep -A1 -xF -- "$line" "$log")"
+  stop_a
+  # A one-shot compile has no event loop to show it from: said before it ends.
+  (cd "$scratch/work" && run_x compile -t first.mpc)
+  status=$?
+  [ $status = 1 ] || fail "-t exited with $status, expected 1"
+  [ "$(grep -cxF -- "$line" "$log")" = 1 ] || fail "-t said \"$title\" $(grep -cxF -- "$line" "$log") times"
   ;;
 
 pattern-editor)
