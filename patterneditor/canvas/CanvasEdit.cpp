@@ -381,6 +381,15 @@ void CanvasEdit::abandonEdit()
     m_editCheckpoint = nullptr;
 }
 
+void CanvasEdit::dropOpenEdit() noexcept
+{
+    // Not even the samples as they were fit: the edit is forgotten as it
+    // stands, and the canvas shows what is left.
+    m_editOpen = false;
+    m_editCheckpoint = nullptr;
+    rebuildComposite();
+}
+
 void CanvasEdit::rebuildComposite() noexcept
 {
     const QPoint origin = m_viewOrigin;

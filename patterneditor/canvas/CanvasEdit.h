@@ -371,6 +371,9 @@ private:
     // again for the layers as they are, the view keeping its origin; when
     // even that fails, none until the next change makes one.
     void rebuildComposite() noexcept;
+    // Memory ran out even while an edit was being put back: it is
+    // forgotten as it stands and the composite made again.
+    void dropOpenEdit() noexcept;
     bool grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const;
     // Runs an edit that allocates; memory running out on the way undoes
     // and forgets what it recorded (false, *why says so).

@@ -187,13 +187,9 @@ void CanvasEdit::failFilter(const QString& why)
     try {
         endFilter(false);
     } catch (const std::bad_alloc&) {
-        // Not even the samples as they were fit: the edit is dropped as it
-        // stands, and the canvas shows what is left.
-        m_editOpen = false;
-        m_editCheckpoint = nullptr;
         m_filterRunning = false;
         stopProgress();
-        rebuildComposite();
+        dropOpenEdit();
     }
     emit editFailed(why);
 }

@@ -159,9 +159,7 @@ void CanvasEdit::levelingOutOfMemory()
             finishLeveling(true);
     } catch (const std::bad_alloc&) {
         m_levelingOpen = false;
-        m_editOpen = false;
-        m_editCheckpoint = nullptr;
-        rebuildComposite();
+        dropOpenEdit();
         emit levelingFinished();
     }
     emit editFailed(QString::fromLatin1(noMemoryText));

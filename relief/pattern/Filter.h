@@ -154,6 +154,17 @@ public:
     // from the rows' ends inward instead of cell by cell: the same value at
     // every cell it looks at, and most cells it never looks at.
     static QRect rotatedBounds(float degrees, const uint16_t* source, int width, int height);
+    // A rotation of a w x h map into a destW x destH one, as rotate() sums
+    // it in float: row r of the destination starts at source position
+    // (rowU, rowV) plus r times (s, c), and each column steps (s2, c2)
+    // along its row. One place makes these for every rotation that is to
+    // read the cells rotate() reads.
+    struct TurnSteps
+    {
+        float s, c, s2, c2;
+        float rowU, rowV;
+    };
+    static TurnSteps turnSteps(float degrees, int width, int height, int destWidth, int destHeight);
     // Sample (u, v) of the rotation, as rotate() makes it.
     static int rotatedCell(const uint16_t* source, int w, int h, float u, float v, bool strict)
     {

@@ -77,17 +77,10 @@ bool Filter::rotateBox(float degrees, const uint16_t* source, int w, int h, int 
         return true;
     // The starts of the rows down to the box's last, summed one row at a
     // time as rotate() sums them.
-    const float alpha = degrees * float(-M_PI / 180.0);
-    const float s = std::sin(alpha);
-    const float c = std::cos(alpha);
-    const float s2 = std::sin(alpha + float(M_PI / 2));
-    const float c2 = std::cos(alpha + float(M_PI / 2));
-    const int d = (H + 1) / 2;
-    const int f = (W + 1) / 2;
+    const TurnSteps t = turnSteps(degrees, w, h, W, H);
     std::vector<float> us(size_t(box.bottom()) + 1), vs(size_t(box.bottom()) + 1);
-    float rowU = float((w + 1) / 2) - s * d - s2 * f + 1e-6f;
-    float rowV = float((h + 1) / 2) - c * d - c2 * f + 1e-6f;
-    for (int row = 0; row <= box.bottom(); ++row, rowU += s, rowV += c) {
+    float rowU = t.rowU, rowV = t.rowV;
+    for (int row = 0; row <= box.bottom(); ++row, rowU += t.s, rowV += t.c) {
         us[size_t(row)] = rowU;
         vs[size_t(row)] = rowV;
     }
@@ -96,7 +89,7 @@ bool Filter::rotateBox(float degrees, const uint16_t* source, int w, int h, int 
         owner->m_progressTotal = std::max(1, rows);
         owner->m_progressDone = 0;
     }
-    const SteppedFloat alongU(s2), alongV(c2);
+    const SteppedFloat alongU(t.s2), alongV(t.c2);
     // Bands of rows on several threads, a thread being worth starting for
     // a quarter of a million samples; each keeps the runs of its row.
     constexpr int band = 32;

@@ -866,17 +866,11 @@ QRect MapSummary::measure(float degrees) const
     if (w <= 0 || h <= 0 || m->set.isNull())
         return QRect();
     const int n = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
-    const float alpha = degrees * float(-M_PI / 180.0);
-    const float s = std::sin(alpha);
-    const float c = std::cos(alpha);
-    const float s2 = std::sin(alpha + float(M_PI / 2));
-    const float c2 = std::cos(alpha + float(M_PI / 2));
-    const int d = (n + 1) / 2;
-    const int f = (n + 1) / 2;
+    const Filter::TurnSteps t = Filter::turnSteps(degrees, w, h, n, n);
+    const float s = t.s, c = t.c, s2 = t.s2, c2 = t.c2;
     std::vector<float> us(static_cast<size_t>(n)), vs(static_cast<size_t>(n));
     {
-        float rowU = float((w + 1) / 2) - s * d - s2 * f + 1e-6f;
-        float rowV = float((h + 1) / 2) - c * d - c2 * f + 1e-6f;
+        float rowU = t.rowU, rowV = t.rowV;
         for (int row = 0; row < n; ++row, rowU += s, rowV += c) {
             us[size_t(row)] = rowU;
             vs[size_t(row)] = rowV;
