@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -103,6 +104,17 @@ public:
         // go yet (it was descheduled): rare, and short.
         while (loop.holders.load() != 0)
             std::this_thread::yield();
+        // A helper the system cannot start now (no memory for its stack,
+        // no thread left) is done without: the loop runs on those there are.
+        for (; m_helpers < workers - 1; ++m_helpers) {
+            Helper* h = &m_helper[size_t(m_helpers)];
+            try {
+                std::thread([this, h, seen = gen - 1] { serve(*h, seen); }).detach();
+            } catch (const std::exception&) {
+                workers = m_helpers + 1;
+                break;
+            }
+        }
         loop.job = &job;
         loop.count = count;
         loop.workers = workers;
@@ -110,10 +122,6 @@ public:
         loop.done.store(0, std::memory_order_relaxed);
         loop.seats.store(1, std::memory_order_relaxed);
         loop.callerAsleep.store(false, std::memory_order_relaxed);
-        for (; m_helpers < workers - 1; ++m_helpers) {
-            Helper* h = &m_helper[size_t(m_helpers)];
-            std::thread([this, h, seen = gen - 1] { serve(*h, seen); }).detach();
-        }
         m_generation.store(gen);
         wake(workers - 1);
         take(loop, 0);

@@ -196,7 +196,11 @@ void CanvasEdit::recalcSize()
     if (m_canvasRect.isEmpty() && !united.isEmpty())
         m_viewOrigin = united.topLeft();
     m_canvasRect = united;
+    // The old composite goes before the new one is made: the two never
+    // take memory at once, and memory running out leaves none (made again
+    // by the next change, see rebuildComposite).
     Pattern fresh(m_composite.name);
+    m_composite = fresh;
     if (!united.isEmpty()) {
         if (const auto& hook = beforeComposite())
             hook();
@@ -308,7 +312,7 @@ double CanvasEdit::reliefDepth() const
     return float(largestHeight(c)) * depthScale / Pattern::MaxHeight;
 }
 
-bool CanvasEdit::setReliefDepth(double inches)
+bool CanvasEdit::setReliefDepth(double inches, QString* why)
 {
     const Pattern::Data* c = m_composite.data;
     const int largest = c && c->heights ? largestHeight(c) : 0;
@@ -320,6 +324,15 @@ bool CanvasEdit::setReliefDepth(double inches)
     const float k = float(inches * Pattern::MaxHeight / largest);
     if (k == depthScale)
         return false;
+    // A shallow relief given a large depth: the full height would stand
+    // for more than the artwork file takes.
+    if (!Pattern::riseFault(k).isEmpty()) {
+        if (why)
+            *why = QStringLiteral("The canvas's depth scale would be %1 in, past what the artwork file takes (0 to "
+                                  "%2 in).")
+                       .arg(QString::number(k), QString::number(Pattern::MaxRise));
+        return false;
+    }
     m_undo.checkPoint(QStringLiteral("Change Depth"));
     m_undo.add(new UndoEv2<float, float>(first, CanvasUndo::DepthScale, k, depthScale));
     depthScale = k;
@@ -330,6 +343,10 @@ bool CanvasEdit::setReliefDepth(double inches)
 
 void CanvasEdit::beginEdit(const QString& editName)
 {
+    // Whether the file holds the canvas now: an edit that makes it past
+    // the file's bounds (a stroke or a filter growing the relief past the
+    // pattern limit) is then put back as it ends.
+    m_editFits = extentRefusal({}, QString(), false).isEmpty();
     m_editCheckpoint = m_undo.checkPoint(editName);
     m_editOpen = true;
     for (EditObj* layer : m_layers)
@@ -338,10 +355,54 @@ void CanvasEdit::beginEdit(const QString& editName)
 
 void CanvasEdit::endEdit()
 {
+    if (m_editOpen && m_editFits) {
+        const QString refusal = extentRefusal({}, QStringLiteral("The canvas's layers would"), false);
+        if (!refusal.isEmpty()) {
+            abandonEdit();
+            emit patternChanged();
+            emit editFailed(refusal);
+            return;
+        }
+    }
     for (EditObj* layer : m_layers)
         layer->endEdit(&m_undo);
     m_editOpen = false;
     m_editCheckpoint = nullptr;
+}
+
+void CanvasEdit::abandonEdit()
+{
+    cancelFilter();
+    m_filterRunning = false;
+    revertEdit();
+    if (m_editCheckpoint)
+        m_undo.dropEmptyStep(m_editCheckpoint);
+    m_editOpen = false;
+    m_editCheckpoint = nullptr;
+}
+
+void CanvasEdit::dropOpenEdit() noexcept
+{
+    // Not even the samples as they were fit: the edit is forgotten as it
+    // stands, and the canvas shows what is left.
+    m_editOpen = false;
+    m_editCheckpoint = nullptr;
+    rebuildComposite();
+}
+
+void CanvasEdit::rebuildComposite() noexcept
+{
+    const QPoint origin = m_viewOrigin;
+    m_canvasRect = emptyRect;
+    m_composite = Pattern(m_composite.name);
+    try {
+        recalcSize();
+    } catch (const std::bad_alloc&) {
+        // Made by the next change that finds the memory.
+        m_canvasRect = emptyRect;
+        m_composite = Pattern(m_composite.name);
+    }
+    m_viewOrigin = origin;
 }
 
 void CanvasEdit::revertEdit()
@@ -406,12 +467,43 @@ bool CanvasEdit::step(bool forward)
 
 bool CanvasEdit::editUndo()
 {
-    return step(false);
+    return guardedStep(false);
 }
 
 bool CanvasEdit::editRedo()
 {
-    return step(true);
+    return guardedStep(true);
+}
+
+bool CanvasEdit::guardedStep(bool forward)
+{
+    // Each event is undone or done whole or not at all (see the layers'
+    // undo): memory running out in the middle of a step leaves the events
+    // before it done, which are then taken back to where the step began.
+    const int start = m_undo.cursor();
+    UndoEvent* at = start > 0 ? m_undo.eventAt(start - 1) : nullptr;
+    const bool modified = m_undo.isModified();
+    try {
+        return step(forward);
+    } catch (const std::bad_alloc&) {
+        try {
+            if (m_undo.cursor() < start)
+                m_undo.redo(at);
+            else if (m_undo.cursor() > start && at)
+                m_undo.undo(at);
+            else if (m_undo.cursor() > start)
+                while (m_undo.cursor() > 0 && m_undo.undo()) {
+                }
+        } catch (const std::bad_alloc&) {
+            // Left where the events could be taken back to.
+        }
+        m_undo.setState(m_undo.canUndo(), m_undo.canRedo(), modified);
+        rebuildComposite();
+        emit patternChanged();
+        emit updateUI();
+        emit editFailed(QString::fromLatin1(noMemoryText));
+        return false;
+    }
 }
 
 bool CanvasEdit::undo(UndoEvent* event, bool redo)
@@ -528,9 +620,16 @@ bool CanvasEdit::EditObj::undo(UndoEvent* event, bool redo)
 {
     if (event->code == CanvasUndo::LayerRect) {
         auto* e = static_cast<UndoEv2<QRect, QRect>*>(event);
+        const QRect was = m_rect;
         m_rect = redo ? e->v1 : e->v2;
-        m_canvas->recalcSize();
-        update();
+        try {
+            m_canvas->recalcSize();
+            update();
+        } catch (const std::bad_alloc&) {
+            // Not done: the event stays where it was.
+            m_rect = was;
+            throw;
+        }
         return true;
     }
     if (event->code == CanvasUndo::DepthScale) {
@@ -598,11 +697,14 @@ int CanvasEdit::PatternObj::originalAt(int x, int y) const
 
 void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
 {
+    // The layer's own copy of the new samples, and the event holding the
+    // old ones (the layer gives them up: nothing more is copied), made
+    // before anything changes.
+    Pattern fresh(p, true);
     if (undo)
-        undo->add(new UndoEv2<Pattern, Pattern>(this, CanvasUndo::LayerPattern, Pattern(p, true),
-                                                Pattern(m_pattern, true)));
-    m_pattern = Pattern(p, true);
-    m_pattern.detach();
+        undo->add(new UndoEv2<Pattern, Pattern>(this, CanvasUndo::LayerPattern, Pattern(), m_pattern));
+    m_pattern = fresh;
+    fresh = Pattern();
     m_canvas->conformLayer(m_pattern.data);
     restartSnapshot();
     setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
@@ -649,12 +751,27 @@ bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
         return true;
     }
     if (event->code == CanvasUndo::LayerPattern) {
+        // The event holds the pattern the layer does not: the two change
+        // places (nothing is copied, so undoing never runs out of memory;
+        // the layer's samples, changed in place, are the event's no more).
         auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
-        m_pattern = Pattern(redo ? e->v1 : e->v2, true);
-        m_pattern.detach();
+        Pattern& incoming = redo ? e->v1 : e->v2;
+        Pattern& outgoing = redo ? e->v2 : e->v1;
+        outgoing = m_pattern;
+        m_pattern = incoming;
+        incoming = Pattern();
         m_canvas->conformLayer(m_pattern.data);
         restartSnapshot();
-        update(m_rect);
+        try {
+            update(m_rect);
+        } catch (const std::bad_alloc&) {
+            incoming = m_pattern;
+            m_pattern = outgoing;
+            outgoing = Pattern();
+            m_canvas->conformLayer(m_pattern.data);
+            restartSnapshot();
+            throw;
+        }
         return true;
     }
     return EditObj::undo(event, redo);

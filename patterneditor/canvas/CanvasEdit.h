@@ -41,6 +41,9 @@ public:
 
     PatternCanvasHost* editor() const { return m_editor; }
 
+    // What an edit that ran out of memory says.
+    static constexpr const char* noMemoryText = "Not enough memory for the canvas.";
+
     // Layers, in creation order; the canvas owns them. A new layer is
     // normalised and padded (PatternObj); a stored one (read from the
     // artwork file) is taken as it is, so that reading it changes nothing.
@@ -73,8 +76,9 @@ public:
     double reliefDepth() const;
     // Gives the relief that depth in inches (its largest height at the new
     // depth scale), as one undo step; false when there is no relief or
-    // nothing changed.
-    bool setReliefDepth(double inches);
+    // nothing changed, or (*why says so) when the depth scale it takes is
+    // past what the artwork file holds.
+    bool setReliefDepth(double inches, QString* why = nullptr);
 
     // Edits: every change of layer samples runs between these.
     void beginEdit(const QString& name);
@@ -193,8 +197,18 @@ public:
     // like every other). Progress goes to the host; the
     // filterNotify signal says a run over every layer has finished. While
     // a run is going the canvas takes no tool input.
+    // A rotation whose turned layers would be past the bounds of the
+    // artwork file is not started (false, *why naming the bound), nor is
+    // a run that memory runs out for as it starts (*why says so); the
+    // caller ends the filter. Memory running out later, on the worker or
+    // as the canvas takes a result, ends the filter with the samples put
+    // back and is told by editFailed.
     bool beginFilter(int effect);
-    bool applyFilter(int effect, float value, bool acceptWhenDone = false);
+    bool applyFilter(int effect, float value, bool acceptWhenDone = false, QString* why = nullptr);
+    // Why the layers turned by degrees about the canvas's centre (as a
+    // rotation run turns them) would be past the bounds of the artwork
+    // file; empty when they would not. Measured, nothing turned.
+    QString rotationRefusal(float degrees) const;
     bool endFilter(bool accept);
     bool acceptFilter() { return endFilter(true); }
     void cancelFilter();
@@ -229,6 +243,16 @@ public:
     QString sizeRefusal(double newWidth, double newHeight) const;
     QString scaleRefusal(double fx, double fy) const;
     QString addRefusal(int x, int y, const Pattern& pattern) const;
+    // Why the artwork file this canvas writes would be refused by its
+    // reader (the canvas, the layers, the relief, the depth scale); empty
+    // when it would be read. Saving refuses to write such a file.
+    QString fileRefusal() const;
+    // Why the editor would not open this pattern (a pattern file, a
+    // picture or a library pattern holding it): its header values, its
+    // size, the canvas its padded layer would make. Writers of such files
+    // refuse to write one the editor would not open again.
+    // memory: also against the memory free (a write leaves it out).
+    static QString openRefusal(const Pattern& pattern, bool memory = true);
     // Accepted pattern settings as one undo step: the first layer scaled by
     // (fx, fy) and its used height range stretched to percent of the full
     // range (percent < 1 keeps the heights). False when nothing changed.
@@ -286,6 +310,10 @@ public:
     int paddingMargin = 200;
 
 signals:
+    // An edit begun by the mouse, or ended on a worker or by a finished
+    // run, was refused (it would make what the artwork reader refuses) or
+    // ran out of memory: it was undone, and why says why.
+    void editFailed(const QString& why);
     // The composite changed over this canvas rectangle; the display redraws
     // it (grown by a sample).
     void areaChanged(const QRect& canvasArea);
@@ -315,10 +343,48 @@ private:
     // non-zero samples lie in relief (map coordinates), or with such a map
     // added (layer null), against the bounds of the artwork file.
     QString growthRefusal(const EditObj* layer, qint64 x, qint64 y, qint64 w, qint64 h, const QRect& relief) const;
+    // The same with several layers replaced (or added: a null layer).
+    struct Placed
+    {
+        const EditObj* layer = nullptr;
+        qint64 x = 0, y = 0, w = 0, h = 0;
+        QRect relief;
+    };
+    QString growthRefusal(const std::vector<Placed>& placed, bool memory = true) const;
+    // The canvas with those layers placed against the bounds of the file,
+    // in the words of `what`; memory: also against the memory free.
+    QString extentRefusal(const std::vector<Placed>& placed, const QString& what, bool memory) const;
+    // The layer a pattern added at (x, y) makes (padded as a new layer).
+    Placed addedLayer(int x, int y, const Pattern& pattern) const;
+    // A layer's rotation run about the centre of `about` as startFilter
+    // sets it up (all but its source).
+    void setUpRotation(const PatternObj* layer, const QRect& about, Filter::RotateInfo& job) const;
+    // Where the rotated layer of a measured job lies, and its relief in it.
+    Placed placedRotation(const PatternObj* layer, const Filter::RotateInfo& job) const;
+    // Ends a filter run that cannot go on (memory ran out): the samples
+    // put back, the step dropped, editFailed told.
+    void failFilter(const QString& why);
+    // An open edit given up: every layer back to its samples as the edit
+    // began, what it recorded undone and its step dropped.
+    void abandonEdit();
+    // After memory ran out in the middle of a change: the composite made
+    // again for the layers as they are, the view keeping its origin; when
+    // even that fails, none until the next change makes one.
+    void rebuildComposite() noexcept;
+    // Memory ran out even while an edit was being put back: it is
+    // forgotten as it stands and the composite made again.
+    void dropOpenEdit() noexcept;
     bool grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const;
     // Runs an edit that allocates; memory running out on the way undoes
     // and forgets what it recorded (false, *why says so).
     bool guarded(const std::function<bool()>& edit, QString* why);
+    // Input that may allocate (a stroke, a fill, a deletion, a turn begun
+    // by the mouse): memory running out on the way undoes what it began
+    // and is told by editFailed. False when it did.
+    bool survived(const std::function<void()>& input);
+    // Undo or redo, memory running out on the way putting the step back
+    // where it was (told by editFailed).
+    bool guardedStep(bool forward);
     void startFilter();
     void doCentering();
     void filterDone();
@@ -342,6 +408,7 @@ private:
     // bounds, or false.
     bool pickComposite(const QPoint& widgetPoint, QPoint& compositePoint) const;
     void pressAction(int action, const CanvasMouse& e, int& mode);
+    void releaseAction(const CanvasMouse& e, int mode);
 
     PatternCanvasHost* m_editor;
     Undo m_undo{20};
@@ -363,6 +430,8 @@ private:
     SelectArea* m_pickedArea = nullptr;
     SelectArea::Hit m_pickedHit;
     bool m_editOpen = false;
+    // The canvas was in the file's bounds as the open edit began.
+    bool m_editFits = true;
     UndoEvent* m_editCheckpoint = nullptr;
     // Levelling: the press point (composite x, y and height), the open
     // levelling and the layer's rise and the depth scale it started from.
@@ -384,6 +453,10 @@ private:
     int m_levelGeneration = 0;
     std::unique_ptr<Leveling> m_levelShown;
     void startLevelRun();
+    void levelNow(const Leveling& values, bool finished);
+    // Memory ran out while levelling: it ends as cancelled, told by
+    // editFailed.
+    void levelingOutOfMemory();
     void levelRunDone(int generation, const Leveling& values, std::vector<uint16_t>&& samples, double k,
                       bool finish);
     void showLevelled(const Leveling& values, std::vector<uint16_t>&& samples, double k);

@@ -1,12 +1,15 @@
 // Filter runs on the canvas: the effect runs on the filter's worker thread
 // over each layer in turn, from a copy of the layer's samples into the
 // layer; a rotation makes each layer a new pattern placed about the
-// canvas's centre.
+// canvas's centre. A rotation is measured before it runs and held to the
+// bounds of the artwork file; memory running out anywhere on the way puts
+// the samples back.
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include <QTimerEvent>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 bool CanvasEdit::beginFilter(int effect)
 {
@@ -14,7 +17,7 @@ bool CanvasEdit::beginFilter(int effect)
     return true;
 }
 
-bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone)
+bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone, QString* why)
 {
     if (m_layers.empty())
         return false;
@@ -27,11 +30,74 @@ bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone)
     m_filterLayer = 0;
     m_startRect = m_canvasRect;
     m_acceptWhenDone = acceptWhenDone;
-    m_filterRunning = true;
-    startFilter();
+    QString refusal;
+    try {
+        // A rotation that would make what the artwork reader refuses is
+        // not begun: measured first, nothing turned.
+        if (effect == Filter::Rotate)
+            refusal = rotationRefusal(value);
+        if (refusal.isEmpty()) {
+            m_filterRunning = true;
+            startFilter();
+        }
+    } catch (const std::bad_alloc&) {
+        refusal = QString::fromLatin1(noMemoryText);
+    }
+    if (!refusal.isEmpty()) {
+        cancelFilter();
+        m_filterRunning = false;
+        std::vector<uint16_t>().swap(m_filterSource);
+        if (why)
+            *why = refusal;
+        return false;
+    }
     if (!m_progressTimer)
         m_progressTimer = startTimer(100);
     return true;
+}
+
+void CanvasEdit::setUpRotation(const PatternObj* layer, const QRect& about, Filter::RotateInfo& job) const
+{
+    const QRect l = layer->rect(), s = about;
+    job.mask = Mask();
+    job.width = layer->width();
+    job.height = layer->height();
+    job.centreX = (l.left() + l.width() / 2) - (s.left() + s.width() / 2);
+    job.centreY = (l.top() + l.height() / 2) - (s.top() + s.height() / 2);
+}
+
+CanvasEdit::Placed CanvasEdit::placedRotation(const PatternObj* layer, const Filter::RotateInfo& job) const
+{
+    // The rotated samples inside their bounds with the layer margin around
+    // them, placed so that output and source centres meet where the
+    // rotation moved the layer's centre.
+    const QRect b = job.bounds;
+    const int m = padding ? paddingMargin : 0;
+    const QRect old = layer->rect();
+    Placed p;
+    p.layer = layer;
+    p.x = qint64(old.left()) + (job.width + 1) / 2 - (job.outputWidth + 1) / 2 + b.left() - m + job.shiftX;
+    p.y = qint64(old.top()) + (job.height + 1) / 2 - (job.outputHeight + 1) / 2 + b.top() - m + job.shiftY;
+    p.w = qint64(b.width()) + 2 * m;
+    p.h = qint64(b.height()) + 2 * m;
+    p.relief = QRect(m, m, b.width(), b.height());
+    return p;
+}
+
+QString CanvasEdit::rotationRefusal(float degrees) const
+{
+    std::vector<Placed> placed;
+    for (const EditObj* l : m_layers) {
+        const auto* layer = static_cast<const PatternObj*>(l);
+        Filter::RotateInfo job;
+        setUpRotation(layer, m_canvasRect, job);
+        job.source = layer->samples();
+        job.measure(degrees);
+        // A layer without samples is left as it is.
+        if (!job.bounds.isEmpty())
+            placed.push_back(placedRotation(layer, job));
+    }
+    return growthRefusal(placed);
 }
 
 void CanvasEdit::startFilter()
@@ -43,13 +109,8 @@ void CanvasEdit::startFilter()
     uint16_t* dest = layer->writable(QRect(0, 0, w, h));
     m_filterSource.assign(layer->samples(), layer->samples() + size_t(w) * h);
     if (m_effect == Filter::Rotate) {
-        const QRect l = layer->rect(), s = m_startRect;
+        setUpRotation(layer, m_startRect, m_rotateJob);
         m_rotateJob.source = m_filterSource.data();
-        m_rotateJob.mask = Mask();
-        m_rotateJob.width = w;
-        m_rotateJob.height = h;
-        m_rotateJob.centreX = (l.left() + l.width() / 2) - (s.left() + s.width() / 2);
-        m_rotateJob.centreY = (l.top() + l.height() / 2) - (s.top() + s.height() / 2);
         m_filter.thread()->rotate(m_parameter, &m_rotateJob);
         return;
     }
@@ -61,55 +122,76 @@ void CanvasEdit::startFilter()
 }
 
 // The rotated samples inside their bounds, with the layer margin around
-// them, become the layer's pattern, placed so that output and source
-// centres meet where the rotation moved the layer's centre.
+// them, become the layer's pattern, where placedRotation puts it.
 void CanvasEdit::placeRotation(PatternObj* layer)
 {
     Filter::RotateInfo& job = m_rotateJob;
     const QRect b = job.bounds;
     if (b.isEmpty() || !job.output)
         return;
-    const int m = padding ? paddingMargin : 0;
-    const int w = b.width() + 2 * m, h = b.height() + 2 * m;
+    const Placed at = placedRotation(layer, job);
+    const int m = int(at.relief.left()), w = int(at.w), h = int(at.h);
     Pattern p(layer->pattern().name);
     p.data = new Pattern::Data(w, h, layer->pattern().data, true);
     p.data->depth = layer->pattern().data->depth;
     if (resolution > 0)
         p.data->resolution = resolution;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int ox = x + b.left() - m, oy = y + b.top() - m;
-            if (ox >= 0 && oy >= 0 && ox < job.outputWidth && oy < job.outputHeight)
-                p.data->heights[size_t(y) * w + x] = job.output[size_t(oy) * job.outputWidth + ox];
-        }
-    const QRect old = layer->rect();
-    const QPoint at(old.left() + (job.width + 1) / 2 - (job.outputWidth + 1) / 2 + b.left() - m + job.shiftX,
-                    old.top() + (job.height + 1) / 2 - (job.outputHeight + 1) / 2 + b.top() - m + job.shiftY);
+    for (int y = 0; y < b.height(); ++y)
+        std::memcpy(p.data->heights.get() + size_t(y + m) * w + m, job.output.get() + size_t(y) * b.width(),
+                    size_t(b.width()) * sizeof(uint16_t));
+    // The job's samples are not needed any more: let them go before the
+    // layer takes its new map.
+    job.output.reset();
     layer->setPattern(p, &m_undo);
-    layer->move(at.x(), at.y(), &m_undo);
+    layer->move(int(at.x), int(at.y), &m_undo);
 }
 
 void CanvasEdit::filterDone()
 {
     if (!m_filterRunning || m_filterLayer >= m_layers.size())
         return;
-    auto* layer = static_cast<PatternObj*>(m_layers[m_filterLayer]);
-    if (m_effect == Filter::Rotate)
-        placeRotation(layer);
-    m_rotateJob.output.reset();
-    layer->update(layer->rect());
-    if (++m_filterLayer < m_layers.size()) {
-        startFilter();
-    } else {
-        stopProgress();
+    if (m_filter.failed()) {
+        failFilter(QString::fromLatin1(noMemoryText));
+        return;
+    }
+    try {
+        auto* layer = static_cast<PatternObj*>(m_layers[m_filterLayer]);
+        if (m_effect == Filter::Rotate)
+            placeRotation(layer);
+        m_rotateJob.output.reset();
+        layer->update(layer->rect());
+        if (++m_filterLayer < m_layers.size()) {
+            startFilter();
+            emit patternChanged();
+            return;
+        }
         if (m_effect == Filter::Rotate)
             recalcMask();
-        m_filterRunning = false;
-        emit filterNotify();
-        if (m_acceptWhenDone)
-            endFilter(true);
+    } catch (const std::bad_alloc&) {
+        failFilter(QString::fromLatin1(noMemoryText));
+        return;
     }
+    stopProgress();
+    std::vector<uint16_t>().swap(m_filterSource);
+    m_filterRunning = false;
+    emit filterNotify();
+    if (m_acceptWhenDone)
+        endFilter(true);
     emit patternChanged();
+}
+
+void CanvasEdit::failFilter(const QString& why)
+{
+    m_rotateJob.output.reset();
+    std::vector<uint16_t>().swap(m_filterSource);
+    try {
+        endFilter(false);
+    } catch (const std::bad_alloc&) {
+        m_filterRunning = false;
+        stopProgress();
+        dropOpenEdit();
+    }
+    emit editFailed(why);
 }
 
 bool CanvasEdit::endFilter(bool accept)

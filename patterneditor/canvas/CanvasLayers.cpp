@@ -57,42 +57,55 @@ struct Span64
     }
 };
 
-const char* const noMemory = "Not enough memory for the canvas.";
-
 } // namespace
 
 QString CanvasEdit::growthRefusal(const EditObj* layer, qint64 x, qint64 y, qint64 w, qint64 h,
                                   const QRect& relief) const
 {
+    return growthRefusal({Placed{layer, x, y, w, h, relief}});
+}
+
+QString CanvasEdit::growthRefusal(const std::vector<Placed>& placed, bool memory) const
+{
+    return extentRefusal(placed, QStringLiteral("The canvas's layers would"), memory);
+}
+
+QString CanvasEdit::extentRefusal(const std::vector<Placed>& placed, const QString& what, bool memory) const
+{
     Span64 canvas, reliefs;
-    qint64 samples = 0;
+    qint64 samples = 0, layers = 0;
     auto add = [&](qint64 lx, qint64 ly, qint64 lw, qint64 lh, const QRect& r) {
         canvas.add(lx, ly, lw, lh);
         samples += lw * lh;
+        ++layers;
         if (!r.isEmpty())
             reliefs.add(lx + r.x(), ly + r.y(), r.width(), r.height());
     };
     for (const EditObj* l : m_layers) {
-        if (l == layer)
+        if (std::any_of(placed.begin(), placed.end(), [l](const Placed& p) { return p.layer == l; }))
             continue;
         const auto* p = static_cast<const PatternObj*>(l);
         add(l->rect().x(), l->rect().y(), p->width(), p->height(), nonZero(p->pattern()));
     }
-    add(x, y, w, h, relief);
+    for (const Placed& p : placed)
+        add(p.x, p.y, p.w, p.h, p.relief);
     artwork::Extent e;
     e.width = canvas.right - canvas.left;
     e.height = canvas.bottom - canvas.top;
     e.samples = samples;
     e.reliefWidth = reliefs.right - reliefs.left;
     e.reliefHeight = reliefs.bottom - reliefs.top;
-    return artwork::canvasRefusal(QStringLiteral("The canvas's layers would"), e);
+    e.left = canvas.left;
+    e.top = canvas.top;
+    e.layers = layers;
+    return artwork::canvasRefusal(what, e, memory ? 0 : -1);
 }
 
-QString CanvasEdit::addRefusal(int x, int y, const Pattern& p) const
+CanvasEdit::Placed CanvasEdit::addedLayer(int x, int y, const Pattern& p) const
 {
     const Pattern::Data* d = p.data;
     if (!d || !d->hasSamples())
-        return QString();
+        return Placed{};
     // The layer the pattern makes: padded as PatternObj pads it.
     const QRect b = nonZero(p);
     const int m = padding ? paddingMargin : 0;
@@ -100,8 +113,40 @@ QString CanvasEdit::addRefusal(int x, int y, const Pattern& p) const
     const qint64 padT = b.isEmpty() ? 0 : std::max(0, m - b.top());
     const qint64 padR = b.isEmpty() ? 0 : std::max(0, b.right() + m - d->w);
     const qint64 padB = b.isEmpty() ? 0 : std::max(0, b.bottom() + m - d->h);
-    return growthRefusal(nullptr, x, y, d->w + padL + padR, d->h + padT + padB,
-                         b.translated(int(padL), int(padT)));
+    return Placed{nullptr, x, y, d->w + padL + padR, d->h + padT + padB, b.translated(int(padL), int(padT))};
+}
+
+QString CanvasEdit::addRefusal(int x, int y, const Pattern& p) const
+{
+    const Pattern::Data* d = p.data;
+    if (!d || !d->hasSamples())
+        return QString();
+    return growthRefusal({addedLayer(x, y, p)});
+}
+
+QString CanvasEdit::openRefusal(const Pattern& p, bool memory)
+{
+    const Pattern::Data* d = p.data;
+    QString refusal = artwork::patternFault(d, true);
+    if (refusal.isEmpty() && d && !d->isText() && qint64(d->w) * d->h > Pattern::MaxEditorSamples)
+        refusal = Pattern::tooLargeText(d->w, d->h, Pattern::MaxEditorSamples);
+    if (refusal.isEmpty() && d && d->hasSamples()) {
+        const CanvasEdit fresh;
+        refusal = fresh.growthRefusal({fresh.addedLayer(0, 0, p)}, memory);
+    }
+    return refusal;
+}
+
+QString CanvasEdit::fileRefusal() const
+{
+    QString refusal = extentRefusal({}, QStringLiteral("The canvas's layers"), false);
+    if (refusal.isEmpty())
+        if (const QString fault = Pattern::riseFault(depthScale); !fault.isEmpty())
+            refusal = QStringLiteral("The canvas's depth scale, %1, is not a height in inches (0 to %2).")
+                          .arg(QString::number(depthScale), QString::number(Pattern::MaxRise));
+    for (size_t i = 0; refusal.isEmpty() && i < m_layers.size(); ++i)
+        refusal = artwork::patternFault(static_cast<const PatternObj*>(m_layers[i])->pattern().data, true);
+    return refusal;
 }
 
 bool CanvasEdit::guarded(const std::function<bool()>& edit, QString* why)
@@ -114,25 +159,54 @@ bool CanvasEdit::guarded(const std::function<bool()>& edit, QString* why)
     try {
         return edit();
     } catch (const std::bad_alloc&) {
-        if (mark && m_undo.cursor() > 0 && m_undo.eventAt(m_undo.cursor() - 1) != mark) {
-            m_undo.undo(mark, true);
-        } else if (!mark && m_undo.cursor() > 0) {
-            UndoEvent* first = m_undo.eventAt(0);
-            m_undo.undo(first, true);
-            m_undo.dropEmptyStep(first);
+        try {
+            // An edit open (a stroke begun here or before) is given up
+            // first, its checkpoint with it: the mark is then the event
+            // before that checkpoint when it was the checkpoint itself.
+            if (m_editOpen) {
+                int at = -1;
+                for (int i = 0; i < m_undo.cursor(); ++i)
+                    if (m_undo.eventAt(i) == m_editCheckpoint)
+                        at = i;
+                if (at >= 0 && mark && m_undo.eventAt(at) == mark)
+                    mark = at > 0 ? m_undo.eventAt(at - 1) : nullptr;
+                abandonEdit();
+            }
+            if (mark && m_undo.cursor() > 0 && m_undo.eventAt(m_undo.cursor() - 1) != mark) {
+                m_undo.undo(mark, true);
+            } else if (!mark && m_undo.cursor() > 0) {
+                UndoEvent* first = m_undo.eventAt(0);
+                m_undo.undo(first, true);
+                m_undo.dropEmptyStep(first);
+            }
+        } catch (const std::bad_alloc&) {
+            // Left where the events could be taken back to.
         }
         m_undo.setState(m_undo.cursor() > 0, false, modified);
         // The composite made again for the layers as they are now (the
         // failure may have come between the canvas's new rectangle and
-        // its new composite); the view keeps the place it maps from.
-        const QPoint origin = m_viewOrigin;
-        m_canvasRect = QRect(QPoint(0, 0), QPoint(-1, -1));
-        recalcSize();
-        m_viewOrigin = origin;
+        // its new composite).
+        rebuildComposite();
         if (why)
-            *why = QString::fromLatin1(noMemory);
+            *why = QString::fromLatin1(noMemoryText);
         return false;
     }
+}
+
+bool CanvasEdit::survived(const std::function<void()>& input)
+{
+    QString why;
+    if (guarded(
+            [&] {
+                input();
+                return true;
+            },
+            &why))
+        return true;
+    emit patternChanged();
+    emit updateUI();
+    emit editFailed(why);
+    return false;
 }
 
 bool CanvasEdit::PatternObj::scale(int w, int h, Undo* undo)

@@ -7,6 +7,7 @@
 #include "relief/pattern/Filter.h"
 
 #include <QThread>
+#include <new>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -140,6 +141,32 @@ void CanvasEdit::doLeveling(const QPoint& c)
 
 void CanvasEdit::applyLeveling(const Leveling& values, bool finished)
 {
+    try {
+        levelNow(values, finished);
+    } catch (const std::bad_alloc&) {
+        levelingOutOfMemory();
+    }
+}
+
+void CanvasEdit::levelingOutOfMemory()
+{
+    // The levelling ends as a cancel would: the samples and the depth
+    // scale as it began, no step left.
+    m_levelWaiting.reset();
+    ++m_levelGeneration;
+    try {
+        if (m_levelingOpen)
+            finishLeveling(true);
+    } catch (const std::bad_alloc&) {
+        m_levelingOpen = false;
+        dropOpenEdit();
+        emit levelingFinished();
+    }
+    emit editFailed(QString::fromLatin1(noMemoryText));
+}
+
+void CanvasEdit::levelNow(const Leveling& values, bool finished)
+{
     PatternObj* layer = firstPattern();
     if (!layer || !m_levelingOpen)
         return;
@@ -166,9 +193,13 @@ void CanvasEdit::requestLeveling(const Leveling& values, bool finished)
         applyLeveling(values, finished);
         return;
     }
-    m_levelWaiting = std::make_unique<LevelRun>(LevelRun{values, finished});
-    if (!m_levelWorker)
-        startLevelRun();
+    try {
+        m_levelWaiting = std::make_unique<LevelRun>(LevelRun{values, finished});
+        if (!m_levelWorker)
+            startLevelRun();
+    } catch (const std::bad_alloc&) {
+        levelingOutOfMemory();
+    }
 }
 
 void CanvasEdit::startLevelRun()
@@ -182,11 +213,32 @@ void CanvasEdit::startLevelRun()
     const Mask seen = seenBy(m_selection, layer->rect().topLeft());
     m_levelWorker.reset(QThread::create([this, generation, run = *run, base = m_levelBase, w, h, seen] {
         std::vector<uint16_t> samples;
-        const double k = levelled(base, w, h, run.values, seen, samples);
+        double k = 0;
+        try {
+            k = levelled(base, w, h, run.values, seen, samples);
+        } catch (const std::bad_alloc&) {
+            // Told on the window's thread, which ends the levelling.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                    if (m_levelWorker) {
+                        m_levelWorker->wait();
+                        m_levelWorker.reset();
+                    }
+                    if (generation == m_levelGeneration || m_levelWaiting)
+                        levelingOutOfMemory();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
         QMetaObject::invokeMethod(
             this,
             [this, generation, run, samples = std::move(samples), k]() mutable {
-                levelRunDone(generation, run.values, std::move(samples), k, run.finish);
+                try {
+                    levelRunDone(generation, run.values, std::move(samples), k, run.finish);
+                } catch (const std::bad_alloc&) {
+                    levelingOutOfMemory();
+                }
             },
             Qt::QueuedConnection);
     }));

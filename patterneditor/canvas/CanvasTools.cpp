@@ -336,7 +336,13 @@ void CanvasEdit::doCentering()
     m_centeringSet = false;
     m_dragStart = m_dragEnd;
     beginFilter(Filter::Rotate);
-    applyFilter(Filter::Rotate, angle, true);
+    QString why;
+    if (!applyFilter(Filter::Rotate, angle, true, &why)) {
+        // Not turned (past the file's bounds, or no memory): nothing changed.
+        endFilter(false);
+        emit editFailed(why);
+        return;
+    }
     emit rotateRequested(angle);
 }
 
@@ -450,7 +456,10 @@ int CanvasEdit::mousePress(const CanvasMouse& e)
         (tool == EditorTool::Paint || tool == EditorTool::MagicPaint || tool == EditorTool::Fill))
         action = 4;
     int mode = CanvasInput::Handled;
-    pressAction(action, e, mode);
+    // What the press began is undone when memory runs out on the way; the
+    // drag that follows does nothing more.
+    if (!survived([&] { pressAction(action, e, mode); }))
+        mode = CanvasInput::Handled;
     return mode;
 }
 
@@ -560,11 +569,16 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
         break;
     }
     case CanvasInput::DragHandle:
-        if (m_pickedArea && m_pickedArea->move(m_pickedHit, q))
-            recalcMask();
+        if (!survived([&] {
+                if (m_pickedArea && m_pickedArea->move(m_pickedHit, q))
+                    recalcMask();
+            }))
+            mode = CanvasInput::Handled;
         break;
     case CanvasInput::PenStroke:
-        doPen(e.pos, m_pen, e.modifiers & Qt::ControlModifier, false);
+        // A stroke that runs out of memory is undone whole.
+        if (!survived([&] { doPen(e.pos, m_pen, e.modifiers & Qt::ControlModifier, false); }))
+            mode = CanvasInput::Handled;
         break;
     case CanvasInput::DropperDrag:
         doDropper(e.pos);
@@ -576,6 +590,13 @@ int CanvasEdit::mouseMove(const CanvasMouse& e, int& mode)
 }
 
 void CanvasEdit::mouseRelease(const CanvasMouse& e, int mode)
+{
+    survived([&] { releaseAction(e, mode); });
+    if (m_editor)
+        emit updateUI();
+}
+
+void CanvasEdit::releaseAction(const CanvasMouse& e, int mode)
 {
     switch (mode) {
     case CanvasInput::SelectPress:
@@ -609,8 +630,6 @@ void CanvasEdit::mouseRelease(const CanvasMouse& e, int mode)
     default:
         break;
     }
-    if (m_editor)
-        emit updateUI();
 }
 
 int CanvasEdit::keyPress(int key) const
@@ -625,7 +644,7 @@ int CanvasEdit::keyPress(int key) const
 void CanvasEdit::keyRelease(int mode)
 {
     if (mode == CanvasInput::DeleteSelection) {
-        doDelete(false);
+        survived([this] { doDelete(false); });
     } else if (mode == CanvasInput::Escape) {
         if (m_editor)
             m_editor->setTool(EditorTool::Pointer);

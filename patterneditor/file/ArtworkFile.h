@@ -36,6 +36,8 @@ constexpr qint64 MaxPosition = qint64(1) << 30;
 // is carved from samples a sixteenth of an inch apart, and every writer
 // of the editor's files writes 128 or what a scan or a board gave.
 constexpr int MinResolution = 16;
+// A file names no more layers than this (each holds a whole map).
+constexpr int MaxLayers = 4096;
 // Bytes an open artwork takes per sample: the layer, its kept copy, the
 // composite, an edit's snapshot and the reading itself.
 constexpr qint64 BytesPerSample = 10;
@@ -73,18 +75,22 @@ struct ReadControl
 };
 
 // What an edit would make of a canvas: its sides, the samples all its
-// layers hold, the sides of its relief (the non-zero samples together).
+// layers hold, the sides of its relief (the non-zero samples together),
+// where its corner lies and how many layers it has.
 struct Extent
 {
     qint64 width = 0, height = 0, samples = 0;
     qint64 reliefWidth = 0, reliefHeight = 0;
+    qint64 left = 0, top = 0;
+    qint64 layers = 0;
 };
 
 // Whether the extent stays within the bounds a file is read with (the
-// canvas's sides and samples, the relief, the memory free: 0 asks the
-// system), so that what an edit makes opens again. Empty when it does;
-// otherwise the refusal naming the bound, in the words of `what` ("The
-// artwork's layers", "The canvas's layers would").
+// canvas's sides, place and samples, the layers, the relief, the memory
+// free: 0 asks the system, a negative amount leaves memory out), so that
+// what an edit makes opens again. Empty when it does; otherwise the
+// refusal naming the bound, in the words of `what` ("The artwork's
+// layers", "The canvas's layers would").
 QString canvasRefusal(const QString& what, const Extent& extent, qint64 freeMemory = 0);
 
 // Why the editor does not open a pattern of these header values: a rise

@@ -23,9 +23,6 @@ const char* const unknownType = "Unknown EditObj type!";
 
 namespace {
 
-// A file names no more layers than this (each holds a whole map).
-constexpr int MaxLayers = 4096;
-
 const char* const notProject = "Not a recognized project file";
 const char* const checksumFailed = "Checksum failed on CanvasEdit::load";
 const char* const oldData = "Invalid Pattern::Data version for CanvasVersion 2";
@@ -154,13 +151,24 @@ QString sizeRefusal(const QString& what, qint64 w, qint64 h, qint64 limit)
         .arg(what, number(w), number(h), number(limit), number(Pattern::MaxStoredSide));
 }
 
-// The samples of all layers against the bound and the memory free.
+// The place of a canvas's corner against the bound.
+QString placeRefusal(const QString& what, qint64 left, qint64 top)
+{
+    if (std::max(std::abs(left), std::abs(top)) <= MaxPosition)
+        return QString();
+    return QStringLiteral("%1 lie at (%2, %3), beyond the pattern editor's canvas.").arg(what).arg(left).arg(top);
+}
+
+// The samples of all layers against the bound and the memory free (left
+// out when negative).
 QString samplesRefusal(const QString& what, qint64 samples, qint64 limit, qint64 freeMemory)
 {
     if (samples > limit)
         return QStringLiteral("%1 hold %2 samples together; the layers of the pattern editor's canvas hold at most "
                               "%3.")
             .arg(what, number(samples), number(limit));
+    if (freeMemory < 0)
+        return QString();
     const qint64 free = freeMemory > 0 ? freeMemory : freeMemoryBytes();
     const qint64 needed = samples * BytesPerSample;
     const qint64 mb = 1 << 20;
@@ -218,11 +226,8 @@ bool canvasFits(Fio* f, const Record& measured, const ReadControl& control)
                                      control.sampleLimit);
     if (!size.isEmpty())
         return fail(f, size);
-    if (std::max(std::abs(canvas.left), std::abs(canvas.top)) > MaxPosition)
-        return fail(f, QStringLiteral("The artwork's layers lie at (%1, %2), beyond the pattern editor's canvas.")
-                           .arg(canvas.left)
-                           .arg(canvas.top));
-    return true;
+    const QString place = placeRefusal(QStringLiteral("The artwork's layers"), canvas.left, canvas.top);
+    return place.isEmpty() || fail(f, place);
 }
 
 // The relief of the decoded layers (the bounds of their non-zero samples
@@ -286,6 +291,11 @@ QString patternFault(const Pattern::Data* d, bool samplesRead)
 QString canvasRefusal(const QString& what, const Extent& e, qint64 freeMemory)
 {
     QString refusal = sizeRefusal(what, e.width, e.height, MaxSamples);
+    if (refusal.isEmpty())
+        refusal = placeRefusal(what, e.left, e.top);
+    if (refusal.isEmpty() && e.layers > MaxLayers)
+        refusal = QStringLiteral("The canvas would have %1 layers; the pattern editor's canvas holds at most %2.")
+                      .arg(number(e.layers), number(MaxLayers));
     if (refusal.isEmpty() && e.reliefWidth * e.reliefHeight > Pattern::MaxEditorSamples)
         refusal = Pattern::tooLargeText(e.reliefWidth, e.reliefHeight, Pattern::MaxEditorSamples);
     return refusal.isEmpty() ? samplesRefusal(what, e.samples, MaxSamples, freeMemory) : refusal;

@@ -55,16 +55,19 @@ bool CanvasEdit::save(Fio* f) const
 
 bool CanvasEdit::save(const QString& path, QString* error)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    Fio f(&buffer, Fio::Write);
-    QString why;
-    const bool written = Fio::Header(Fio::FileArtwork, 1).save(&f) && save(&f);
-    if (!written)
-        why = f.hasError() ? f.errorText() : QStringLiteral("unknown internal error");
-    else if (!writeFileSafely(path, buffer.data(), &why))
-        why = why.isEmpty() ? QStringLiteral("unknown internal error") : why;
-    else {
+    // A file its reader would refuse is not written: the work stays in the
+    // editor, and the file that was there stays as it was.
+    QString why = fileRefusal();
+    if (why.isEmpty()) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        Fio f(&buffer, Fio::Write);
+        if (!Fio::Header(Fio::FileArtwork, 1).save(&f) || !save(&f))
+            why = f.hasError() ? f.errorText() : QStringLiteral("unknown internal error");
+        else if (!writeFileSafely(path, buffer.data(), &why))
+            why = why.isEmpty() ? QStringLiteral("unknown internal error") : why;
+    }
+    if (why.isEmpty()) {
         fileName = path;
         m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), false);
         return true;

@@ -2,21 +2,30 @@
 
 #include <cmath>
 
+Filter::TurnSteps Filter::turnSteps(float degrees, int w, int h, int W, int H)
+{
+    TurnSteps t;
+    const float alpha = degrees * float(-M_PI / 180.0);
+    t.s = std::sin(alpha);
+    t.c = std::cos(alpha);
+    t.s2 = std::sin(alpha + float(M_PI / 2));
+    t.c2 = std::cos(alpha + float(M_PI / 2));
+    const int d = (H + 1) / 2;
+    const int f = (W + 1) / 2;
+    t.rowU = float((w + 1) / 2) - t.s * d - t.s2 * f + 1e-6f;
+    t.rowV = float((h + 1) / 2) - t.c * d - t.c2 * f + 1e-6f;
+    return t;
+}
+
 QRect Filter::rotate(float degrees, const uint16_t* source, int w, int h, uint16_t* dest,
                      int W, int H, bool strict)
 {
     if (!dest)
         W = H = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
 
-    const float alpha = degrees * float(-M_PI / 180.0);
-    const float s = std::sin(alpha);
-    const float c = std::cos(alpha);
-    const float s2 = std::sin(alpha + float(M_PI / 2));
-    const float c2 = std::cos(alpha + float(M_PI / 2));
-    const int d = (H + 1) / 2;
-    const int f = (W + 1) / 2;
-    float rowU = float((w + 1) / 2) - s * d - s2 * f + 1e-6f;
-    float rowV = float((h + 1) / 2) - c * d - c2 * f + 1e-6f;
+    const TurnSteps t = turnSteps(degrees, w, h, W, H);
+    const float s = t.s, c = t.c, s2 = t.s2, c2 = t.c2;
+    float rowU = t.rowU, rowV = t.rowV;
 
     int left = 0, top = 0, right = -1, bottom = -1;
     bool any = false;

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -58,7 +59,11 @@ public:
         int generation;
     };
 
-    // A rotation into a new buffer large enough for any angle.
+    // A rotation of a map into the square large enough for any angle (of
+    // side trunc(sqrt(w*w + h*h)) + 1, centres aligned), of which only the
+    // rectangle of its non-zero samples is made: the square itself would
+    // be (w*w + h*h) / (w*h) times the map, hundreds of times for a long
+    // thin one.
     struct RotateInfo
     {
         RotateInfo() = default;
@@ -70,12 +75,17 @@ public:
         int width = 0, height = 0;
         // The source's centre relative to the centre of rotation, in samples.
         int centreX = 0, centreY = 0;
+        // The samples of `bounds`, bounds.width() a row (none until made).
         std::unique_ptr<uint16_t[]> output;
+        // The sides of the turned square.
         int outputWidth = 0, outputHeight = 0;
-        QRect bounds{QPoint(0, 0), QPoint(-1, -1)}; // non-zero output samples
+        QRect bounds{QPoint(0, 0), QPoint(-1, -1)}; // non-zero samples in the square
         // How far the source's centre moves under the rotation.
         int shiftX = 0, shiftY = 0;
 
+        // The square, the shift and the bounds of the rotation by degrees,
+        // measured without making any of it (the output is let go).
+        void measure(float degrees);
         uint16_t* makeOutput(int width, int height, int shiftX, int shiftY);
     };
 
@@ -116,6 +126,12 @@ public:
     void stop();
     int generation() const { return m_generation; }
     bool cancelled() const { return m_cancel; }
+    // Whether the last run on the worker ran out of memory (it still
+    // reports done, with nothing it made kept).
+    bool failed() const { return m_failed; }
+    // Run on the worker as each run starts (tests make memory run out
+    // there).
+    static std::function<void()>& beforeRun();
     int progressTotal() const { return m_progressTotal; }
     int progressDone() const { return m_progressDone; }
 
@@ -138,6 +154,17 @@ public:
     // from the rows' ends inward instead of cell by cell: the same value at
     // every cell it looks at, and most cells it never looks at.
     static QRect rotatedBounds(float degrees, const uint16_t* source, int width, int height);
+    // A rotation of a w x h map into a destW x destH one, as rotate() sums
+    // it in float: row r of the destination starts at source position
+    // (rowU, rowV) plus r times (s, c), and each column steps (s2, c2)
+    // along its row. One place makes these for every rotation that is to
+    // read the cells rotate() reads.
+    struct TurnSteps
+    {
+        float s, c, s2, c2;
+        float rowU, rowV;
+    };
+    static TurnSteps turnSteps(float degrees, int width, int height, int destWidth, int destHeight);
     // Sample (u, v) of the rotation, as rotate() makes it.
     static int rotatedCell(const uint16_t* source, int w, int h, float u, float v, bool strict)
     {
@@ -161,8 +188,15 @@ public:
             return int(p + a * (at(l + 1, m) - p) + 0.5f);
         return int(p);
     }
-    // The job rotation: output, shift and bounds of the job.
+    // The job rotation: shift and bounds of the job, and the output of its
+    // bounds. With an owner: honours its cancel flag and counts its
+    // progress a row at a time.
     static void rotate(float degrees, RotateInfo* job, Filter* owner);
+    // Rows and columns `box` of the destWidth x destHeight map rotate()
+    // makes (without strict), into out, box.width() samples a row, each
+    // sample as rotate() makes it. False when the owner cancelled it.
+    static bool rotateBox(float degrees, const uint16_t* source, int width, int height, int destWidth,
+                          int destHeight, const QRect& box, uint16_t* out, Filter* owner);
 
     // A size x size integer Gaussian kernel whose corners weigh 1; size is
     // made odd (the size used is returned through it).
@@ -185,6 +219,7 @@ private:
     std::unique_ptr<FilterThread> m_thread;
     std::atomic<int> m_generation{0};
     std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_failed{false};
     std::atomic<int> m_progressTotal{1};
     std::atomic<int> m_progressDone{0};
 };

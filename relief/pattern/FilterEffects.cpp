@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -391,34 +392,6 @@ QString Filter::effectName(int effect)
     return QString::fromLatin1(names[effect]);
 }
 
-uint16_t* Filter::RotateInfo::makeOutput(int w, int h, int sx, int sy)
-{
-    output.reset(new uint16_t[size_t(std::max(0, w)) * size_t(std::max(0, h)) + 1]());
-    outputWidth = w;
-    outputHeight = h;
-    bounds = QRect(0, 0, w, h);
-    shiftX = sx;
-    shiftY = sy;
-    return output.get();
-}
-
-void Filter::rotate(float degrees, RotateInfo* job, Filter* owner)
-{
-    if (!job)
-        return;
-    const double cx = job->centreX, cy = job->centreY;
-    const double phi = std::atan2(cy, cx) + degrees * 0.017453292519943295;
-    const double rho = std::hypot(cx, cy);
-    const int sx = int(std::lround(std::cos(phi) * rho)) - job->centreX;
-    const int sy = int(std::lround(std::sin(phi) * rho)) - job->centreY;
-    const int g =
-        int(std::sqrt(double(job->width) * job->width + double(job->height) * job->height)) + 1;
-    uint16_t* out = job->makeOutput(g, g, sx, sy);
-    job->bounds = rotate(degrees, job->source, job->width, job->height, out, g, g, false);
-    if (owner && !owner->m_cancel)
-        QCoreApplication::postEvent(owner, new ResultEvent(owner->m_generation));
-}
-
 Filter::Filter(QObject* parent) : QObject(parent), m_thread(std::make_unique<FilterThread>(this))
 {
 }
@@ -453,6 +426,7 @@ void Filter::FilterThread::restart()
     wait();
     ++m_owner->m_generation;
     m_owner->m_cancel = false;
+    m_owner->m_failed = false;
 }
 
 void Filter::FilterThread::apply(Effect effect, int n, const uint16_t* source, uint16_t* dest,
@@ -483,11 +457,34 @@ void Filter::FilterThread::rotate(float angle, RotateInfo* job)
     start();
 }
 
+std::function<void()>& Filter::beforeRun()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 void Filter::FilterThread::run()
 {
-    if (m_effect == Rotate)
-        Filter::rotate(m_angle, m_job, m_owner);
-    else
-        Filter::apply(Effect(m_effect), m_parameter, m_source, m_dest, m_width, m_height, m_mask,
-                      m_owner);
+    try {
+        if (const auto& hook = beforeRun())
+            hook();
+        if (m_effect == Rotate)
+            Filter::rotate(m_angle, m_job, m_owner);
+        else
+            Filter::apply(Effect(m_effect), m_parameter, m_source, m_dest, m_width, m_height, m_mask,
+                          m_owner);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out on the way: what the run made went with it. The
+        // run still reports, failed, so that its caller puts its samples
+        // back and says why instead of waiting for it.
+        m_owner->m_failed = true;
+        if (m_owner->m_cancel)
+            return;
+        try {
+            QCoreApplication::postEvent(m_owner, new ResultEvent(m_owner->m_generation));
+        } catch (const std::bad_alloc&) {
+            // Not even the report: the run shows as still going, and a
+            // cancel ends it.
+        }
+    }
 }

@@ -204,12 +204,15 @@ public:
     bool save(Fio* header, Fio* detail, int version) const;
     bool save(const QString& fileName) const;
     bool save(const QString& fileName, int version) const;
-    bool load(const QString& fileName, bool detail);
+    // False with *why the reader's reason (a header value no writer
+    // makes, a damaged record) when the file does not read.
+    bool load(const QString& fileName, bool detail, QString* why = nullptr);
     // A pattern file read for the pattern editor: a sample map of more than
     // maxSamples is refused from the file's header, before any sample is
-    // decoded, with *tooLarge naming its size and the limit (any other
-    // failure leaves it empty).
-    bool loadForEditing(const QString& fileName, qint64 maxSamples, QString* tooLarge);
+    // decoded, with *why naming its size and the limit. A file that begins
+    // with a pattern record and does not read gives the reader's reason;
+    // a file of another kind leaves *why empty.
+    bool loadForEditing(const QString& fileName, qint64 maxSamples, QString* why);
     // The text that refuses a map of w x h samples over maxSamples.
     static QString tooLargeText(qint64 w, qint64 h, qint64 maxSamples);
     static Pattern load(Pattern* into, Fio* f, bool header, bool detail);

@@ -717,13 +717,26 @@ Pattern Pattern::load(Fio* f)
     return load(nullptr, f, true, true);
 }
 
-bool Pattern::load(const QString& fileName, bool detail)
+namespace {
+
+// Whether the file begins with a pattern record, whatever follows it.
+bool startsWithPattern(const QString& fileName)
 {
     Fio f;
-    if (!f.open(fileName, Fio::Read))
+    unsigned short magic = 0, version = 0;
+    return f.open(fileName, Fio::Read) && f.readMagic(magic, version) && magic == Magic::Pattern;
+}
+
+} // namespace
+
+bool Pattern::load(const QString& fileName, bool detail, QString* why)
+{
+    Fio f;
+    if (!f.open(fileName, Fio::Read) || !load(this, &f, true, detail).data) {
+        if (why)
+            *why = f.errorText();
         return false;
-    if (!load(this, &f, true, detail).data)
-        return false;
+    }
     setItemName(name);
     return true;
 }
@@ -751,8 +764,10 @@ QString Pattern::tooLargeText(qint64 w, qint64 h, qint64 maxSamples)
         .arg(english.toString(w * h), QString::number(w), QString::number(h), english.toString(maxSamples));
 }
 
-bool Pattern::loadForEditing(const QString& fileName, qint64 maxSamples, QString* tooLarge)
+bool Pattern::loadForEditing(const QString& fileName, qint64 maxSamples, QString* why)
 {
+    QString reason;
+    bool read = false;
     {
         // The header alone, its samples (in the oldest records next to it)
         // read past and not decoded.
@@ -762,13 +777,20 @@ bool Pattern::loadForEditing(const QString& fileName, qint64 maxSamples, QString
         f.setMeasureOnly(true);
         Pattern head;
         const Data* d = load(&head, &f, true, false).data;
-        if (d && !d->isText() && qint64(d->w) * d->h > maxSamples) {
-            if (tooLarge)
-                *tooLarge = tooLargeText(d->w, d->h, maxSamples);
-            return false;
-        }
+        if (d && !d->isText() && qint64(d->w) * d->h > maxSamples)
+            reason = tooLargeText(d->w, d->h, maxSamples);
+        else if (d)
+            read = load(fileName, true, &reason);
+        else
+            reason = f.errorText();
     }
-    return load(fileName, true);
+    if (read)
+        return true;
+    // The reader's reason, for a file that is a pattern file: one of
+    // another kind (a picture, a collection) is no pattern file's fault.
+    if (why)
+        *why = startsWithPattern(fileName) ? reason : QString();
+    return false;
 }
 
 bool Pattern::loadHeader(Fio* f)

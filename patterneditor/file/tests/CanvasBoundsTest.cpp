@@ -1,16 +1,22 @@
 // Every command that grows a canvas is held to the bounds the artwork
-// reader applies, so that what the editor makes it can open again; memory
-// running out on the way leaves the canvas as it was. Header values no
-// writer makes are refused by name by both readers; a canvas far from the
-// origin maps to the screen exactly.
+// reader applies, so that what the editor makes it can open again: sizes,
+// turns measured before they run, strokes and filters that grow the
+// relief; memory running out on the way (on the window's thread or the
+// filter's worker, in undo and redo too) leaves the canvas as it was, and
+// nothing the reader refuses is written. Header values no writer makes
+// are refused by name by both readers; a canvas far from the origin maps
+// to the screen exactly.
 #include "foundation/io/Fio.h"
 #include "patterneditor/canvas/tests/CanvasTestUtil.h"
 #include "patterneditor/file/ArtworkFile.h"
 #include "patterneditor/file/tests/ArtworkBytes.h"
+#include "tests/common/PeakMemory.h"
+#include "tests/common/Wait.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <climits>
 #include <cmath>
@@ -235,9 +241,11 @@ TEST(CanvasBounds, ImpossibleHeaderValuesAreRefusedByNameInBothReaders)
         out.write(patternFile(odd));
         out.close();
         Pattern read;
-        QString tooLarge;
-        const bool loaded = read.loadForEditing(path, Pattern::MaxEditorSamples, &tooLarge);
+        QString why;
+        const bool loaded = read.loadForEditing(path, Pattern::MaxEditorSamples, &why);
         EXPECT_EQ(loaded, !c.byThePatternReader) << what;
+        // The reader's reason comes out of the editor's road too.
+        EXPECT_EQ(why, c.byThePatternReader ? QLatin1String(c.reason) : QString()) << what;
         {
             Fio f;
             ASSERT_TRUE(f.open(path, Fio::Read));
@@ -284,4 +292,276 @@ TEST(CanvasBounds, ImpossibleHeaderValuesAreRefusedByNameInBothReaders)
     QString error;
     EXPECT_TRUE(artworktest::load(canvas, artworktest::layersAt({QPoint(0, 0)}, sane), &error)) << error.toStdString();
     EXPECT_TRUE(artwork::patternFault(sane.data, true).isEmpty());
+}
+
+namespace {
+
+// A relief covering all of a w x h map, its heights varying gently.
+Pattern fullRelief(int w, int h)
+{
+    return makePattern(w, h, [](int x, int y) { return 2000 + (x * 7 + y * 13) % 9000; });
+}
+
+// What a turn as the Rotate commands make it came to: whether it began
+// (and if not, why), and what the canvas told once it ended.
+struct Turned
+{
+    bool began = false;
+    QString why;
+    QStringList failed;
+};
+
+Turned turn(CanvasEdit& c, float degrees)
+{
+    Turned t;
+    QObject told;
+    QObject::connect(&c, &CanvasEdit::editFailed, &told, [&t](const QString& why) { t.failed << why; });
+    c.beginFilter(Filter::Rotate);
+    t.began = c.applyFilter(Filter::Rotate, degrees, true, &t.why);
+    if (!t.began)
+        c.endFilter(false);
+    EXPECT_TRUE(testutil::waitFor([&c] { return !c.filterRunning() && !c.editOpen(); }));
+    return t;
+}
+
+// The canvas's file, read again, holds the canvas sample for sample.
+void expectReopens(const CanvasEdit& c)
+{
+    EXPECT_TRUE(c.fileRefusal().isEmpty()) << c.fileRefusal().toStdString();
+    CanvasEdit again;
+    QString error;
+    ASSERT_TRUE(artworktest::load(again, artworktest::saved(c), &error)) << error.toStdString();
+    ASSERT_EQ(again.layers().size(), c.layers().size());
+    EXPECT_TRUE(stateOf(again).samples == stateOf(const_cast<CanvasEdit&>(c)).samples);
+    EXPECT_TRUE(stateOf(again).rects == stateOf(const_cast<CanvasEdit&>(c)).rects);
+}
+
+} // namespace
+
+// Turns whose layers would be past the artwork reader's bounds, measured
+// before anything is turned: each refused naming the bound, the canvas and
+// its undo steps as they were. Before, a 2000 x 2000 relief turned 45
+// degrees was kept and saved as a file the editor refused (7,997,584
+// samples), and a long layer's turn made a work map hundreds of times the
+// layer and ended the program.
+TEST(CanvasBounds, ATurnPastTheBoundsIsRefusedByNameBeforeItBegins)
+{
+    const struct
+    {
+        const char* what;
+        QSize relief;
+        bool padded;
+        QPoint at;
+        float degrees;
+        QString why;
+    } cases[] = {
+        {"2000 square at 45", {2000, 2000}, true, {0, 0}, 45,
+         Pattern::tooLargeText(2829, 2829, Pattern::MaxEditorSamples)},
+        {"60000 x 100 at 90", {60000, 100}, false, {0, 0}, -90,
+         QStringLiteral("The canvas's layers would span 500 x 60,400 samples; ") + sideBound},
+        {"20000 x 100 at 45", {20000, 100}, false, {0, 0}, 45,
+         QStringLiteral("The canvas's layers would span 14,613 x 14,613 samples; ") + sideBound},
+        {"20000 x 100 near the far edge at 90", {20000, 100}, false,
+         {int(artwork::MaxPosition) - 100, int(artwork::MaxPosition) - 100}, 90,
+         QStringLiteral("The canvas's layers would lie at (1073751474, 1073731575), beyond the pattern editor's "
+                        "canvas.")},
+    };
+    for (const auto& c : cases) {
+        Host host;
+        CanvasEdit canvas(&host);
+        if (c.padded)
+            canvas.addOpenedPattern(fullRelief(c.relief.width(), c.relief.height()));
+        else
+            canvas.addStoredPattern(c.at.x(), c.at.y(), fullRelief(c.relief.width(), c.relief.height()));
+        canvas.editSettings(100); // an undo step before
+        const State before = stateOf(canvas);
+        testutil::MemoryGrowth memory;
+        const Turned t = turn(canvas, c.degrees);
+        EXPECT_FALSE(t.began) << c.what;
+        EXPECT_EQ(t.why.toStdString(), c.why.toStdString()) << c.what;
+        EXPECT_TRUE(stateOf(canvas) == before) << c.what;
+        EXPECT_EQ(canvas.undoStack().lastCheckPoint(), QStringLiteral("Change Bit Depth ")) << c.what;
+        // Measured, not made: far less than the turned canvas.
+        if (memory.kb() >= 0) {
+            EXPECT_LT(memory.kb(), 64 * 1024) << c.what;
+        }
+    }
+}
+
+// Turns the bounds take, of long and thin layers: only the turned relief is
+// made, a few times the layer's size at most instead of the square of its
+// diagonal (800 MB for the 20,000 x 100 layer, 2.8 GB for the thinnest
+// canvas Canvas Size takes), and the turned canvas saves to a file that
+// reads back sample for sample.
+TEST(CanvasBounds, ATurnMakesOnlyTheTurnedRelief)
+{
+    {
+        Host host;
+        CanvasEdit canvas(&host);
+        canvas.addStoredPattern(0, 0, fullRelief(20000, 100));
+        testutil::MemoryGrowth memory;
+        const Turned t = turn(canvas, 90);
+        ASSERT_TRUE(t.began) << t.why.toStdString();
+        EXPECT_TRUE(t.failed.isEmpty()) << t.failed.join('\n').toStdString();
+        if (memory.kb() >= 0) {
+            EXPECT_LT(memory.kb(), 160 * 1024);
+        }
+        EXPECT_EQ(canvas.canvasRect().size(), QSize(500, 20399));
+        expectReopens(canvas);
+        ASSERT_TRUE(canvas.editUndo());
+        EXPECT_EQ(canvas.canvasRect().size(), QSize(20000, 100));
+    }
+    {
+        // 293.4 x 4.992 in at 128 samples per inch around a small relief.
+        Host host;
+        CanvasEdit canvas(&host);
+        canvas.addOpenedPattern(fullRelief(200, 100));
+        QString why;
+        ASSERT_TRUE(canvas.editSize(37555.0 / 128, 639.0 / 128, &why)) << why.toStdString();
+        ASSERT_EQ(canvas.canvasRect().size(), QSize(37555, 639));
+        testutil::MemoryGrowth memory;
+        const Turned t = turn(canvas, 45);
+        ASSERT_TRUE(t.began) << t.why.toStdString();
+        if (memory.kb() >= 0) {
+            EXPECT_LT(memory.kb(), 400 * 1024);
+        }
+        EXPECT_LT(canvas.canvasRect().width(), 1000);
+        expectReopens(canvas);
+    }
+}
+
+// Memory running out in a filter run: on the worker (a turn, a blur), and
+// on the window's thread as the canvas takes a turned layer. The run ends
+// with the samples and the undo steps as they were, and says so; undo and
+// redo that run out of memory stay where they were. Before, the worker's
+// std::bad_alloc ended the program.
+TEST(CanvasBounds, MemoryRunningOutInAFilterRunPutsTheSamplesBack)
+{
+    Host host;
+    CanvasEdit canvas(&host);
+    canvas.addOpenedPattern(fullRelief(300, 200));
+    canvas.editSettings(100);
+    const State before = stateOf(canvas);
+    const QString noMemory = QStringLiteral("Not enough memory for the canvas.");
+
+    Filter::beforeRun() = [] { throw std::bad_alloc(); };
+    Turned t = turn(canvas, 45);
+    EXPECT_TRUE(t.began);
+    EXPECT_EQ(t.failed, QStringList{noMemory});
+    EXPECT_TRUE(stateOf(canvas) == before);
+    {
+        QStringList failed;
+        QObject told;
+        QObject::connect(&canvas, &CanvasEdit::editFailed, &told, [&failed](const QString& w) { failed << w; });
+        canvas.beginFilter(Filter::Blur);
+        ASSERT_TRUE(canvas.applyFilter(Filter::Blur, 3, true));
+        EXPECT_TRUE(testutil::waitFor([&] { return !canvas.filterRunning() && !canvas.editOpen(); }));
+        EXPECT_EQ(failed, QStringList{noMemory});
+        EXPECT_TRUE(stateOf(canvas) == before);
+    }
+    Filter::beforeRun() = nullptr;
+
+    // The turned layer's canvas is a new size: its composite is where
+    // memory runs out, on the window's thread.
+    int failures = 1;
+    CanvasEdit::beforeComposite() = [&failures] {
+        if (failures-- > 0)
+            throw std::bad_alloc();
+    };
+    t = turn(canvas, 45);
+    EXPECT_EQ(t.failed, QStringList{noMemory});
+    EXPECT_TRUE(stateOf(canvas) == before);
+    CanvasEdit::beforeComposite() = nullptr;
+
+    // Turned once memory is there; undo and redo running out stay put.
+    t = turn(canvas, 45);
+    ASSERT_TRUE(t.began && t.failed.isEmpty());
+    const State turned = stateOf(canvas);
+    ASSERT_FALSE(turned == before);
+    QStringList failed;
+    QObject told;
+    QObject::connect(&canvas, &CanvasEdit::editFailed, &told, [&failed](const QString& w) { failed << w; });
+    failures = 1;
+    CanvasEdit::beforeComposite() = [&failures] {
+        if (failures-- > 0)
+            throw std::bad_alloc();
+    };
+    EXPECT_FALSE(canvas.editUndo());
+    EXPECT_TRUE(stateOf(canvas) == turned);
+    ASSERT_TRUE(canvas.editUndo());
+    EXPECT_TRUE(stateOf(canvas).samples == before.samples);
+    failures = 1;
+    EXPECT_FALSE(canvas.editRedo());
+    EXPECT_TRUE(stateOf(canvas).samples == before.samples);
+    CanvasEdit::beforeComposite() = nullptr;
+    EXPECT_EQ(failed, QStringList({noMemory, noMemory}));
+    ASSERT_TRUE(canvas.editRedo());
+    EXPECT_TRUE(stateOf(canvas).samples == turned.samples);
+    expectReopens(canvas);
+}
+
+// Edits that do not change the layers' sizes but grow the relief: a paint
+// click in the margin of a relief at the pattern limit, and a blur of it.
+// Each is put back as it ends, naming the limit; what the file holds was
+// never past it. Before, either was saved as a file the editor refused.
+TEST(CanvasBounds, AStrokeOrFilterGrowingTheReliefPastTheLimitIsPutBack)
+{
+    // 2449 x 2449 = 5,997,601 samples, in a layer with a margin of 200.
+    Host host;
+    CanvasEdit canvas(&host);
+    canvas.addOpenedPattern(fullRelief(2449, 2449));
+    const State before = stateOf(canvas);
+    QStringList failed;
+    QObject told;
+    QObject::connect(&canvas, &CanvasEdit::editFailed, &told, [&failed](const QString& w) { failed << w; });
+
+    host.options.tool = EditorTool::Paint;
+    host.options.brushSize = 12;
+    CanvasViewport v;
+    v.width = v.height = 8000;
+    v.panX = v.panY = -4000;
+    canvas.setViewport(v);
+    const int mode = canvas.mousePress({QPoint(20, 20), Qt::LeftButton, {}});
+    canvas.mouseRelease({QPoint(20, 20), Qt::LeftButton, {}}, mode);
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("The pattern has "))) << failed[0].toStdString();
+    EXPECT_TRUE(stateOf(canvas) == before);
+
+    canvas.beginFilter(Filter::Blur);
+    ASSERT_TRUE(canvas.applyFilter(Filter::Blur, 5, true));
+    EXPECT_TRUE(testutil::waitFor([&] { return !canvas.filterRunning() && !canvas.editOpen(); }));
+    ASSERT_EQ(failed.size(), 2);
+    EXPECT_EQ(failed[1], Pattern::tooLargeText(2459, 2459, Pattern::MaxEditorSamples));
+    EXPECT_TRUE(stateOf(canvas) == before);
+    expectReopens(canvas);
+}
+
+// What the editor would refuse to open is never written: an artwork whose
+// depth scale is past what the reader takes, a depth typed that would make
+// it so, and the pattern file of a relief whose padded canvas is past the
+// bound.
+TEST(CanvasBounds, WhatTheReaderRefusesIsNeverWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deep.mpw"));
+    // A shallow relief, stored as an artwork holds it (not stretched).
+    CanvasEdit canvas;
+    canvas.addStoredPattern(0, 0, makePattern(200, 100, [](int x, int) { return x < 100 ? 100 : 0; }));
+    QString why;
+    // A depth of 2 in for a largest height of 100 of 16384: a depth scale
+    // of 327.68 in.
+    EXPECT_FALSE(canvas.setReliefDepth(2.0, &why));
+    EXPECT_TRUE(why.startsWith(QStringLiteral("The canvas's depth scale would be 327.68 in"))) << why.toStdString();
+    EXPECT_TRUE(canvas.setReliefDepth(0.5, &why));
+    canvas.depthScale = 500;
+    QString error;
+    EXPECT_FALSE(canvas.save(path, &error));
+    EXPECT_EQ(error, path + QStringLiteral(": The canvas's depth scale, 500, is not a height in inches (0 to 100)."));
+    EXPECT_FALSE(QFile::exists(path));
+
+    // A relief of 60,000 x 100 (the pattern limit), padded as the editor
+    // opens a pattern file: 60,399 x 499.
+    EXPECT_EQ(CanvasEdit::openRefusal(fullRelief(60000, 100), false).toStdString(),
+              (QStringLiteral("The canvas's layers would span 60,399 x 499 samples; ") + sideBound).toStdString());
+    EXPECT_TRUE(CanvasEdit::openRefusal(fullRelief(2000, 2000), false).isEmpty());
 }

@@ -3,6 +3,7 @@
 #include "patterneditor/canvas/CanvasEdit.h"
 #include "relief/pattern/Filter.h"
 #include "foundation/ui/DoubleBox.h"
+#include "foundation/messages/QelMessageBox.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -70,7 +71,25 @@ void FilterDlg::runPendingPreview()
     // The run on the worker restarts from the untouched samples; the
     // canvas and its 3D preview show its result when it is done.
     if (m_canvas && m_effect && isVisible())
-        m_canvas->applyFilter(m_effect, float(m_pendingPreview));
+        runOnCanvas(float(m_pendingPreview), false);
+}
+
+bool FilterDlg::runOnCanvas(float value, bool acceptWhenDone)
+{
+    QString why;
+    if (m_canvas->applyFilter(m_effect, value, acceptWhenDone, &why))
+        return true;
+    cancelOpenFilter();
+    if (!why.isEmpty())
+        QelMessageBox::critical(parentWidget(), tr("Canvas Too Large"), why);
+    return false;
+}
+
+void FilterDlg::abandon()
+{
+    m_canvas = nullptr;
+    m_effect = 0;
+    hide();
 }
 
 int FilterDlg::value() const
@@ -141,8 +160,14 @@ bool FilterDlg::start(CanvasEdit* canvas, int effect, double rise, float launchV
     setPlaces(0);
     setScalar(1);
     const FilterSetup* s = setupOf(effect);
-    if (!s)
-        return canvas->applyFilter(effect, launchValue, true);
+    if (!s) {
+        m_canvas = canvas;
+        m_effect = effect;
+        const bool running = runOnCanvas(launchValue, true);
+        m_canvas = nullptr;
+        m_effect = 0;
+        return running;
+    }
     setRange(s->lo, s->hi, tr(s->minText), s->maxText[0] ? tr(s->maxText) : QString());
     if (effect == Filter::RaiseLower) {
         setPlaces(3);
@@ -153,8 +178,7 @@ bool FilterDlg::start(CanvasEdit* canvas, int effect, double rise, float launchV
     m_effect = effect;
     setWindowTitle(Filter::effectName(effect));
     show();
-    canvas->applyFilter(effect, float(value()));
-    return true;
+    return runOnCanvas(float(value()), false);
 }
 
 void FilterDlg::closed(int result)
@@ -163,7 +187,7 @@ void FilterDlg::closed(int result)
     if (!m_canvas || !m_effect)
         return;
     if (result == QDialog::Accepted)
-        m_canvas->applyFilter(m_effect, float(value()), true); // kept when the run is done
+        runOnCanvas(float(value()), true); // kept when the run is done
     else
         m_canvas->endFilter(false);
     m_canvas = nullptr;

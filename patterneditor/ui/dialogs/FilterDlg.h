@@ -33,8 +33,12 @@ public:
     bool start(CanvasEdit* canvas, int effect, double rise, float launchValue = 0);
     // Whether effect is adjusted in this dialog.
     static bool adjustable(int effect);
-    // The effect being adjusted (0 when none).
+    // The effect being adjusted (0 when none), and the canvas it runs on.
     int effect() const { return m_effect; }
+    CanvasEdit* canvas() const { return m_canvas; }
+    // The canvas ended the filter itself (it could not finish it): the
+    // dialog closes without touching the canvas again.
+    void abandon();
 
 signals:
     void preview(int value);
@@ -51,6 +55,9 @@ private:
     // of the slider previews where it stopped, not every step on the way).
     void previewOnCanvas(int value);
     void runPendingPreview();
+    // A run on the canvas with that value; one that cannot begin (memory
+    // ran out) ends the filter and says why.
+    bool runOnCanvas(float value, bool acceptWhenDone);
 
     int m_lastPreview = 0;
     bool m_updating = false;

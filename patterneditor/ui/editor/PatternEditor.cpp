@@ -459,6 +459,7 @@ void PatternEditor::connectPane(EditPane* pane)
     connect(canvas, &CanvasEdit::patternChanged, this, &PatternEditor::updateSizeToolbar);
     connect(canvas, &CanvasEdit::updateUI, this, &PatternEditor::updateToolbars);
     connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
+    connect(canvas, &CanvasEdit::editFailed, this, [this, pane](const QString& why) { editFailed(pane, why); });
     m_levelDlg->attach(canvas);
     // A finished filter run may end a filter: the actions come back.
     connect(canvas, &CanvasEdit::filterNotify, this, &PatternEditor::updateToolbars, Qt::QueuedConnection);

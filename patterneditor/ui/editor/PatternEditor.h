@@ -136,6 +136,11 @@ public:
     // back (the canvas's bound) or memory running out on the way is told
     // in a box, and the canvas stays as it was.
     bool growCanvas(const std::function<bool(QString*)>& command);
+    // The box that says why the canvas did not take an edit (its bound, or
+    // memory that ran out).
+    void tellCanvasRefusal(const QString& why);
+    // A tab's canvas undid an edit it could not finish (editFailed).
+    void editFailed(EditPane* pane, const QString& why);
     FilterDlg* filterDlg() const { return m_filterDlg; }
     // The colorization dialog: its value re-emitted to every canvas, and
     // whether it allows colours (as the dialog says).
@@ -274,6 +279,9 @@ private:
     QPointer<EditPane> m_filterPane;
     int m_currentFilter = 0;
     bool m_colorOK = false;
+    // A size typed in the Adjust Size bar is being confirmed (a box it
+    // shows takes the focus: that focus-out confirms nothing again).
+    bool m_confirming = false;
     FilterDlg* m_filterDlg = nullptr;
     ColorizationDlg* m_colorDlg = nullptr;
     LevelingDlg* m_levelDlg = nullptr;

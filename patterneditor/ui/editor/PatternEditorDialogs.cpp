@@ -55,11 +55,31 @@ bool PatternEditor::growCanvas(const std::function<bool(QString*)>& command)
     } catch (const std::bad_alloc&) {
         // The canvas undid what it had begun; whatever ran out outside it
         // ends here too, and the window goes on.
-        why = tr("Not enough memory for the canvas.");
+        why = QString::fromLatin1(CanvasEdit::noMemoryText);
     }
     if (!why.isEmpty())
-        QelMessageBox::critical(boxParent(), tr("Canvas Too Large"), why);
+        tellCanvasRefusal(why);
     return done;
+}
+
+void PatternEditor::tellCanvasRefusal(const QString& why)
+{
+    QelMessageBox::critical(boxParent(), tr("Canvas Too Large"), why);
+}
+
+void PatternEditor::editFailed(EditPane* pane, const QString& why)
+{
+    // The canvas ended the edit and put its samples back: a filter it ended
+    // is over for the window and its dialog too.
+    if (m_filterPane == pane) {
+        disconnect(pane->canvas(), &CanvasEdit::filterNotify, this, &PatternEditor::acceptFilter);
+        m_filterPane = nullptr;
+    }
+    if (m_filterDlg->canvas() == pane->canvas())
+        m_filterDlg->abandon();
+    updateToolbars();
+    updateSizeToolbar();
+    tellCanvasRefusal(why);
 }
 
 void PatternEditor::editSize()

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <cmath>
 #include <new>
 
@@ -293,7 +294,12 @@ bool PatternEditor::writePatternFile(CanvasEdit* canvas, const QString& path)
 {
     const Pattern pattern = canvas->patternToSave();
     QByteArray bytes;
-    QString error;
+    // A pattern file the editor would not open again is not written.
+    QString error = CanvasEdit::openRefusal(pattern, false);
+    if (!error.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Error"), path + QStringLiteral(": ") + error);
+        return false;
+    }
     {
         QBuffer buffer(&bytes);
         Fio f(&buffer, Fio::Write);
@@ -327,7 +333,13 @@ void PatternEditor::fileExportToImage()
         name += QStringLiteral(".png");
     if (!askReplace(name))
         return;
-    const QImage image = c->getPattern(true).getImage();
+    const Pattern relief = c->getPattern(true);
+    // A picture the editor would not open again is not written.
+    if (const QString refusal = CanvasEdit::openRefusal(relief, false); !refusal.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Error"), name + QStringLiteral(": ") + refusal);
+        return;
+    }
+    const QImage image = relief.getImage();
     QByteArray bytes;
     QBuffer buffer(&bytes);
     QString error;
@@ -357,6 +369,9 @@ void PatternEditor::buildSizeToolbar()
 void PatternEditor::updateSizeToolbar()
 {
     CanvasEdit* c = currentCanvas();
+    // The fields show the relief of the current tab: a note on values
+    // typed for another tab, or for this relief before it changed, goes.
+    errorTextLabel->clear();
     for (QLineEdit* e : {widthLineEdit, heightLineEdit, depthLineEdit})
         e->setEnabled(c != nullptr);
     if (!c) {
@@ -397,6 +412,11 @@ void PatternEditor::heightChanged()
 // follows in proportion; the window keeps both once they pass the checks.
 void PatternEditor::sizeChanged(bool width)
 {
+    // A box the confirmation shows takes the focus: the field's focus-out
+    // then is no second confirmation.
+    if (m_confirming)
+        return;
+    const QScopedValueRollback<bool> confirming(m_confirming, true);
     QLineEdit* field = width ? widthLineEdit : heightLineEdit;
     const double kept = width ? m_width : m_height, other = width ? m_height : m_width;
     const double v = field->text().toDouble();
@@ -414,6 +434,9 @@ void PatternEditor::sizeChanged(bool width)
 
 void PatternEditor::depthChanged()
 {
+    if (m_confirming)
+        return;
+    const QScopedValueRollback<bool> confirming(m_confirming, true);
     const double d = depthLineEdit->text().toDouble();
     if (d == rnd2(m_depth, 3))
         return;
@@ -449,12 +472,18 @@ bool PatternEditor::validate()
     if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3)) {
         const double sx = rnd2(w, 3) != rnd2(m_width, 3) && m_width > 0 ? w / m_width : 1;
         const double sy = rnd2(h, 3) != rnd2(m_height, 3) && m_height > 0 ? h / m_height : 1;
-        if (!growCanvas([c, sx, sy](QString* why) { return c->scale(sx, sy, why); }))
+        if (!growCanvas([c, sx, sy](QString* why) { return c->scale(sx, sy, why); })) {
+            // Not scaled: the bar shows the relief as it is.
+            updateSizeToolbar();
             return false;
+        }
         currentPane()->view()->centerView(0, 0);
     } else if (rnd2(d, 3) != rnd2(m_depth, 3)) {
         // The relief takes the depth typed, whatever its largest height.
-        c->setReliefDepth(d);
+        if (!growCanvas([c, d](QString* why) { return c->setReliefDepth(d, why); })) {
+            updateSizeToolbar();
+            return false;
+        }
         updateToolHeightScalar();
     }
     return true;

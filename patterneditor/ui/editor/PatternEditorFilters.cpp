@@ -72,10 +72,17 @@ void PatternEditor::launchFilter(int effect, int value)
     m_filterPane = pane;
     CanvasEdit* c = pane->canvas();
     connect(c, &CanvasEdit::filterNotify, this, &PatternEditor::acceptFilter, Qt::SingleShotConnection);
-    if (!c->applyFilter(effect, float(value))) {
+    QString why;
+    if (!c->applyFilter(effect, float(value), false, &why)) {
+        // Not begun (a turn past the canvas's bounds, memory that ran
+        // out): nothing changed, and the box says why.
         disconnect(c, &CanvasEdit::filterNotify, this, &PatternEditor::acceptFilter);
         c->endFilter(false);
         m_filterPane = nullptr;
+        updateToolbars();
+        if (!why.isEmpty())
+            tellCanvasRefusal(why);
+        return;
     }
     updateToolbars();
 }
@@ -149,6 +156,13 @@ void PatternEditor::fileExport()
     if (!pane)
         return;
     auto* pattern = new Pattern(pane->canvas()->getPattern(true), true);
+    // The library opens its patterns in this editor: one the editor would
+    // refuse is not saved there.
+    if (const QString refusal = CanvasEdit::openRefusal(*pattern, false); !refusal.isEmpty()) {
+        QelMessageBox::critical(this, tr("Save Error"), refusal);
+        delete pattern;
+        return;
+    }
     if (!checkPatternSettings(pane)) {
         delete pattern;
         return;

@@ -4,7 +4,9 @@
 #include "relief/pattern/Filter.h"
 
 #include <QCoreApplication>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <new>
 #include <numeric>
 #include <vector>
 
@@ -171,7 +173,41 @@ TEST(FilterEffects, JobRotation)
     EXPECT_EQ(job.outputHeight, 3);
     Map measured(9);
     EXPECT_EQ(job.bounds, Filter::rotate(90, source.data(), 2, 2, measured.data(), 3, 3, false));
-    EXPECT_TRUE(std::equal(measured.begin(), measured.end(), job.output.get()));
+    // The output holds the bounds' samples of the turned square.
+    const QRect b = job.bounds;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            ASSERT_EQ(job.output[size_t(y) * b.width() + x], measured[size_t(y + b.top()) * 3 + x + b.left()]);
+}
+
+// A long thin map turned by any angle: the bounds' samples the job makes
+// are those of the whole turned square, which it never makes (it would be
+// 150 times the map here).
+TEST(FilterEffects, JobRotationMakesOnlyTheBoundsOfTheSquare)
+{
+    const int w = 300, h = 2;
+    Map source(size_t(w) * h);
+    for (int i = 0; i < w * h; ++i)
+        source[size_t(i)] = uint16_t(i % 7 == 0 ? 0 : 100 + i);
+    const int side = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
+    for (const float degrees : {0.0f, 90.0f, -90.0f, 180.0f, 45.0f, 33.3f, 1.0f}) {
+        Filter::RotateInfo job;
+        job.source = source.data();
+        job.width = w;
+        job.height = h;
+        job.centreX = 7;
+        job.centreY = -3;
+        Filter::rotate(degrees, &job, nullptr);
+        Map square(size_t(side) * side);
+        ASSERT_EQ(job.bounds, Filter::rotate(degrees, source.data(), w, h, square.data(), side, side, false))
+            << degrees;
+        EXPECT_EQ(job.outputWidth, side);
+        const QRect b = job.bounds;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                ASSERT_EQ(job.output[size_t(y) * b.width() + x], square[size_t(y + b.top()) * side + x + b.left()])
+                    << degrees << " at " << x << "," << y;
+    }
 }
 
 TEST(FilterThread, CancelledRunStopsAfterItsRowAndPostsNothing)
@@ -217,6 +253,31 @@ TEST(FilterThread, OnlyTheCurrentGenerationReportsDone)
     filter.stop();
     QCoreApplication::sendPostedEvents(&filter);
     EXPECT_EQ(done.count(), 1);
+}
+
+// Memory running out on the worker: the run still reports (failed), so its
+// caller can put its samples back; the next run starts clear. Before, the
+// std::bad_alloc left the worker and ended the program.
+TEST(FilterThread, AWorkerThatRunsOutOfMemoryReportsFailed)
+{
+    Filter filter;
+    DoneCount done(filter);
+    const Map source = {0, 10, 20, 30};
+    Map dest = source;
+    Filter::beforeRun() = [] { throw std::bad_alloc(); };
+    filter.thread()->apply(Filter::Invert, 0, source.data(), dest.data(), 2, 2, Mask());
+    filter.thread()->wait();
+    Filter::beforeRun() = nullptr;
+    QCoreApplication::sendPostedEvents(&filter);
+    EXPECT_EQ(done.count(), 1);
+    EXPECT_TRUE(filter.failed());
+    EXPECT_EQ(dest, source);
+    filter.thread()->apply(Filter::Invert, 0, source.data(), dest.data(), 2, 2, Mask());
+    filter.thread()->wait();
+    QCoreApplication::sendPostedEvents(&filter);
+    EXPECT_EQ(done.count(), 2);
+    EXPECT_FALSE(filter.failed());
+    EXPECT_EQ(dest, Map({0, 16375, 16365, 16355}));
 }
 
 TEST(FilterThread, RotationJobOnTheWorker)

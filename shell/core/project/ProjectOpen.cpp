@@ -82,16 +82,17 @@ Result open(const QString& path, const CollectionHook& collection, const Answers
     const QFileInfo info(path);
     auto pattern = std::make_unique<Pattern>(info.baseName());
     // A relief opens in the pattern editor: one larger than it takes is
-    // refused before its samples are decoded.
-    QString tooLarge;
-    if (pattern->loadForEditing(path, Pattern::MaxEditorSamples, &tooLarge) && hasHeightMap(*pattern)) {
+    // refused before its samples are decoded, and a pattern file that does
+    // not read is refused with the reader's reason.
+    QString unread;
+    if (pattern->loadForEditing(path, Pattern::MaxEditorSamples, &unread) && hasHeightMap(*pattern)) {
         Result r;
         r.kind = Kind::ReliefPattern;
         r.pattern = std::move(pattern);
         return r;
     }
-    if (!tooLarge.isEmpty())
-        return failed(path, tooLarge);
+    if (!unread.isEmpty())
+        return failed(path, unread);
     const bool loadedWithoutMap = pattern->data != nullptr;
     pattern.reset();
 

@@ -223,6 +223,22 @@ TEST(DocumentWindows, CorruptOrTruncatedProjectsSayWhyAndOpenNothing)
     EXPECT_TRUE(t.w.windows().list().isEmpty());
     // Failed files never enter the recent list.
     EXPECT_FALSE(QelSettings().recentFilesList().contains(garbage));
+
+    // A pattern file whose rise no writer makes is refused naming it, not
+    // as no project at all (the pattern file of the regression input,
+    // whose first byte picks the fuzz target's way in).
+    QFile input(QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/pattern/file-rise-nan"));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QString nan = t.home.path(QStringLiteral("nan.ptn"));
+    QFile file(nan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(input.readAll().mid(1));
+    file.close();
+    EXPECT_FALSE(t.w.fileOpen(nan, true));
+    ASSERT_EQ(t.boxes.boxes.size(), 3);
+    EXPECT_EQ(t.boxes.boxes[2], QStringLiteral("Read Error: ") + nan +
+                                    QStringLiteral(": The pattern's rise, nan, is not a height in inches (0 to 100)."));
+    EXPECT_TRUE(t.w.windows().list().isEmpty());
 }
 
 TEST(DocumentWindows, CompileWritesTheProgramBesideTheProject)

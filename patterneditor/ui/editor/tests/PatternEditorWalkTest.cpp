@@ -3,6 +3,7 @@
 // depth curve saved and reopened, a pattern file saved again, the kind of
 // file chosen in the save dialog.
 #include "foundation/ui/DoubleBox.h"
+#include "foundation/ui/WidgetMessageService.h"
 #include "patterneditor/ui/canvas/CanvasView.h"
 #include "patterneditor/ui/dialogs/CanvasSizeDialog.h"
 #include "patterneditor/ui/dialogs/DepthCurveView.h"
@@ -26,8 +27,11 @@
 #include <QProcess>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QThread>
 #include <QToolBar>
@@ -37,6 +41,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <new>
+#include <sys/resource.h>
 
 using namespace editortest;
 
@@ -993,4 +998,360 @@ TEST(PatternEditorWalk, ALayerFarFromTheOriginIsShownAndPainted)
     const std::vector<uint16_t> after = heights(c);
     ASSERT_EQ(after.size(), before.size());
     EXPECT_NE(after[150 * 300 + 150], before[150 * 300 + 150]);
+}
+
+namespace {
+
+// Opens a submenu of a menu of the window's menu bar with clicks and
+// clicks the action in it.
+void chooseSubmenu(QMainWindow* w, QMenu* menu, QMenu* sub, QAction* action)
+{
+    QMenuBar* bar = w->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    waitUntil([menu] { return menu->isVisible(); });
+    const QPoint at = menu->actionGeometry(sub->menuAction()).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
+    waitUntil([sub] { return sub->isVisible(); });
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(action).center());
+}
+
+// The Rotate Tweak tool chosen from the Tools menu and a line dragged on
+// the current tab's canvas by (dx, dy) through the places between: the
+// canvas turns so that the line lies level or upright.
+void rotateTweak(Editor& e, int dx, int dy)
+{
+    chooseMenu(e.w, e.w->toolsMenu, e.w->centeringAction);
+    QWidget* view = e.w->currentPane()->view();
+    const QPoint from = view->rect().center() - QPoint(dx / 2, dy / 2);
+    QTest::mousePress(view, Qt::LeftButton, {}, from);
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint at = from + QPoint(dx * i / 8, dy * i / 8);
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(view, &move);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(dx, dy));
+}
+
+// A picture ImageMagick writes: every pixel grey, none black, so that all
+// of it is relief. False when ImageMagick is not there.
+bool greyPicture(const QString& path, const QString& size)
+{
+    QProcess convert;
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", size, "gradient:gray30-gray90", path});
+    return convert.waitForFinished(60000) && convert.exitCode() == 0;
+}
+
+// The shipped artwork in a tab with a Paint click not saved yet: the
+// painted tab and its samples.
+std::pair<CanvasEdit*, std::vector<uint16_t>> paintedTab(Editor& e)
+{
+    EXPECT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    CanvasEdit* painted = e.w->currentCanvas();
+    QWidget* view = e.w->currentPane()->view();
+    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+    EXPECT_TRUE(painted->undoStack().isModified());
+    return {painted, heights(painted)};
+}
+
+} // namespace
+
+// A picture of 2000 x 2000 pixels (15.6 in square) opened beside a tab
+// holding a Paint click not saved yet, turned 45 degrees with the Rotate
+// Tweak tool: refused before the turn, naming the pattern limit the
+// turned relief would pass, nothing changed. Rotate 90 CW from the Edit
+// menu turns it; saved as an artwork it opens again with the same samples;
+// the other tab keeps its stroke. Before, the 45-degree turn showed 22.094
+// in on the size bar and was saved without a word as a file the editor
+// refused to open ("The pattern has 7,997,584 samples (2828 x 2828)").
+TEST(PatternEditorWalk, ATurnPastThePatternLimitIsRefusedByNameAndTheOtherTabKeepsItsStroke)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const auto [painted, work] = paintedTab(e);
+    const QString png = e.path("square.png");
+    if (!greyPicture(png, QStringLiteral("2000x2000")))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(openThroughMenu(e, png)) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* c = e.w->currentCanvas();
+    ASSERT_EQ(c->compositeBounds().size(), QSize(2000, 2000));
+    const std::vector<uint16_t> before = heights(c);
+    const QRect rect = c->canvasRect();
+    const QString bar = e.w->widthLineEdit->text();
+
+    rotateTweak(e, 120, 120);
+    // The relief turned would be 2828 or 2829 samples square (as its
+    // edges are sampled).
+    ASSERT_EQ(e.boxes.seen.size(), 1) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^Canvas Too Large: The pattern has [0-9,]+ samples \\(282[89] x "
+                                                  "282[89]\\); the pattern editor takes at most 6,000,000\\.$"))
+                    .match(e.boxes.seen[0])
+                    .hasMatch())
+        << e.boxes.seen[0].toStdString();
+    EXPECT_FALSE(e.w->filterRunning());
+    EXPECT_EQ(c->canvasRect(), rect);
+    EXPECT_TRUE(heights(c) == before);
+    EXPECT_EQ(e.w->widthLineEdit->text(), bar);
+    EXPECT_FALSE(c->undoStack().canUndoFlag());
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-turn-refused"));
+    e.boxes.seen.clear();
+
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }, 120000));
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    ASSERT_TRUE(c->undoStack().canUndoFlag());
+    const std::vector<uint16_t> turned = heights(c);
+    EXPECT_FALSE(turned == before);
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("turned")));
+    ASSERT_TRUE(QFile::exists(e.path("turned.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    // Opened again from a copy, beside the tab it was saved from.
+    ASSERT_TRUE(QFile::copy(e.path("turned.mpw"), e.path("again.mpw")));
+    ASSERT_TRUE(openThroughMenu(e, e.path("again.mpw")))
+        << e.boxes.seen.join('\n').toStdString();
+    EXPECT_TRUE(heights(e.w->currentCanvas()) == turned);
+    EXPECT_TRUE(heights(painted) == work);
+    EXPECT_TRUE(painted->undoStack().isModified());
+}
+
+// Turns of a layer of 60,000 x 100 samples and of the thinnest canvas
+// Canvas Size takes (293.4 x 4.992 in), each beside a tab holding a Paint
+// click not saved yet, in a program of their own whose address space is
+// then bounded: the long layer's Rotate 90 CW is refused naming the
+// canvas's bound; the thin canvas's turn by 45 degrees, with a few
+// megabytes to spare, says "Not enough memory for the canvas." and changes
+// nothing; with a gigabyte to spare (less than the 2.8 GB the turn took
+// before) it turns, saves and opens again. The program stays, and the
+// painted tab keeps its stroke. Before, both turns ended the program with
+// std::bad_alloc.
+TEST(PatternEditorWalk, TurnsOfLongAndThinCanvasesUnderAnAddressSpaceLimitLeaveTheProgramRunning)
+{
+    SKIP_WITHOUT_X();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QEL_TURNS_UNDER_A_LIMIT"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PatternEditorUnderALimit.*")});
+    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+namespace {
+
+// Bounds this process's address space to what it has mapped now and
+// `spare` bytes more, for as long as it lives.
+class AddressSpaceLimit
+{
+public:
+    explicit AddressSpaceLimit(qint64 spare)
+    {
+        getrlimit(RLIMIT_AS, &m_was);
+        rlimit now = m_was;
+        now.rlim_cur = rlim_t(testutil::PeakMemory::kb("VmSize:") * 1024 + spare);
+        EXPECT_EQ(setrlimit(RLIMIT_AS, &now), 0);
+    }
+    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_was); }
+
+private:
+    rlimit m_was{};
+};
+
+} // namespace
+
+// The body of the test above, run in a program of its own (it bounds its
+// address space).
+TEST(PatternEditorUnderALimit, TurnsOfLongAndThinCanvases)
+{
+    if (qEnvironmentVariableIsEmpty("QEL_TURNS_UNDER_A_LIMIT"))
+        GTEST_SKIP() << "run in a program of its own by "
+                        "PatternEditorWalk.TurnsOfLongAndThinCanvasesUnderAnAddressSpaceLimitLeaveTheProgramRunning";
+    SKIP_WITHOUT_X();
+    Editor e;
+    const auto [painted, work] = paintedTab(e);
+    // The long layer, as an artwork holds it (no margin), about 330 MB
+    // once open.
+    Pattern longRelief = makePattern(60000, 100, [](int x, int y) { return 2000 + (x * 7 + y * 13) % 9000; });
+    longRelief.data->depth = 16384; // heights on the full 16-bit scale
+    QFile file(e.path("long.mpw"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(artworktest::layersAt({QPoint(0, 0)}, longRelief));
+    file.close();
+    ASSERT_TRUE(openThroughMenu(e, e.path("long.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* longCanvas = e.w->currentCanvas();
+    const std::vector<uint16_t> longBefore = heights(longCanvas);
+    // The thinnest canvas: the shipped artwork given 293.4 x 4.992 in.
+    const QString thinPath = e.path("Thin.mpw");
+    ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), thinPath));
+    ASSERT_TRUE(openThroughMenu(e, thinPath));
+    CanvasEdit* thin = e.w->currentCanvas();
+    ASSERT_TRUE(canvasSizeThroughMenu(e, QStringLiteral("293.4"), QStringLiteral("4.992")).okEnabled);
+    ASSERT_EQ(thin->canvasRect().size(), QSize(37555, 639));
+    const std::vector<uint16_t> thinBefore = heights(thin);
+    const int thinSteps = thin->undoStack().eventCount();
+    for (PatternEditor::EditPane* p : e.w->panes())
+        ASSERT_TRUE(waitUntil([p] { return drawnSince(p->preview(), 0) || !p->preview()->isVisible(); }, 120000));
+    e.boxes.seen.clear();
+
+    {
+        const AddressSpaceLimit limit(16 << 20);
+        e.w->tabWidget()->setCurrentWidget(e.w->panes()[1]);
+        ASSERT_EQ(e.w->currentCanvas(), longCanvas);
+        chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+        ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+        e.w->tabWidget()->setCurrentWidget(e.w->panes()[2]);
+        ASSERT_EQ(e.w->currentCanvas(), thin);
+        rotateTweak(e, 120, 120);
+        ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    }
+    EXPECT_EQ(e.boxes.seen,
+              QStringList({QStringLiteral("Canvas Too Large: The canvas's layers would span 500 x 60,400 samples; the "
+                                          "pattern editor's canvas holds at most 24,000,000 samples, 65,536 on a "
+                                          "side."),
+                           QStringLiteral("Canvas Too Large: Not enough memory for the canvas.")}));
+    EXPECT_TRUE(heights(longCanvas) == longBefore);
+    EXPECT_TRUE(heights(thin) == thinBefore);
+    EXPECT_EQ(thin->undoStack().eventCount(), thinSteps);
+    e.boxes.seen.clear();
+
+    {
+        const AddressSpaceLimit limit(qint64(1) << 30);
+        rotateTweak(e, 120, 120);
+        ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }, 120000));
+    }
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_LT(thin->canvasRect().width(), 1000);
+    const std::vector<uint16_t> turned = heights(thin);
+    ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("thin")));
+    ASSERT_TRUE(QFile::copy(e.path("thin.mpw"), e.path("thin-again.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    ASSERT_TRUE(openThroughMenu(e, e.path("thin-again.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_TRUE(heights(e.w->currentCanvas()) == turned);
+    EXPECT_TRUE(heights(painted) == work);
+    EXPECT_TRUE(painted->undoStack().isModified());
+}
+
+namespace {
+
+// The toolkit's own boxes, as the program shows them, each counted and
+// answered once it shows, for as long as this lives.
+struct ShownBoxes
+{
+    explicit ShownBoxes(MessageService* after) : after(after)
+    {
+        WidgetMessageService::installDefault();
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || answering)
+                return;
+            answering = true;
+            seen << box->windowTitle() + QStringLiteral(": ") + box->text();
+            // The box takes the keyboard as it does on a desktop.
+            box->activateWindow();
+            (void)QTest::qWaitForWindowActive(box, 10000);
+            box->buttons().value(0)->click();
+            answering = false;
+        });
+        timer.start(30);
+    }
+    ~ShownBoxes() { MessageService::install(after); }
+    MessageService* after;
+    QTimer timer;
+    QStringList seen;
+    bool answering = false;
+};
+
+} // namespace
+
+// The Adjust Size bar: a width past the canvas's bound typed and confirmed
+// with Return shows one "Canvas Too Large" box (a box on screen, which
+// takes the focus from the field), and the bar then shows the relief's
+// size; a "Pattern Too Large" note for one tab goes when another tab is
+// chosen. Before, the focus leaving the field for the box confirmed the
+// width again (two boxes), the bar kept 15.000 x 14.937 for a relief of
+// 1.891 x 1.883 in, and the red note stayed over the other tab.
+TEST(PatternEditorWalk, TheSizeBarShowsOneBoxPerRefusalAndTheReliefsSize)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    ASSERT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
+    const QString other = e.path("Other.mpw");
+    ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), other));
+    ASSERT_TRUE(openThroughMenu(e, other));
+    const QStringList size = {e.w->widthLineEdit->text(), e.w->heightLineEdit->text()};
+    ASSERT_LT(size[0].toDouble(), 2.0) << size[0].toStdString();
+    // The window has the keyboard, as the user's window does.
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    {
+        ShownBoxes boxes(&e.boxes);
+        typeInto(e.w->widthLineEdit, QStringLiteral("15"));
+        waitUntil([&boxes] { return !boxes.seen.isEmpty(); });
+        // A second box would come with the focus going back and forth.
+        QTest::qWait(300);
+        QTest::mouseClick(e.w->currentPane()->view(), Qt::LeftButton);
+        QTest::qWait(300);
+        ASSERT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
+        EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("Canvas Too Large: The canvas's layers would span ")))
+            << boxes.seen[0].toStdString();
+    }
+    EXPECT_EQ(QStringList({e.w->widthLineEdit->text(), e.w->heightLineEdit->text()}), size);
+
+    typeInto(e.w->widthLineEdit, QStringLiteral("100"));
+    EXPECT_TRUE(e.w->errorTextLabel->text().contains(QStringLiteral("Pattern Too Large")));
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-pattern-too-large"));
+    QTabBar* tabs = e.w->tabWidget()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(e.w->tabWidget()->currentIndex(), 0);
+    EXPECT_TRUE(e.w->errorTextLabel->text().isEmpty()) << e.w->errorTextLabel->text().toStdString();
+    EXPECT_EQ(QStringList({e.w->widthLineEdit->text(), e.w->heightLineEdit->text()}), size);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+}
+
+// Pattern files whose rise or resolution no writer makes, through File >
+// Open: each refused naming the value, as the pattern reader names it.
+// Before, the box said "Corrupted or not a recognized format."
+TEST(PatternEditorWalk, APatternFilesHeaderFaultIsNamedInTheBox)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString regressions = QStringLiteral(QEL_TEST_DATA "/../../fuzz/regressions/pattern/");
+    const struct
+    {
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"file-rise-nan", "The pattern's rise, nan, is not a height in inches (0 to 100)."},
+        {"file-rise-inf", "The pattern's rise, inf, is not a height in inches (0 to 100)."},
+        {"file-rise-minus-1", "The pattern's rise, -1, is not a height in inches (0 to 100)."},
+        {"file-rise-1e30", "The pattern's rise, 1e+30, is not a height in inches (0 to 100)."},
+        {"file-resolution-minus-1",
+         "The pattern's resolution, -1, is not a number of samples per inch (1 to 65,536)."},
+        {"file-resolution-int-max",
+         "The pattern's resolution, 2147483647, is not a number of samples per inch (1 to 65,536)."},
+        {"file-resolution-int-min",
+         "The pattern's resolution, -2147483648, is not a number of samples per inch (1 to 65,536)."},
+    };
+    for (const auto& c : cases) {
+        // The pattern file of the regression input (its first byte picks
+        // the fuzz target's way in: a file on disk), named as a user's
+        // pattern file is.
+        QFile input(regressions + QLatin1String(c.file));
+        ASSERT_TRUE(input.open(QIODevice::ReadOnly)) << c.file;
+        const QString path = e.path(c.file) + QStringLiteral(".ptn");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << c.file;
+        file.write(input.readAll().mid(1));
+        file.close();
+        EXPECT_FALSE(openThroughMenu(e, path)) << c.file;
+        EXPECT_EQ(e.boxes.seen.value(0).toStdString(),
+                  ("Read Error: " + path + ": " + QLatin1String(c.reason)).toStdString());
+        EXPECT_TRUE(e.w->panes().isEmpty()) << c.file;
+        e.boxes.seen.clear();
+    }
 }
