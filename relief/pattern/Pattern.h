@@ -204,7 +204,10 @@ public:
     bool save(Fio* header, Fio* detail, int version) const;
     bool save(const QString& fileName) const;
     bool save(const QString& fileName, int version) const;
-    bool load(const QString& fileName, bool detail);
+    // Reads a pattern file; the questions its readers meet (a vector
+    // pattern's unknown bit) take `answers`, else their defaults, and what
+    // they raised is added to *notices when given.
+    bool load(const QString& fileName, bool detail, const Answers& answers = Answers(), Notices* notices = nullptr);
     // A pattern file read for the pattern editor: a sample map of more than
     // maxSamples is refused from the file's header, before any sample is
     // decoded, with *tooLarge naming its size and the limit (any other

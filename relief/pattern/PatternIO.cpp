@@ -717,12 +717,16 @@ Pattern Pattern::load(Fio* f)
     return load(nullptr, f, true, true);
 }
 
-bool Pattern::load(const QString& fileName, bool detail)
+bool Pattern::load(const QString& fileName, bool detail, const Answers& answers, Notices* notices)
 {
     Fio f;
+    f.setAnswers(answers);
     if (!f.open(fileName, Fio::Read))
         return false;
-    if (!load(this, &f, true, detail).data)
+    const bool read = load(this, &f, true, detail).data != nullptr;
+    if (notices)
+        *notices += f.notices();
+    if (!read)
         return false;
     setItemName(name);
     return true;
