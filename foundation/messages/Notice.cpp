@@ -43,7 +43,7 @@ bool askQuestions(QWidget* parent, const Notices& met, Answers& answers)
 {
     bool differ = false;
     for (const Notice& n : met) {
-        if (!n.isQuestion() || answers.answers(n))
+        if (!n.isQuestion() || answers.has(n))
             continue;
         const int chosen = showNotice(n, parent);
         const int answer = chosen >= 0 ? chosen : n.answer;

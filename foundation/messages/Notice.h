@@ -45,7 +45,7 @@ public:
     void set(const QString& textOrTitle, int button) { m_answers.insert(textOrTitle, button); }
     int answer(const Notice& question) const;
     // Whether the question (by its text or its title) has an answer here.
-    bool answers(const Notice& question) const
+    bool has(const Notice& question) const
     {
         return m_answers.contains(question.text) || m_answers.contains(question.title);
     }

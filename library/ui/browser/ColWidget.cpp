@@ -1,7 +1,6 @@
 #include "library/ui/browser/ColWidget.h"
 
 #include "foundation/settings/QelSettings.h"
-#include "foundation/ui/NoticesLater.h"
 #include "library/collection/Collection.h"
 #include "library/collection/MaterialsSeed.h"
 #include "library/ui/browser/LibraryHost.h"
@@ -378,7 +377,8 @@ bool ColWidget::fetchAsking(QTreeWidgetItem* row, Collection** collection, Colle
         fetched = fetchItem(row, collection, item, &met);
         return met;
     });
-    showNoticesLater(warnings, window());
+    for (const Notice& n : warnings)
+        showNotice(n, window());
     return fetched;
 }
 

@@ -198,7 +198,7 @@ private:
     // fetchItem for a row the user chose: the questions its readers meet
     // (a vector pattern's unknown bit) are asked over this window, once for
     // the browser's life, before the item is used; a different answer reads
-    // it again. Its warnings show from the event loop.
+    // it again. Its readers' warnings are shown after.
     bool fetchAsking(QTreeWidgetItem* row, Collection** collection, CollectionItem** item);
     void setMaterialFlag(int id, bool readOnly);
     // Moves the row under dest in the file and in the list; false (and the

@@ -9,6 +9,7 @@
 #include "bits/Bit.h"
 #include "library/collection/Collection.h"
 #include "library/ui/browser/ColWidget.h"
+#include "library/ui/browser/tests/LibraryFixture.h"
 #include "library/ui/dock/PatternTools.h"
 #include "foundation/settings/QelSettings.h"
 #include "model/board/Clipboard.h"
@@ -40,13 +41,7 @@ namespace {
 
 const QString unknownBit = QStringLiteral("Unknown Bit");
 
-QTreeWidgetItem* rowNamed(QTreeWidget* list, const QString& name)
-{
-    for (QTreeWidgetItemIterator it(list); *it; ++it)
-        if ((*it)->text(0) == name)
-            return *it;
-    return nullptr;
-}
+using libui::rowNamed;
 
 // Where the row shows in the list's viewport.
 QPoint rowPoint(QTreeWidget* list, const QString& name)
