@@ -1,5 +1,6 @@
 #include "model/board/Clipboard.h"
 #include "foundation/io/Fio.h"
+#include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -119,15 +120,20 @@ bool readNodes(const QByteArray& payload, Board* board, Face face, QString* erro
     Undo* undo = board->undoStack();
     UndoEvent* mark = undo ? undo->checkPoint(QString()) : nullptr;
     const QList<Constraint*> before = Constraint::constraints();
+    const QList<ConsVar*> varsBefore = ConsVar::globals();
     auto takeBack = [&]() {
         if (undo)
             undo->undo(mark, true);
         // Constraints read from the payload tie only the nodes just taken
-        // out again; they go too.
+        // out again; they go too, and the free variables read with them.
         const QList<Constraint*> now = Constraint::constraints();
         for (Constraint* c : now)
             if (!before.contains(c))
                 c->remove(nullptr);
+        const QList<ConsVar*> vars = ConsVar::globals();
+        for (ConsVar* v : vars)
+            if (!varsBefore.contains(v))
+                delete v;
     };
     auto fail = [&]() {
         if (!f.hasError())
