@@ -649,7 +649,7 @@ bool Collection::populate(const QString& folder)
     return result;
 }
 
-bool Collection::loadDetail(CollectionItem* item)
+bool Collection::loadDetail(CollectionItem* item, const Answers& answers, Notices* notices)
 {
     m_error.clear();
     if (!item)
@@ -675,7 +675,10 @@ bool Collection::loadDetail(CollectionItem* item)
     if (!detail.isEmpty()) {
         QBuffer buffer(&detail);
         Fio f(&buffer, Fio::Read);
+        f.setAnswers(answers);
         read = item->loadDetail(&f);
+        if (notices)
+            *notices += f.notices();
     }
     if (!read)
         m_error =

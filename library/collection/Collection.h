@@ -179,7 +179,7 @@ public:
     bool populate(const QString& folder);
 
     // ItemStore
-    bool loadDetail(CollectionItem* item) override;
+    bool loadDetail(CollectionItem* item, const Answers& answers = Answers(), Notices* notices = nullptr) override;
     bool setItemField(int id, const QString& field, const QString& value) override;
 
     // The collection an item's row lives in, or null.

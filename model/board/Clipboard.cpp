@@ -1,5 +1,6 @@
 #include "model/board/Clipboard.h"
 #include "foundation/io/Fio.h"
+#include "geometry/solver/ConsVar.h"
 #include "geometry/solver/Constraint.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -9,6 +10,13 @@
 namespace {
 // The smallest node record: its head and tag.
 constexpr qint64 minNodeRecord = 8;
+
+// Inserts the payload's nodes at the end of a face's top level, undoably,
+// the readers' questions taking `answers`; what they raised goes to *met.
+// On any failure, and always for a trial, the board and its undo stack are
+// as before.
+bool readNodes(const QByteArray& payload, Board* board, Face face, QString* error, const Answers& answers,
+               Notices* met, bool trial);
 } // namespace
 
 CarvingDrag::CarvingDrag(const QList<CarvingNode*>& nodes, QObject* parent) : m_payload(encode(nodes))
@@ -71,29 +79,68 @@ bool CarvingDrag::decode(const QMimeData* source, Board* board, Face face, QStri
     return decode(source->data(QString::fromLatin1(mimeType)), board, face, error);
 }
 
-bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QString* error)
+bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QString* error, const Answers& answers)
+{
+    Notices met;
+    if (!readNodes(payload, board, face, error, answers, &met, false))
+        return false;
+    // The caller asked the questions before the paste (questions()): the
+    // warnings are what is left to show.
+    board->postNotices(warningsOf(met));
+    return true;
+}
+
+Notices CarvingDrag::questions(const QByteArray& payload, const Board& like, Face face)
+{
+    // Read into a scratch board of the target's units and kind, and taken
+    // back: nothing the user has changes.
+    Board scratch;
+    scratch.init(like.upm, like.measureSystem, QString());
+    scratch.profileBoard = like.profileBoard;
+    Notices met;
+    readNodes(payload, &scratch, face, nullptr, Answers(), &met, true);
+    Notices asked;
+    for (const Notice& n : met)
+        if (n.isQuestion())
+            asked.append(n);
+    return asked;
+}
+
+namespace {
+
+bool readNodes(const QByteArray& payload, Board* board, Face face, QString* error, const Answers& answers,
+               Notices* met, bool trial)
 {
     if (!board || face < 0 || face >= faceCount)
         return false;
     QByteArray copy = payload;
     QBuffer buffer(&copy);
     Fio f(&buffer, Fio::Read);
+    f.setAnswers(answers);
     Undo* undo = board->undoStack();
     UndoEvent* mark = undo ? undo->checkPoint(QString()) : nullptr;
     const QList<Constraint*> before = Constraint::constraints();
+    const QList<ConsVar*> varsBefore = ConsVar::globals();
+    auto takeBack = [&]() {
+        if (undo)
+            undo->undo(mark, true);
+        // Constraints read from the payload tie only the nodes just taken
+        // out again; they go too, and the free variables read with them.
+        const QList<Constraint*> now = Constraint::constraints();
+        for (Constraint* c : now)
+            if (!before.contains(c))
+                c->remove(nullptr);
+        const QList<ConsVar*> vars = ConsVar::globals();
+        for (ConsVar* v : vars)
+            if (!varsBefore.contains(v))
+                delete v;
+    };
     auto fail = [&]() {
         if (!f.hasError())
             f.setError(QString::fromLatin1(badMagic));
         if (error)
             *error = f.errorText();
-        if (undo)
-            undo->undo(mark, true);
-        // Constraints read from the payload tie only the nodes just taken
-        // out again; they go too.
-        const QList<Constraint*> now = Constraint::constraints();
-        for (Constraint* c : now)
-            if (!before.contains(c))
-                c->remove(nullptr);
+        takeBack();
         return false;
     };
     int count = 0;
@@ -121,12 +168,18 @@ bool CarvingDrag::decode(const QByteArray& payload, Board* board, Face face, QSt
     }
     if (!Constraint::loadAll(&f))
         return fail();
+    *met += f.notices();
+    if (trial) {
+        takeBack();
+        return true;
+    }
     // The constraints read tie the pasted nodes: an undo of the paste
     // takes them out of play with the nodes, a redo puts them back.
     if (undo)
         for (Constraint* c : Constraint::constraints())
             if (c->active && !before.contains(c))
                 undo->add(new UndoEvent(c, Constraint::Activated));
-    board->postNotices(f.notices());
     return true;
 }
+
+} // namespace

@@ -2,6 +2,7 @@
 // Carving nodes on the clipboard and in drags: a payload of node records
 // under the type "application/vnd.qeltech.carv" (a count, the records, and
 // the constraints among the points written).
+#include "foundation/messages/Notice.h"
 #include "model/board/Face.h"
 #include <QByteArray>
 #include <QList>
@@ -34,9 +35,16 @@ public:
     static bool canDecode(const QMimeData* source);
     // Inserts the payload's nodes at the end of a face's top level,
     // undoably; on any failure the board and its undo stack are as before
-    // and *error (when given) says why.
+    // and *error (when given) says why. The questions the readers meet (an
+    // unknown bit) take `answers`, else their defaults: ask them first
+    // (questions()). The readers' warnings are posted on the board.
     static bool decode(const QMimeData* source, Board* board, Face face, QString* error = nullptr);
-    static bool decode(const QByteArray& payload, Board* board, Face face, QString* error = nullptr);
+    static bool decode(const QByteArray& payload, Board* board, Face face, QString* error = nullptr,
+                       const Answers& answers = Answers());
+    // The questions decoding the payload onto a face of `like` would meet,
+    // each with the answer its reader takes by default; the board does not
+    // change.
+    static Notices questions(const QByteArray& payload, const Board& like, Face face);
 
 private:
     QByteArray m_payload;

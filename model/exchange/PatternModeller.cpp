@@ -117,7 +117,6 @@ void PatternModeller::importFromEmbossa()
     const int id = m_ids.take(name);
     process->deleteLater();
 
-    bool saved = false;
     const QString result = path(fromEmbossa(id));
     QFile file(result);
     if (file.exists() && file.open(QIODevice::ReadOnly) && file.size() <= maxResultBytes) {
@@ -125,15 +124,13 @@ void PatternModeller::importFromEmbossa()
         std::unique_ptr<Pattern> p(Pattern::fromPtr(in, name));
         if (p && p->data && m_commands) {
             p->data->fix(false, 0);
-            saved = m_commands->savePattern(*p, name);
-            if (saved)
+            if (m_commands->savePattern(*p, name))
                 m_commands->rescanPatterns();
         }
     }
     file.close();
     QFile::remove(result);
     QFile::remove(path(toEmbossa(id)));
-    emit jobTakenBack(name, saved);
 }
 
 void PatternModeller::shutdown()

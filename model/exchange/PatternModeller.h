@@ -67,10 +67,6 @@ public slots:
     // files are removed.
     void importFromEmbossa();
 
-signals:
-    // A job was taken back; `saved` tells whether its result was saved.
-    void jobTakenBack(const QString& name, bool saved);
-
 private:
     QString path(const QString& file) const;
 

@@ -20,15 +20,19 @@ bool save(const Board& board, QByteArray& data)
     return true;
 }
 
-std::unique_ptr<Board> load(const QByteArray& data, QString* error)
+std::unique_ptr<Board> load(const QByteArray& data, QString* error, const Answers& answers)
 {
     QByteArray bytes = data;
     QBuffer buffer(&bytes);
     Fio f(&buffer, Fio::Read);
+    f.setAnswers(answers);
     std::unique_ptr<Board> board(Board::load(&f));
     if (!board && error)
         *error = f.errorText().isEmpty() ? QStringLiteral("the stored profile board cannot be read")
                                            : f.errorText();
+    // What the readers wanted to tell the user goes with the board.
+    if (board)
+        board->postNotices(f.notices());
     return board;
 }
 

@@ -3,6 +3,8 @@
 // revolved or swept surface: its whole record is kept as bytes inside the
 // surface so that the drawing comes back when the surface is edited again,
 // and the box of the chosen profiles gives the surface its height.
+#include "foundation/messages/Notice.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,8 +20,9 @@ bool save(const Board& board, QByteArray& data);
 
 // The board the bytes hold. Null, with the reason in `error`, when they do
 // not read back as a board: the editor then starts a fresh board rather than
-// work on a broken one.
-std::unique_ptr<Board> load(const QByteArray& data, QString* error);
+// work on a broken one. The questions its readers meet take `answers`, else
+// their defaults; what they raised comes with the board (Board::notices).
+std::unique_ptr<Board> load(const QByteArray& data, QString* error, const Answers& answers = Answers());
 
 // The box round the profiles' extents in whole cells (each edge rounded half
 // away from zero). The edges start at plus and minus infinity, so that any

@@ -24,9 +24,9 @@ bool CollectionItem::operator==(const CollectionItem& other) const
     return sameItem(other);
 }
 
-bool CollectionItem::itemLoadDetail()
+bool CollectionItem::itemLoadDetail(const Answers& answers, Notices* notices)
 {
-    return itemCollection && itemCollection->loadDetail(this);
+    return itemCollection && itemCollection->loadDetail(this, answers, notices);
 }
 
 bool CollectionItem::storeField(const char* field, const QString& value)

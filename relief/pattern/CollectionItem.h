@@ -4,6 +4,8 @@
 // interface through which the library writes an item into, and reads it back
 // from, the two blobs of its row (a header read when browsing, and a detail
 // read only when the full data is needed).
+#include "foundation/messages/Notice.h"
+
 #include <QDateTime>
 #include <QImage>
 #include <QString>
@@ -42,7 +44,10 @@ public:
     // (sameItem) says so.
     bool operator==(const CollectionItem& other) const;
 
-    bool itemLoadDetail();
+    // Reads the detail from the item's collection: the questions its readers
+    // meet take `answers` (else their defaults), and what they raised,
+    // questions included, is added to *notices when given.
+    bool itemLoadDetail(const Answers& answers = Answers(), Notices* notices = nullptr);
     bool itemUnloadDetail() { return unloadDetail(); }
 
     // The collection the item's row lives in; null for a free item.

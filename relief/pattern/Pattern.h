@@ -204,9 +204,13 @@ public:
     bool save(Fio* header, Fio* detail, int version) const;
     bool save(const QString& fileName) const;
     bool save(const QString& fileName, int version) const;
-    // False with *why the reader's reason (a header value no writer
-    // makes, a damaged record) when the file does not read.
-    bool load(const QString& fileName, bool detail, QString* why = nullptr);
+    // Reads a pattern file; the questions its readers meet (a vector
+    // pattern's unknown bit) take `answers`, else their defaults, and what
+    // they raised is added to *notices when given. False with *why the
+    // reader's reason (a header value no writer makes, a damaged record)
+    // when the file does not read.
+    bool load(const QString& fileName, bool detail, const Answers& answers = Answers(), Notices* notices = nullptr,
+              QString* why = nullptr);
     // A pattern file read for the pattern editor: a sample map of more than
     // maxSamples is refused from the file's header, before any sample is
     // decoded, with *why naming its size and the limit. A file that begins

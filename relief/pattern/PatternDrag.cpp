@@ -38,14 +38,20 @@ bool PatternDrag::canDecode(const QMimeData* source)
     return source && source->hasFormat(QString::fromLatin1(mimeType));
 }
 
-bool PatternDrag::decode(const QMimeData* source, Pattern* target)
+bool PatternDrag::decode(const QMimeData* source, Pattern* target, const Answers& answers, Notices* notices)
 {
-    if (!canDecode(source))
-        return false;
-    QByteArray bytes = source->data(QString::fromLatin1(mimeType));
+    return canDecode(source) && decode(source->data(QString::fromLatin1(mimeType)), target, answers, notices);
+}
+
+bool PatternDrag::decode(const QByteArray& payload, Pattern* target, const Answers& answers, Notices* notices)
+{
+    QByteArray bytes = payload;
     QBuffer buffer(&bytes);
     Fio f(&buffer, Fio::Read);
+    f.setAnswers(answers);
     Pattern p = Pattern::load(nullptr, &f, true, true);
+    if (notices)
+        *notices += f.notices();
     if (!p.data)
         return false;
     if (target)

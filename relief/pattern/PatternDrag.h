@@ -1,6 +1,8 @@
 #pragma once
 // Patterns dragged between widgets carry their records (the Pattern record
 // and its Data record, header and detail in one stream) under one MIME type.
+#include "foundation/messages/Notice.h"
+
 #include <QMimeData>
 
 class Pattern;
@@ -23,8 +25,13 @@ public:
 
     static bool canDecode(const QMimeData* source);
     // Reads the payload into target (name and shared data); false when it
-    // held no pattern data.
-    static bool decode(const QMimeData* source, Pattern* target);
+    // held no pattern data. The questions its readers meet (a vector
+    // pattern's unknown bit) take `answers`, else their defaults; what they
+    // raised is added to *notices when given.
+    static bool decode(const QMimeData* source, Pattern* target, const Answers& answers = Answers(),
+                       Notices* notices = nullptr);
+    static bool decode(const QByteArray& payload, Pattern* target, const Answers& answers = Answers(),
+                       Notices* notices = nullptr);
 
 private:
     QByteArray m_payload;

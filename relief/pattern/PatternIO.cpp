@@ -729,10 +729,14 @@ bool startsWithPattern(const QString& fileName)
 
 } // namespace
 
-bool Pattern::load(const QString& fileName, bool detail, QString* why)
+bool Pattern::load(const QString& fileName, bool detail, const Answers& answers, Notices* notices, QString* why)
 {
     Fio f;
-    if (!f.open(fileName, Fio::Read) || !load(this, &f, true, detail).data) {
+    f.setAnswers(answers);
+    const bool read = f.open(fileName, Fio::Read) && load(this, &f, true, detail).data != nullptr;
+    if (notices)
+        *notices += f.notices();
+    if (!read) {
         if (why)
             *why = f.errorText();
         return false;
@@ -780,7 +784,7 @@ bool Pattern::loadForEditing(const QString& fileName, qint64 maxSamples, QString
         if (d && !d->isText() && qint64(d->w) * d->h > maxSamples)
             reason = tooLargeText(d->w, d->h, maxSamples);
         else if (d)
-            read = load(fileName, true, &reason);
+            read = load(fileName, true, Answers(), nullptr, &reason);
         else
             reason = f.errorText();
     }

@@ -1,4 +1,5 @@
 #include "shell/link/OpenRequests.h"
+#include "foundation/messages/Notice.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "machine/card/Firmware.h"
@@ -63,8 +64,20 @@ void plainBurn(QWidget* parent, const QString& path)
 
 void convertPattern(const QString& from, const QString& to)
 {
+    // The readers' questions (a vector pattern's unknown bit) are asked
+    // before anything is written; a different answer reads it again.
     Pattern pattern;
-    if (!pattern.load(from, true)) {
+    bool read = false;
+    Answers answers;
+    const Notices warnings = readAsking(mainWindow(), answers, [&](const Answers& given) {
+        Notices met;
+        pattern = Pattern();
+        read = pattern.load(from, true, given, &met);
+        return met;
+    });
+    for (const Notice& n : warnings)
+        showNotice(n, mainWindow());
+    if (!read) {
         QelMessageBox::critical(nullptr, QObject::tr("Failed"), QObject::tr("Read of %1 failed.").arg(from));
         return;
     }

@@ -81,12 +81,15 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
         *why = check.problem;
         return check.isCollection && importCollection(p);
     };
-    ProjectOpen::Result r = ProjectOpen::open(path, collection);
-    // The readers went on with their questions' default answers: the user
-    // answers them now, and answers that differ read the project again.
+    // The readers go on with their questions' default answers: the user
+    // answers them before the document is made, and answers that differ
+    // read the project again.
+    ProjectOpen::Result r;
     Answers answers;
-    if (r.board && askReadersQuestions(*r.board, &answers))
-        r = ProjectOpen::open(path, collection, answers);
+    const Notices warnings = readAsking(&f, answers, [&](const Answers& given) {
+        r = ProjectOpen::open(path, collection, given);
+        return r.board ? r.board->notices() : Notices();
+    });
     switch (r.kind) {
     case ProjectOpen::Kind::Failed:
         QelMessageBox::critical(&f, tr(ProjectOpen::readErrorTitle), r.error);
@@ -117,39 +120,16 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
     if (!r.warning.isEmpty())
         QelMessageBox::warning(&f, tr(ProjectOpen::readErrorTitle), r.warning);
     storeFileLocation(QFileInfo(path));
-    dropAnsweredQuestions(*r.board);
+    // The questions asked, the readers' warnings stay with the board: the
+    // document's window shows them once it is there.
+    r.board->takeNotices();
+    r.board->postNotices(warnings);
     r.board->clearObscured();
     const QString report = ProjectOpen::duplicateVertexReport(*r.board);
     w.createWin(std::move(r.board), nullptr, path);
     if (!report.isNull())
         QelMessageBox::warning(&f, tr(ProjectOpen::duplicateVertexTitle), report);
     return true;
-}
-
-bool DocumentCommands::askReadersQuestions(const Board& board, Answers* answers)
-{
-    bool differ = false;
-    for (const Notice& n : board.notices()) {
-        if (!n.isQuestion())
-            continue;
-        const int answer = showNotice(n, &f);
-        if (answer < 0)
-            continue; // closed without an answer: the default stands
-        answers->set(n.text, answer);
-        differ = differ || answer != n.answer;
-    }
-    return differ;
-}
-
-void DocumentCommands::dropAnsweredQuestions(Board& board)
-{
-    // The rest (the readers' warnings) the document's window shows once it
-    // is there.
-    Notices kept;
-    for (const Notice& n : board.takeNotices())
-        if (!n.isQuestion())
-            kept.append(n);
-    board.postNotices(kept);
 }
 
 bool DocumentCommands::fileChoose(bool preview, const QString& dir)

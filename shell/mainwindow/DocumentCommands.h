@@ -6,8 +6,6 @@
 // The windows that show the documents are DocumentWindows'.
 #include <QString>
 
-class Answers;
-class Board;
 class BoardWin;
 class CommandWindow;
 class DocumentWindows;
@@ -45,12 +43,6 @@ public:
 
 private:
     static QString tr(const char* text);
-    // Asks the user each question the project's readers met (they took its
-    // default answer), keeping the answers by the question's text; true
-    // when an answer differs from the one taken.
-    bool askReadersQuestions(const Board& board, Answers* answers);
-    // The questions asked, only the readers' warnings stay with the board.
-    static void dropAnsweredQuestions(Board& board);
 
     CommandWindow& w;
     VMainForm& f; // the window's form: its actions, the dialogs' parent

@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QPointer>
 #include <QSet>
 
 bool CanvasCommands::doCopy(bool cut)
@@ -94,6 +95,14 @@ bool CanvasCommands::doPaste(Board* b, int face)
     const QMimeData* data = QApplication::clipboard()->mimeData();
     if (!b || face < 0 || (b->rotary && face != 0) || !CarvingDrag::canDecode(data) || !doc())
         return false;
+    const QByteArray payload = data->data(QString::fromLatin1(CarvingDrag::mimeType));
+    // The readers' questions (a bit this program does not know) are asked
+    // before anything is pasted; the paste takes the answers.
+    Answers answers;
+    const QPointer<Board> target(b);
+    askQuestions(m_w->glWin(), CarvingDrag::questions(payload, *b, Face(face)), answers);
+    if (!target || !doc())
+        return false; // closed while the user answered
     Undo* u = undoStack();
     // Where the stack stands: a payload that does not read leaves no trace.
     UndoEvent* mark = u && u->cursor() > 0 ? u->eventAt(u->cursor() - 1) : nullptr;
@@ -103,7 +112,7 @@ bool CanvasCommands::doPaste(Board* b, int face)
         selected += selectedNodes(b, f);
     QString error;
     const bool ok = doc()->edit(QStringLiteral("Paste"), [&] {
-        if (!CarvingDrag::decode(data, b, Face(face), &error)) {
+        if (!CarvingDrag::decode(payload, b, Face(face), &error, answers)) {
             if (u && mark) {
                 u->undo(mark, true);
                 if (u->isCheckPoint(mark))

@@ -243,8 +243,10 @@ bool CanvasPlacement::fromPatternDock(const QObject* source)
 void CanvasPlacement::dragEnter(QDragEnterEvent* e)
 {
     *m_dropPattern = Pattern();
+    m_dropNotices.clear();
     const QMimeData* m = e->mimeData();
-    if (CarvingDrag::canDecode(m) || (PatternDrag::canDecode(m) && PatternDrag::decode(m, m_dropPattern.get()))
+    if (CarvingDrag::canDecode(m)
+        || (PatternDrag::canDecode(m) && PatternDrag::decode(m, m_dropPattern.get(), Answers(), &m_dropNotices))
         || m->hasImage() || dockRowsPattern(e))
         e->acceptProposedAction();
     else
@@ -273,6 +275,43 @@ void CanvasPlacement::dropPatternAt(const Pattern& pattern, const BoardPixel& at
             }
             return c != nullptr;
         });
+}
+
+void CanvasPlacement::dropAfterAsking(const QByteArray& payload, bool pattern, const BoardPixel& at)
+{
+    // The placement lives as long as the canvas, whose end drops the call.
+    QPointer<GLWin> canvas(in.view->glWin());
+    QMetaObject::invokeMethod(
+        in.view->glWin(),
+        [this, canvas, payload, pattern, at] {
+            const auto stillThere = [&] { return canvas && in.view->board() == at.board && in.doc(); };
+            if (!stillThere())
+                return;
+            Answers answers;
+            if (!pattern) {
+                askQuestions(canvas, CarvingDrag::questions(payload, *at.board, Face(at.face)), answers);
+                if (stillThere())
+                    in.doc()->edit(QStringLiteral("Drop Carving"), [&] {
+                        if (in.view->selectedBoard())
+                            in.view->selectedBoard()->clearSelected();
+                        return CarvingDrag::decode(payload, at.board, Face(at.face), nullptr, answers);
+                    });
+            } else {
+                Pattern dropped;
+                const Notices warnings = readAsking(canvas, answers, [&](const Answers& given) {
+                    Notices met;
+                    dropped = Pattern();
+                    PatternDrag::decode(payload, &dropped, given, &met);
+                    return met;
+                });
+                if (!stillThere() || !dropped.data)
+                    return;
+                dropPatternAt(dropped, at);
+                at.board->postNotices(warnings);
+            }
+            in.view->update(true);
+        },
+        Qt::QueuedConnection);
 }
 
 void CanvasPlacement::drop(QDropEvent* e)
@@ -305,11 +344,22 @@ void CanvasPlacement::drop(QDropEvent* e)
             Qt::QueuedConnection);
         return;
     }
-    if (m_dropPattern->data) {
+    const QByteArray carvings = m->data(QString::fromLatin1(CarvingDrag::mimeType));
+    const bool carvingsAsk = !m_dropPattern->data && CarvingDrag::canDecode(m)
+        && !CarvingDrag::questions(carvings, *at.board, Face(at.face)).isEmpty();
+    if (m_dropPattern->data && PatternDrag::canDecode(m) && warningsOf(m_dropNotices).size() < m_dropNotices.size()) {
+        dropAfterAsking(m->data(QString::fromLatin1(PatternDrag::mimeType)), true, at);
+        *m_dropPattern = Pattern();
+        m_dropNotices.clear();
+    } else if (m_dropPattern->data) {
         dropPatternAt(*m_dropPattern, at);
+        at.board->postNotices(warningsOf(m_dropNotices));
+        m_dropNotices.clear();
         *m_dropPattern = Pattern();
         if (in.inMainWindow())
             in.view->host()->clearSelectedPattern();
+    } else if (carvingsAsk) {
+        dropAfterAsking(carvings, false, at);
     } else if (CarvingDrag::canDecode(m)) {
         d->edit(QStringLiteral("Drop Carving"), [&] {
             if (in.view->selectedBoard())

@@ -5,6 +5,9 @@
 // canvas (carvings, patterns, pictures, rows of the pattern dock); and the
 // window's editors that a double click opens on holes, keyholes and
 // generated surfaces.
+#include "foundation/messages/Notice.h"
+
+#include <QByteArray>
 #include <QList>
 #include <memory>
 
@@ -56,7 +59,14 @@ private:
     // Rows dragged from the pattern library dock carry its chosen pattern,
     // which becomes the drop pattern.
     bool dockRowsPattern(QDragEnterEvent* e);
+    // A dropped payload whose readers met questions (a bit this program
+    // does not know) is placed once the drop has ended: the questions are
+    // asked first, over the canvas's window, and the payload is read with
+    // the answers. A pattern's payload, or else carvings'.
+    void dropAfterAsking(const QByteArray& payload, bool pattern, const BoardPixel& at);
 
     InputContext& in;
     std::unique_ptr<Pattern> m_dropPattern;
+    // What the readers of the drag's pattern payload raised as it entered.
+    Notices m_dropNotices;
 };

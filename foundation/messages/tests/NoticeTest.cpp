@@ -18,8 +18,9 @@ struct Service : MessageService
         kinds << kind;
         shown << caption + "|" + text + "|" + b0 + "|" + b1 + "|" + b2 + "|" + QString::number(def) + "|"
                 + QString::number(esc);
-        return 2;
+        return answer;
     }
+    int answer = 2;
     QList<int> kinds;
     QStringList shown;
 };
@@ -88,4 +89,53 @@ TEST(NoInteraction, NoBoxNoProgressWindowAndNoEventsInsideAPass)
     EXPECT_TRUE(service.shown.isEmpty());
     EXPECT_EQ(QelMessageBox::information(nullptr, "After", "text"), 2);
     EXPECT_EQ(service.shown.size(), 1);
+}
+
+// A read's questions are asked once, before what it read is kept: an answer
+// that differs from the one the read took reads again; an answer given
+// earlier is not asked for again; a box closed without a choice keeps the
+// answer taken. What comes back is the warnings of the read that stands.
+TEST(Notice, AReadsQuestionsAreAskedOnceAndADifferentAnswerReadsAgain)
+{
+    Service service;
+    Notice warning;
+    warning.title = "Warning";
+    warning.text = "said";
+    QList<int> takenByRead;
+    const auto read = [&](const Answers& given) {
+        Notice question;
+        question.kind = MessageService::Warning;
+        question.title = "Question";
+        question.text = "asked";
+        question.buttons = QStringList{"Keep", "Change"};
+        question.defaultButton = 1;
+        question.answer = given.answer(question);
+        takenByRead << question.answer;
+        return Notices{question, warning};
+    };
+    const struct
+    {
+        int chosen;
+        QList<int> reads; // the answer each read took
+        int kept;
+    } cases[] = {
+        {0, {1, 0}, 0},  // the other button: read again with it
+        {1, {1}, 1},     // the default: one read
+        {-1, {1}, 1},    // closed: the default stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        service.answer = c.chosen;
+        service.shown.clear();
+        takenByRead.clear();
+        Answers answers;
+        EXPECT_EQ(readAsking(nullptr, answers, read), Notices{warning});
+        EXPECT_EQ(service.shown.size(), 1);
+        EXPECT_EQ(takenByRead, c.reads);
+        // Read again with the answers given: nothing more is asked.
+        takenByRead.clear();
+        EXPECT_EQ(readAsking(nullptr, answers, read), Notices{warning});
+        EXPECT_EQ(service.shown.size(), 1);
+        EXPECT_EQ(takenByRead, QList<int>{c.kept});
+    }
 }

@@ -304,7 +304,7 @@ int ColWidget::findUrl(const QUrl& url, bool add)
     return int(m_urls.size()) - 1;
 }
 
-bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, CollectionItem** item)
+bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, CollectionItem** item, Notices* met)
 {
     m_fetchError.clear();
     *collection = nullptr;
@@ -322,7 +322,7 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
     const QString lower = path.toLower();
     if (url.isLocalFile() && lower.endsWith(QLatin1String(".ptn"))) {
         auto p = std::make_unique<Pattern>();
-        if (!p->load(path, true))
+        if (!p->load(path, true, m_answers, met))
             return false;
         *item = p.release();
         return true;
@@ -343,7 +343,7 @@ bool ColWidget::fetchItem(QTreeWidgetItem* r, Collection** collection, Collectio
     // Only the item the row was listed for: another program may have
     // stored another under its ID since.
     CollectionItem* it = row->listed ? c->item(row->id.b, *row->listed) : c->item(row->id.b);
-    if (!it || !it->itemLoadDetail()) {
+    if (!it || !it->itemLoadDetail(m_answers, met)) {
         m_fetchError = c->lastError();
         if (m_fetchError.isEmpty())
             m_fetchError = tr("%1: the item \"%2\" is no longer in the collection").arg(c->path(), row->text(0));
@@ -364,6 +364,22 @@ void ColWidget::release(Collection* collection, CollectionItem* item)
     } else {
         delete item;
     }
+}
+
+bool ColWidget::fetchAsking(QTreeWidgetItem* row, Collection** collection, CollectionItem** item)
+{
+    bool fetched = false;
+    const Notices warnings = readAsking(window(), m_answers, [&](const Answers&) {
+        // A second read (another answer) replaces the first.
+        if (fetched)
+            release(*collection, *item);
+        Notices met;
+        fetched = fetchItem(row, collection, item, &met);
+        return met;
+    });
+    for (const Notice& n : warnings)
+        showNotice(n, window());
+    return fetched;
 }
 
 void ColWidget::releaseCurrent()
@@ -647,7 +663,7 @@ void ColWidget::itemClicked(QTreeWidgetItem* row)
 {
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!fetchItem(row, &c, &it)) {
+    if (!fetchAsking(row, &c, &it)) {
         // The row lists but its data does not read: say so.
         noteProblem(m_fetchError);
         showProblems();
@@ -662,7 +678,7 @@ void ColWidget::itemDoubleClicked(QTreeWidgetItem* row)
 {
     Collection* c = nullptr;
     CollectionItem* it = nullptr;
-    if (!fetchItem(row, &c, &it)) {
+    if (!fetchAsking(row, &c, &it)) {
         noteProblem(m_fetchError);
         showProblems();
         return;

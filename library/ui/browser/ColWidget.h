@@ -128,8 +128,10 @@ public:
     // How often a busy collection is tried again while the browser shows.
     static int& busyRetryMsecs();
 
-    // Rows and their sources (also used by the import and export).
-    bool fetchItem(QTreeWidgetItem* row, Collection** collection, CollectionItem** item);
+    // Rows and their sources (also used by the import and export). The
+    // item is read with the answers the user gave this browser's questions
+    // (else their defaults); what its readers raised is added to *met.
+    bool fetchItem(QTreeWidgetItem* row, Collection** collection, CollectionItem** item, Notices* met = nullptr);
     int findUrl(const QUrl& url, bool add);
     const QList<QUrl>& urls() const { return m_urls; }
     ListItem* findItem(DragList* list, const CollectionItem& item);
@@ -193,6 +195,11 @@ private:
     void deleteCategoryTree(Collection* collection, int category, QList<int>& visited);
     void releaseCurrent();
     void release(Collection* collection, CollectionItem* item);
+    // fetchItem for a row the user chose: the questions its readers meet
+    // (a vector pattern's unknown bit) are asked over this window, once for
+    // the browser's life, before the item is used; a different answer reads
+    // it again. Its readers' warnings are shown after.
+    bool fetchAsking(QTreeWidgetItem* row, Collection** collection, CollectionItem** item);
     void setMaterialFlag(int id, bool readOnly);
     // Moves the row under dest in the file and in the list; false (and the
     // reason noted) when it did not move.
@@ -222,6 +229,7 @@ private:
     QLabel* m_statusLabel;
     QStringList m_problems;
     QString m_fetchError;
+    Answers m_answers; // the user's answers to the readers' questions
     bool m_busySeen = false;
     QTimer* m_retryTimer;
 };

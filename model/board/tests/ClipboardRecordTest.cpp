@@ -1,5 +1,5 @@
 // The clipboard payload of nodes: decoded onto another face, vector groups,
-// bad payloads.
+// bad payloads, the questions a payload meets.
 #include "model/board/tests/ProjectRecordUtil.h"
 
 namespace {
@@ -93,6 +93,57 @@ TEST(Clipboard, BadPayloadsLeaveTheBoardAsItWas)
         EXPECT_EQ(target.nodes(TopFace).first()->name(), "existing");
         EXPECT_EQ(target.undoStack()->eventCount(), events);
     }
+}
+
+// A payload cut with a bit this program does not know, its points tied by a
+// dimension: the question decoding it meets is learnt from a read that
+// leaves nothing behind (no node, no step, no constraint, no variable), and
+// the paste takes the answer given. Only the warnings are posted on the
+// board: the question was asked before.
+TEST(Clipboard, APayloadsQuestionsAreLearntWithoutATraceAndThePasteTakesTheAnswer)
+{
+    initStandardBits();
+    const QString odd = QStringLiteral("Odd Clipboard Ballnose");
+    QByteArray payload;
+    {
+        Bit bit(odd, Bit::Ballnose, 0.37f, 0);
+        Board source(100, 1000, 500, 50, Inches, "source");
+        Carving* c = outline(source, TopFace, "odd", 5, 5);
+        c->cut->bit = &bit;
+        auto* dc = new DistanceCons(c->vertices().at(0), c->vertices().at(1), ConsValue::global(Dim(40), true),
+                                    Constraint::X, nullptr);
+        dc->activate(SolveFull, nullptr);
+        payload = CarvingDrag::encode({c});
+    }
+    ASSERT_FALSE(payload.isEmpty());
+    Board target(100, 1000, 500, 50, Inches, "target");
+    const int events = target.undoStack()->eventCount();
+    const qsizetype constraints = Constraint::constraints().size(), vars = ConsVar::globals().size();
+
+    const Notices asked = CarvingDrag::questions(payload, target, TopFace);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].title, QStringLiteral("Unknown Bit"));
+    EXPECT_TRUE(asked[0].text.contains(odd));
+    EXPECT_TRUE(target.nodes(TopFace).isEmpty());
+    EXPECT_EQ(target.undoStack()->eventCount(), events);
+    EXPECT_EQ(Constraint::constraints().size(), constraints);
+    EXPECT_EQ(ConsVar::globals().size(), vars);
+    EXPECT_TRUE(target.notices().isEmpty());
+
+    Answers keep;
+    keep.set(asked[0].text, 0);
+    ASSERT_TRUE(CarvingDrag::decode(payload, &target, TopFace, nullptr, keep));
+    ASSERT_EQ(target.nodes(TopFace).size(), 1);
+    auto* pasted = static_cast<Carving*>(target.nodes(TopFace).first());
+    ASSERT_TRUE(pasted->cut && pasted->cut->bit);
+    EXPECT_EQ(pasted->cut->bit->name, odd);
+    EXPECT_GT(Constraint::constraints().size(), constraints) << "the dimension came with the paste";
+    EXPECT_TRUE(warningsOf(target.notices()) == target.notices()) << "a question posted after the paste";
+    // The kept bit leaves the list with the board's nodes.
+    Bit* kept = pasted->cut->bit;
+    target.clearUndo();
+    pasted->remove(false);
+    delete kept;
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 #include "model/property/CarvingCommands.h"
 #include "relief/pattern/Pattern.h"
 #include "tests/common/FullDisk.h"
+#include "tests/common/Wait.h"
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -50,18 +49,12 @@ Pattern relief(const char* name, uint16_t level)
     return Pattern(QString::fromLatin1(name), 4, 3, samples.data());
 }
 
-// Runs the event loop until `n` jobs were taken back (a minute at most).
+// Runs the event loop until `n` more jobs were taken back (a minute at
+// most).
 void waitTakenBack(PatternModeller& m, int n)
 {
-    QEventLoop loop;
-    int seen = 0;
-    QObject::connect(&m, &PatternModeller::jobTakenBack, &loop, [&] {
-        if (++seen >= n)
-            loop.quit();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
-    ASSERT_EQ(seen, n);
+    const int left = m.jobCount() - n;
+    ASSERT_TRUE(testutil::waitFor([&] { return m.jobCount() <= left; }, 60000));
 }
 
 TEST(PatternModeller, TheFakeModellersResultLandsAsAPattern)

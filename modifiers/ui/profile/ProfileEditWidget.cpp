@@ -4,6 +4,7 @@
 #include "curves/kernel/IwCurve.h"
 #include "curves/path/SmPath.h"
 #include "foundation/messages/QelMessageBox.h"
+#include "foundation/messages/Notice.h"
 #include "foundation/settings/QelSettings.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -202,9 +203,19 @@ bool ProfileEditWidget::loadBoardData(const QByteArray& data)
 {
     // A drawing that does not read back is set aside: the editor starts a
     // fresh board instead of working on a broken one.
-    std::unique_ptr<Board> board = ProfileBoard::load(data, &m_loadProblem);
+    // The readers' questions are asked before the drawing shows (a
+    // different answer reads it again); its warnings stay with the board,
+    // which the editor's canvas shows once it holds it.
+    std::unique_ptr<Board> board;
+    Answers answers;
+    QWidget* over = m_session->activeWin() ? m_session->activeWin()->window() : window();
+    const Notices warnings = readAsking(over, answers, [&](const Answers& given) {
+        board = ProfileBoard::load(data, &m_loadProblem, given);
+        return board ? board->takeNotices() : Notices();
+    });
     if (!board)
         return false;
+    board->postNotices(warnings);
     board->profileBoard = true;
     m_board = std::move(board);
     m_session->showBoard(m_board.get());

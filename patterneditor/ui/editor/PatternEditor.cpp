@@ -461,6 +461,9 @@ void PatternEditor::connectPane(EditPane* pane)
     connect(canvas, &CanvasEdit::selectionChanged, this, &PatternEditor::updateToolbars);
     connect(canvas, &CanvasEdit::editFailed, this, [this, pane](const QString& why) { editFailed(pane, why); });
     m_levelDlg->attach(canvas);
+    connect(canvas, &CanvasEdit::levelingRequested, pane,
+            [this, pane](const Plane3d&, const QRect&, int, int bandLow) { showLeveling(pane, bandLow); });
+    connect(canvas, &CanvasEdit::levelingFinished, pane, [this, pane] { showLeveling(pane, -1); });
     // A finished filter run may end a filter: the actions come back.
     connect(canvas, &CanvasEdit::filterNotify, this, &PatternEditor::updateToolbars, Qt::QueuedConnection);
     connect(this, &PatternEditor::toolChanged, canvas,
@@ -481,6 +484,15 @@ void PatternEditor::connectPane(EditPane* pane)
         view->buildColorTable(offset);
         view->redraw(true);
     });
+}
+
+void PatternEditor::showLeveling(EditPane* pane, int bandLow)
+{
+    CanvasView* view = pane->view();
+    view->setBand(std::max(bandLow, 0), 255);
+    view->buildColorTable(m_colorDlg->offset());
+    pane->preview()->basePlane = bandLow >= 0;
+    pane->preview()->scheduleDraw();
 }
 
 void PatternEditor::showPane(EditPane* pane)

@@ -239,6 +239,10 @@ private:
     void getSettings();
     void fitToolbars();
     void connectPane(EditPane* pane);
+    // While the pane's canvas levels (bandLow from 0), heights from that
+    // palette index up show in colour on the canvas and the preview draws
+    // its translucent base plane; bandLow -1 takes both back.
+    void showLeveling(EditPane* pane, int bandLow);
     void updatePaneTab(EditPane* pane);
     void saveToolSettings();
     void loadToolSettings();

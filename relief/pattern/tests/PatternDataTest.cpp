@@ -19,7 +19,7 @@ struct RecordingDB
 struct FakeCollection : ItemStore
 {
     RecordingDB database;
-    bool loadDetail(CollectionItem*) override { return true; }
+    bool loadDetail(CollectionItem*, const Answers&, Notices*) override { return true; }
     bool setItemField(int id, const QString& field, const QString& value) override
     {
         database.writes << QStringLiteral("%1 Item.%2=%3").arg(id).arg(field, value);

@@ -18,6 +18,7 @@
 #include "shell/mainwindow/tests/LinkFixture.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/CardImage.h"
+#include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "tests/common/FileDialogDriver.h"
 #include "tests/common/Fixture.h"
@@ -67,42 +68,6 @@ bool openByMenu(MainForm& w, const QString& name)
         },
         [&] { EXPECT_TRUE(chooseFromMenus(w, {w.fileMenu->menuAction(), w.fileOpenWithNavigationAction})); });
     return asked && picked;
-}
-
-// The boxes of that caption shown once the window has settled: the active
-// document shows what its last change made and no box is up, so that a
-// notice still on its way would have shown.
-int settledCount(MainForm& w, const RealBoxes& boxes, const QString& caption)
-{
-    waitFor([&] {
-        BoardWin* canvas = w.activeWin();
-        return canvas && canvas->document()->isRenderCurrent() && !QApplication::activeModalWidget();
-    });
-    QCoreApplication::processEvents();
-    return boxes.count(caption);
-}
-
-// The texts of the boxes of that caption.
-QStringList textsOf(const RealBoxes& boxes, const QString& caption)
-{
-    QStringList texts;
-    for (int i = 0; i < boxes.captions.size(); ++i)
-        if (boxes.captions[i] == caption)
-            texts << boxes.texts.value(i);
-    return texts;
-}
-
-// A 12 x 8 inch board at the program's resolution, `thickness` inches thick.
-std::unique_ptr<Board> plainBoard(double thickness, const char* name)
-{
-    return std::make_unique<Board>(128, 12 * 128, 8 * 128, int(thickness * 128), Inches, QString::fromLatin1(name));
-}
-
-// A closed rectangle of the top face, in inches.
-Carving* rectangle(Board* b, double x0, double y0, double x1, double y1)
-{
-    return testoutline::polyline(b, TopFace,
-        {{x0 * 128, y0 * 128}, {x1 * 128, y0 * 128}, {x1 * 128, y1 * 128}, {x0 * 128, y1 * 128}}, true);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ namespace {
 
 // Answers the next modal dialogs in turn; records their captions and texts.
 // Polling stops when the object goes away.
-struct Answers
+struct DialogAnswers
 {
     QStringList seen;
     QList<std::function<void(QDialog*)>> steps;
@@ -116,7 +116,7 @@ TEST(SmallDialogs, ConfirmButtonsAndResults)
     } cases[] = {{"m_ok", 1}, {"m_discard", 2}, {"m_cancel", 3}};
     for (const auto& c : cases) {
         ConfirmDialog d("q", "Yes", "Maybe", "No", nullptr);
-        Answers a;
+        DialogAnswers a;
         a.click(c.button);
         a.next();
         d.exec();
@@ -124,7 +124,7 @@ TEST(SmallDialogs, ConfirmButtonsAndResults)
     }
     // Closed without a button: the result stays -1.
     ConfirmDialog d("q", "Yes", "Maybe", "No", nullptr);
-    Answers a;
+    DialogAnswers a;
     a.next();
     d.exec();
     EXPECT_EQ(d.result, -1);
@@ -175,7 +175,7 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
     {
         SaveItemDialog d;
         d.setName("Oak leaf");
-        Answers a;
+        DialogAnswers a;
         a.next();
         ASSERT_TRUE(d.save(ramp("x", 200), "Borders"));
         EXPECT_TRUE(a.seen.isEmpty()) << a.seen.join('\n').toStdString();
@@ -184,7 +184,7 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
     {
         SaveItemDialog d;
         d.setName("Oak leaf");
-        Answers a;
+        DialogAnswers a;
         a.click("m_cancel");
         a.next();
         EXPECT_FALSE(d.save(ramp("x", 300), "Leaves"));
@@ -196,7 +196,7 @@ TEST(SaveItemDialog, SavesIntoTheChosenCategoryAndAsksBeforeOverwriting)
     {
         SaveItemDialog d;
         d.setName("Oak leaf");
-        Answers a;
+        DialogAnswers a;
         a.click("m_ok");
         a.next();
         EXPECT_TRUE(d.save(ramp("x", 300), "Leaves"));
@@ -233,7 +233,7 @@ TEST(SaveItemDialog, AnOverwriteThatCannotStoreKeepsTheOldItemAndSaysWhy)
     for (bool batch : {false, true}) {
         SaveItemDialog d;
         d.setName("Oak leaf");
-        Answers a;
+        DialogAnswers a;
         a.click(batch ? "replaceBtn" : "m_ok");
         a.next();
         if (batch) {
@@ -261,7 +261,7 @@ TEST(SaveItemDialog, BatchesReplaceAllAndStopAtASurface)
     // Replace All answers every later clash of the batch.
     {
         SaveItemDialog d;
-        Answers a;
+        DialogAnswers a;
         a.click("replaceAllBtn");
         a.next();
         ASSERT_TRUE(d.multiItemSave({ramp("a", 4), ramp("b", 5), ramp("d", 6)}, "Leaves"));
@@ -272,7 +272,7 @@ TEST(SaveItemDialog, BatchesReplaceAllAndStopAtASurface)
     // A batch of one never offers Replace All.
     {
         SaveItemDialog d;
-        Answers a;
+        DialogAnswers a;
         a.steps << [](QDialog* dlg) {
             EXPECT_FALSE(dlg->findChild<QPushButton*>("replaceAllBtn")->isVisible());
             dlg->findChild<QPushButton*>("cancelBtn")->click();
@@ -348,7 +348,7 @@ TEST(SaveItemDialog, ABatchThatStopsFreesEveryItemItDidNotStore)
             items << new Counted(n);
         {
             SaveItemDialog d;
-            Answers a;
+            DialogAnswers a;
             a.click(c.answer);
             a.next();
             EXPECT_FALSE(d.multiItemSave(items, "Leaves"));
@@ -370,7 +370,7 @@ TEST(SaveItemDialog, CategoriesAreMadeAndTheRootCannotBeDeleted)
     d.addNewChildCat("Vines");
     EXPECT_EQ(libtest::rows(fav.path, "SELECT Name, Parent FROM Category WHERE Name='Vines'"), QStringList({"Vines|1"}));
     // Asked: a name in use is refused with "Category Exists!", then Cancel.
-    Answers a;
+    DialogAnswers a;
     a.steps << [](QDialog* dlg) {
         dlg->findChild<QLineEdit*>("name_textbox")->setText("Borders");
         dlg->accept();
@@ -394,7 +394,7 @@ TEST(SaveItemDialog, CategoriesAreMadeAndTheRootCannotBeDeleted)
     EXPECT_TRUE(d.addNewCategory("Leaves").isEmpty());
     EXPECT_EQ(warned, 1);
     MessageService::install(old);
-    Answers b;
+    DialogAnswers b;
     b.steps << [](QDialog* dlg) { dlg->accept(); };
     b.next();
     EXPECT_EQ(d.addNewCategory("Acorns"), QStringLiteral("Acorns"));
@@ -430,7 +430,7 @@ TEST(SaveItemDialog, DeletingACategoryTakesItsBranchAndSurvivesACycle)
         c->addItem(ramp("in B", 1), 5);
     }
     SaveItemDialog d;
-    Answers a;
+    DialogAnswers a;
     a.click("m_ok");
     a.next();
     QMetaObject::invokeMethod(&d, "delCategoryPrompt", Q_ARG(int, 2));
@@ -508,7 +508,7 @@ TEST(CategoryBrowserDialog, MenuNewRenameAndDeleteWriteAtOnce)
 
     // "New" under the current row, then Cancel: the category stays.
     d.setCat("Oak");
-    Answers a;
+    DialogAnswers a;
     a.steps << [](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Category Name"));
         dlg->findChild<QLineEdit*>("name_textbox")->setText("Acorns");
@@ -530,7 +530,7 @@ TEST(CategoryBrowserDialog, MenuNewRenameAndDeleteWriteAtOnce)
     EXPECT_EQ(d.getCat(), QStringLiteral("Red Oak"));
 
     // Deleting Leaves takes Oak, Acorns and their items; Favorites is selected.
-    Answers b;
+    DialogAnswers b;
     b.steps << [](QDialog* dlg) {
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Confirm Delete Category"));
         dlg->findChild<QPushButton*>("m_ok")->click();

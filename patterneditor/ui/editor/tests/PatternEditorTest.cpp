@@ -804,6 +804,65 @@ TEST(PatternEditor, DiagnosticsColorizationAndLevelingDialogs)
     EXPECT_FALSE(e.w->editUndoAction->isEnabled());
 }
 
+// While the level tool levels, the canvas shows in colour only the heights
+// from the picked one up (lower ones grey) and the 3D preview draws its
+// translucent base plane under the relief; once the dialog closes, by OK
+// or by Cancel, the whole palette is coloured again and the plane is gone.
+TEST(PatternEditor, LevellingShowsThePickedBandAndTheBasePlaneUntilItEnds)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    PatternEditor::launch(dome(), false);
+    CanvasEdit* c = e.w->currentCanvas();
+    CanvasView* view = e.w->currentPane()->view();
+    PatternWin* preview = e.w->currentPane()->preview();
+    LevelingDlg* level = e.w->levelingDlg();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w));
+    ASSERT_TRUE(e.w->colorizationOK());
+    // Palette indices 1 to 255 shown grey (index 0 is nothing there).
+    const auto greys = [view] {
+        int n = 0;
+        for (int j = 1; j < 256; ++j) {
+            const QRgb v = view->colorTable().value(j);
+            n += qRed(v) == qGreen(v) && qGreen(v) == qBlue(v);
+        }
+        return n;
+    };
+    ASSERT_EQ(greys(), 0);
+    EXPECT_FALSE(preview->basePlane);
+
+    QTest::keyClick(view, Qt::Key_L);
+    ASSERT_EQ(e.w->tool(), EditorTool::LevelTweak);
+    for (QPushButton* close : {level->buttonCancel, level->buttonOk}) {
+        SCOPED_TRACE(close->objectName().toStdString());
+        // On the dome's flank: part of the palette lies below it.
+        const QPoint flank = view->rect().center() + QPoint(int(30 * c->viewport().scale), 0);
+        const int frames = preview->presentedFrames();
+        QTest::mouseClick(view, Qt::LeftButton, {}, flank);
+        ASSERT_TRUE(waitUntil([level] { return level->isVisible(); }));
+        ASSERT_TRUE(waitUntil([&] { return preview->presentedFrames() > frames && !preview->refinePending(); }));
+        EXPECT_GT(greys(), 20);
+        EXPECT_LT(greys(), 240);
+        // Every grey index lies below every coloured one.
+        int firstColour = 256;
+        for (int j = 1; j < 256 && firstColour == 256; ++j) {
+            const QRgb v = view->colorTable().value(j);
+            if (!(qRed(v) == qGreen(v) && qGreen(v) == qBlue(v)))
+                firstColour = j;
+        }
+        EXPECT_EQ(firstColour, greys() + 1);
+        EXPECT_TRUE(preview->basePlane);
+        EXPECT_FALSE(screenshot::save(view->grab().toImage(), QStringLiteral("pattern-editor-levelling-band")).isEmpty());
+        EXPECT_FALSE(screenshot::save(preview->grabFramebuffer(), QStringLiteral("pattern-editor-levelling-plane")).isEmpty());
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([c] { return !c->levelingActive(); }));
+        EXPECT_EQ(greys(), 0);
+        EXPECT_FALSE(preview->basePlane);
+        QTest::keyClick(view, Qt::Key_L);
+    }
+}
+
 // Opens a combo's pull-down from its toolbar button, as a click on the arrow
 // does, and picks the entry at `row`; the open menu is kept as a picture.
 void pickFromPullDown(QToolBar* bar, ComboAction* combo, int row, const QString& picture)
