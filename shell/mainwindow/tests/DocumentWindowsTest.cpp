@@ -34,6 +34,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <unistd.h>
 
 using namespace shelltest;
@@ -560,16 +561,24 @@ TEST(DocumentWindows, TileCascadeAndTabsLeaveEveryBoardAtItsSize)
         EXPECT_GE(sizes.last().width(), 300) << "a board fitted to a window of a few pixels";
     }
     EXPECT_EQ(t.w.windowTitle().toStdString(), caption.toStdString());
+    // The board's corners are rounded to whole pixels, and a view moved to
+    // another place in the workspace may put them a fraction of a pixel
+    // elsewhere: the same scale draws the board within a pixel of its size.
+    const auto sameSize = [](QSize a, QSize b) {
+        return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+    };
     const auto expectSizesKept = [&](const char* step) {
         // Once the window has laid itself out (a cap, not a pause).
         waitFor([&] {
             for (int i = 0; i < 3; ++i)
-                if (drawn(docs[i]) != sizes[i])
+                if (!sameSize(drawn(docs[i]), sizes[i]))
                     return false;
             return t.w.windowTitle() == caption;
         }, 10000);
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(drawn(docs[i]), sizes[i]) << step << ": board " << i;
+            EXPECT_TRUE(sameSize(drawn(docs[i]), sizes[i]))
+                << step << ": board " << i << " drawn " << drawn(docs[i]).width() << "x" << drawn(docs[i]).height()
+                << ", was " << sizes[i].width() << "x" << sizes[i].height();
         EXPECT_EQ(t.w.windowTitle().toStdString(), caption.toStdString()) << step;
     };
     ASSERT_TRUE(choose(t.w.tileWindowsAction));
@@ -587,7 +596,7 @@ TEST(DocumentWindows, TileCascadeAndTabsLeaveEveryBoardAtItsSize)
     ASSERT_TRUE(tabs);
     for (int i = 0; i < 3; ++i) {
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(tabs->indexOf(docs[i])).center());
-            EXPECT_EQ(drawn(docs[i]), sizes[i]) << "tab " << i;
+        EXPECT_TRUE(sameSize(drawn(docs[i]), sizes[i])) << "tab " << i;
     }
     shelltest::screenshot(&t.w, QStringLiteral("document-windows-tabs-after-cascade"));
 }

@@ -164,8 +164,12 @@ inline void answerFileDialog(bool* seen, const QString& filter, const QString& n
 {
     whenShown<QFileDialog>(seen, [filter, name, picture](QFileDialog* d) {
         // The dialog takes the keyboard as it does when it opens on a desktop.
+        // Without a window manager the server may hand the focus over after
+        // the widget counts as active: keys typed before that go where the
+        // focus was, and a popup closing hands it back there.
         d->activateWindow();
         (void)QTest::qWaitForWindowActive(d, 10000);
+        waitUntil([d] { return QGuiApplication::focusWindow() == d->windowHandle(); });
         if (!filter.isEmpty()) {
             auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
             const int index = types ? types->findText(filter, Qt::MatchStartsWith) : -1;

@@ -1107,9 +1107,10 @@ TEST(PatternEditorWalk, ATurnPastThePatternLimitIsRefusedByNameAndTheOtherTabKee
     EXPECT_FALSE(turned == before);
     ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("turned")));
     ASSERT_TRUE(QFile::exists(e.path("turned.mpw"))) << e.boxes.seen.join('\n').toStdString();
-    // Opened again from a copy, beside the tab it was saved from.
-    ASSERT_TRUE(QFile::copy(e.path("turned.mpw"), e.path("again.mpw")));
-    ASSERT_TRUE(openThroughMenu(e, e.path("again.mpw")))
+    // The tab closed with its close control, the saved file opened again.
+    QTest::mouseClick(e.w->tabWidget()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&e] { return e.w->panes().size() == 1; }));
+    ASSERT_TRUE(openThroughMenu(e, e.path("turned.mpw")))
         << e.boxes.seen.join('\n').toStdString();
     EXPECT_TRUE(heights(e.w->currentCanvas()) == turned);
     EXPECT_TRUE(heights(painted) == work);
@@ -1229,8 +1230,11 @@ TEST(PatternEditorUnderALimit, TurnsOfLongAndThinCanvases)
     EXPECT_LT(thin->canvasRect().width(), 1000);
     const std::vector<uint16_t> turned = heights(thin);
     ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("thin")));
-    ASSERT_TRUE(QFile::copy(e.path("thin.mpw"), e.path("thin-again.mpw"))) << e.boxes.seen.join('\n').toStdString();
-    ASSERT_TRUE(openThroughMenu(e, e.path("thin-again.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    ASSERT_TRUE(QFile::exists(e.path("thin.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    const int open = e.w->panes().size();
+    QTest::mouseClick(e.w->tabWidget()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&e, open] { return e.w->panes().size() == open - 1; }));
+    ASSERT_TRUE(openThroughMenu(e, e.path("thin.mpw"))) << e.boxes.seen.join('\n').toStdString();
     EXPECT_TRUE(heights(e.w->currentCanvas()) == turned);
     EXPECT_TRUE(heights(painted) == work);
     EXPECT_TRUE(painted->undoStack().isModified());
