@@ -1296,10 +1296,13 @@ TEST(PatternEditorWalk, TheSizeBarShowsOneBoxPerRefusalAndTheReliefsSize)
         ShownBoxes boxes(&e.boxes);
         typeInto(e.w->widthLineEdit, QStringLiteral("15"));
         waitUntil([&boxes] { return !boxes.seen.isEmpty(); });
-        // A second box would come with the focus going back and forth.
-        QTest::qWait(300);
+        // A second box would come with the focus leaving the field for the
+        // box, or for the canvas once the box is gone.
+        QLineEdit* field = e.w->widthLineEdit;
+        ASSERT_TRUE(waitUntil([] { return !QApplication::activeModalWidget(); }));
         QTest::mouseClick(e.w->currentPane()->view(), Qt::LeftButton);
-        QTest::qWait(300);
+        ASSERT_TRUE(waitUntil([field] { return !field->hasFocus(); }));
+        QCoreApplication::processEvents();
         ASSERT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
         EXPECT_TRUE(boxes.seen[0].startsWith(QStringLiteral("Canvas Too Large: The canvas's layers would span ")))
             << boxes.seen[0].toStdString();
