@@ -5,12 +5,14 @@
 #include "relief/pattern/Pattern.h"
 #include "stl/mesh/StlShape.h"
 #include "stl/mesh/tests/MeshCheck.h"
+#include "stl/simplify/StlUtil.h"
 
 #include <QDir>
 #include <QLocale>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 #include <algorithm>
@@ -791,4 +793,42 @@ TEST(IndependentMeshes, WrittenSlabsAreCleanClosedSolids)
             expectCleanAsWritten(slabs[k], std::string(c.file) + " at " + std::to_string(c.planes.front()) + ", slab "
                                                + std::to_string(k + 1));
     }
+}
+
+// The pattern editor's Export To STL: the mesh of a relief, written as a
+// binary file, read by admesh. Every facet arrives, and the box admesh
+// measures is the relief's: its samples across at 128 per inch, its
+// heights from the lowest to the highest (within the reduction's error).
+TEST(IndependentMeshes, AnExportedReliefIsTheMeshAdmeshReads)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("admesh")).isEmpty())
+        GTEST_SKIP() << "no admesh";
+    const int w = 241, h = 163;
+    std::vector<uint16_t> heights(size_t(w) * h);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            const double dx = (c - w / 2.0) / (w / 2.0), dy = (r - h / 2.0) / (h / 2.0);
+            heights[size_t(r) * w + c] = uint16_t(1 + std::lround(30000 * std::max(0.0, 1 - dx * dx - dy * dy)));
+        }
+    const Pattern relief(QStringLiteral("dome"), w, h, heights.data());
+    ASSERT_TRUE(relief.data);
+    const double maxError = 0.005;
+    stl::StlUtil util;
+    const StlShape mesh = util.fromPattern(Pattern(relief, true), nullptr, maxError, 1);
+    ASSERT_GT(mesh.facets.size(), 100);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dome.stl"));
+    QString why;
+    ASSERT_TRUE(mesh.saveBinary(path, nullptr, &why)) << why.toStdString();
+    const Report r = admesh(path);
+    EXPECT_EQ(r.facets, mesh.facets.size());
+    const double res = relief.data->resolution, k = double(relief.data->rise) / relief.data->depth;
+    const uint16_t top = *std::max_element(heights.begin(), heights.end());
+    // The mesh is centred on the relief's middle: its extents are the
+    // relief's.
+    EXPECT_NEAR(r.max.x - r.min.x, (w - 1) / res, 2e-6);
+    EXPECT_NEAR(r.max.y - r.min.y, (h - 1) / res, 2e-6);
+    EXPECT_NEAR(r.max.x + r.min.x, 0, 2e-6);
+    EXPECT_NEAR(r.max.z - r.min.z, (top - 1) * k, maxError);
+    EXPECT_GT(r.max.z, 0.5 * relief.data->rise);
 }
