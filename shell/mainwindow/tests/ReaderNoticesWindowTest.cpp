@@ -207,6 +207,33 @@ TEST(ReaderNotices, CarvingsPastedOrDroppedAskBeforeTheyLand)
     EXPECT_EQ(boxes.captions, QStringList({unknownBit, unknownBit}));
 }
 
+// A carving too deep to cut, pasted by Edit > Paste: it lands, and the
+// reader's warning shows once.
+TEST(ReaderNotices, ACarvingPastedTooDeepSaysSoOnce)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    BoardWin* canvas = shownBoard(t);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    Board other(128, 12 * 128, 8 * 128, 96, Inches, QStringLiteral("other"));
+    Carving* deep = rectangle(&other, 1, 1, 3, 2);
+    deep->cut->bit = bn4;
+    deep->cut->depth = Dim(5000);
+    const QByteArray payload = CarvingDrag::encode({deep});
+    ASSERT_FALSE(payload.isEmpty());
+    RealBoxes boxes;
+    const QString tooDeep = QStringLiteral("Maximum Depth Exceeded");
+    const int before = int(topFaceCarvings(b).size());
+    QApplication::clipboard()->setMimeData(new CarvingDrag(payload));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editPasteAction}));
+    ASSERT_TRUE(waitFor([&] { return boxes.count(tooDeep) == 1; })) << boxes.captions.join('\n').toStdString();
+    EXPECT_EQ(int(topFaceCarvings(b).size()), before + 1);
+    EXPECT_EQ(settledCount(t.w, boxes, tooDeep), 1);
+    EXPECT_EQ(boxes.captions, QStringList({tooDeep}));
+    EXPECT_TRUE(textsOf(boxes, tooDeep).value(0).startsWith(QStringLiteral("One or more carvings in this project are too deep")));
+}
+
 // A profile surface's drawing cut with a bit this program does not know,
 // and with a carving too deep to cut: opening its editor with a double
 // click on the carving asks about the bit before the drawing shows, then
