@@ -218,7 +218,17 @@ int flash_open(int address, file_handle* fh)
         return rc;
     if (const int rc = followFile(census, address, need, true, &blocks); rc != 0)
         return rc;
-    if (blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0))
+    if (blocks.ambiguous || blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0)
+        || !listedInOrder(census, address, blocks))
+        return FLASH_FAIL(FLASH_EDATA);
+    // A size a bit short of the file's leaves its bytes past it in the last
+    // block, where a file's writing leaves the block erased.
+    bool ends = true;
+    if (need > 0 && blocks.blocks.back() != 0) {
+        if (const int rc = endsAtSize(blocks.blocks.back(), info.size, &ends); rc != 0)
+            return rc;
+    }
+    if (!ends)
         return FLASH_FAIL(FLASH_EDATA);
     *fh = file_handle();
     for (const file_pick& pick : blocks.picks)
