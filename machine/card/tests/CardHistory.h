@@ -58,100 +58,104 @@ inline int scaled(const EmulatedCard& card, int bytes)
     return int(long(bytes) * card.sectorSize() / kSector);
 }
 
+// What the histories below share: files put and deleted by age, the
+// compactions counted.
+class HistoryMaker
+{
+public:
+    explicit HistoryMaker(EmulatedCard& card) : card(card), spare(flash_geometry().freesec) {}
+
+    // Puts a file: 0 or the failure. A name already on the card is
+    // replaced as the program's upload replaces it: the new file written,
+    // then the old one deleted.
+    int put(const std::string& name, const std::vector<char>& data)
+    {
+        const int old = findFile(name.c_str());
+        const long copies = card.copies;
+        int fresh = 0;
+        const int rc = putFile(name.c_str(), data, &fresh);
+        made.moves += card.copies > copies;
+        if (flash_geometry().freesec != spare) {
+            spare = flash_geometry().freesec;
+            ++made.compactions;
+        }
+        if (rc != 0)
+            return rc;
+        // The old file, wherever compaction moved it: the one of that name
+        // that is not the new one.
+        for (int at = 0; old != 0 && flash_dir(&at, 0) == 0;) {
+            file_info info;
+            if (at != fresh && flash_stat(at, &info) == 0 && name == std::string(info.name, strnlen(info.name, 32))) {
+                flash_delete(at);
+                break;
+            }
+        }
+        made.files[name] = data;
+        order.erase(std::remove(order.begin(), order.end(), name), order.end());
+        order.push_back(name);
+        return 0;
+    }
+
+    // Deletes the i-th oldest file, if there is one.
+    void remove(size_t i)
+    {
+        if (order.size() <= i)
+            return;
+        flash_delete(findFile(order[i].c_str()));
+        made.files.erase(order[i]);
+        order.erase(order.begin() + long(i));
+    }
+
+    Made made;
+
+private:
+    EmulatedCard& card;
+    int spare;
+    std::vector<std::string> order; // oldest first
+};
+
 // On a mounted, formatted card: files of different sizes put, one of the
 // older ones deleted after every third put, the two oldest when a put does
 // not fit; 24 puts at least, more until compactions have copied blocks
 // twice and the spare lies before a sector holding files.
 inline Made makeHistory(EmulatedCard& card)
 {
-    Made made;
-    std::vector<std::string> order;
-    int spare = flash_geometry().freesec;
-    const auto remove = [&](size_t i) {
-        if (order.size() <= i)
-            return;
-        flash_delete(findFile(order[i].c_str()));
-        made.files.erase(order[i]);
-        order.erase(order.begin() + long(i));
-    };
-    for (int i = 0; i < 200 && (i < 24 || made.moves < 2 || !spareBeforeFiles()); ++i) {
+    HistoryMaker history(card);
+    for (int i = 0; i < 200 && (i < 24 || history.made.moves < 2 || !spareBeforeFiles()); ++i) {
         const std::string name = "file " + std::to_string(i);
-        const std::vector<char> data = pattern(scaled(card, 500 + (i * 1733) % 5200), 100 + i);
-        const long copies = card.copies;
-        const int rc = putFile(name.c_str(), data);
-        if (rc == 0) {
-            made.files[name] = data;
-            order.push_back(name);
-        } else {
-            remove(0);
-            remove(0);
-        }
-        made.moves += card.copies > copies;
-        if (flash_geometry().freesec != spare) {
-            spare = flash_geometry().freesec;
-            ++made.compactions;
+        if (history.put(name, pattern(scaled(card, 500 + (i * 1733) % 5200), 100 + i)) != 0) {
+            history.remove(0);
+            history.remove(0);
         }
         if (i % 3 == 2)
-            remove(1);
+            history.remove(1);
     }
-    return made;
+    return history.made;
 }
 
 // The same with half the files structured (zeros, 32-byte records, one
 // byte value, a middle KiB of zeros, 0xFF), as machine scans and programs
-// with empty regions are, and names that come back: a put of a name on the
-// card replaces its file as the program's upload does (the new one
-// written, then the old one deleted). Puts go on until one has ended with
-// "Flash card is full" (the two oldest files are deleted then), 40 at
-// least, and as above.
+// with empty regions are, and names that come back (a put replaces the
+// file of its name). Puts go on until one has ended with "Flash card is
+// full", 40 at least, and as above.
 inline Made makeStructuredHistory(EmulatedCard& card)
 {
     static const Fill fills[] = {Fill::Zeros, Fill::Random, Fill::Records, Fill::Constant,
                                  Fill::ZeroMiddle, Fill::Random, Fill::Erased, Fill::Random};
-    Made made;
-    std::vector<std::string> order;
-    int spare = flash_geometry().freesec, full = 0;
-    const auto remove = [&](size_t i) {
-        if (order.size() <= i)
-            return;
-        flash_delete(findFile(order[i].c_str()));
-        made.files.erase(order[i]);
-        order.erase(order.begin() + long(i));
-    };
-    for (int i = 0; i < 300 && (i < 40 || made.moves < 2 || full == 0 || !spareBeforeFiles()); ++i) {
+    HistoryMaker history(card);
+    int full = 0;
+    for (int i = 0; i < 300 && (i < 40 || history.made.moves < 2 || full == 0 || !spareBeforeFiles()); ++i) {
         const std::string name = "y" + std::to_string(100 + i % 23).substr(1);
-        const std::vector<char> data = filled(fills[i % 8], scaled(card, 500 + (i * 1733) % 5200), 100 + i);
-        const int old = findFile(name.c_str());
-        const long copies = card.copies;
-        int fresh = 0;
-        const int rc = putFile(name.c_str(), data, &fresh);
-        made.moves += card.copies > copies;
-        if (rc == 0) {
-            // The old file, wherever compaction moved it: the one of that
-            // name that is not the new one.
-            for (int at = 0; old != 0 && flash_dir(&at, 0) == 0;) {
-                file_info info;
-                if (at != fresh && flash_stat(at, &info) == 0 && name == std::string(info.name, strnlen(info.name, 32))) {
-                    flash_delete(at);
-                    break;
-                }
-            }
-            made.files[name] = data;
-            order.erase(std::remove(order.begin(), order.end(), name), order.end());
-            order.push_back(name);
-        } else {
+        if (const int rc = history.put(name, filled(fills[i % 8], scaled(card, 500 + (i * 1733) % 5200), 100 + i));
+            rc != 0) {
             full += rc == FLASH_EFULL;
-            remove(0);
-            remove(0);
-        }
-        if (flash_geometry().freesec != spare) {
-            spare = flash_geometry().freesec;
-            ++made.compactions;
+            history.remove(0);
+            history.remove(0);
         }
         if (i % 5 == 4)
-            remove(2);
+            history.remove(2);
     }
-    return made;
+    return history.made;
 }
 
 inline std::uint32_t seqAt(const std::vector<std::uint8_t>& b, int at)

@@ -144,10 +144,18 @@ TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
                                          : "block " + std::to_string(worn) + " of the spare worn")
                                + ": " + why);
     };
-    for (const int at : places())
+    // Every bit in an ordinary build; the sanitizer builds, many times
+    // slower, take the bits of every 5th byte on the larger cards.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const size_t stride = GetParam().total > kCards[0].total ? 5 : 1;
+#else
+    const size_t stride = 1;
+#endif
+    const std::vector<int> bytes = places();
+    for (size_t i = 0; i < bytes.size(); i += stride)
         for (int bit = 0; bit < 8; ++bit)
-            if (base[size_t(at)] & (1u << bit))
-                run(at, bit, -1);
+            if (base[size_t(bytes[i])] & (1u << bit))
+                run(bytes[i], bit, -1);
     for (int block = 1; block < geometry.blkcount; ++block)
         run(0, -1, block);
     std::ostringstream first;
