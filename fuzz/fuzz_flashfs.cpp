@@ -273,7 +273,9 @@ history::Files judgeFiles(const EmulatedCard& card, const MadeCard& made, const 
     }
     history::Files intact;
     *written = made.files;
-    for (const auto& [name, layout] : made.layouts) {
+    for (const auto& file : made.layouts) {
+        const std::string& name = file.first;
+        const history::Layout& layout = file.second;
         const std::vector<char>& put = made.files.at(name);
         const auto read = now.find(name);
         const bool touched = named[name] > 1
