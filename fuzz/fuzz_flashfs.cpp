@@ -11,13 +11,22 @@
 // Bit 6 of the first byte takes instead a card with a history (of one of
 // three geometries, several sectors each): files put and deleted until
 // compactions have moved blocks more than once and the spare lies before
-// sectors holding files. There bit 7 does the work a card in use sees after
-// a fault: two puts that compact (the fault during the first), two deletes,
-// a put that does not fit and a new mount.
+// sectors holding files; with bit 5 too, half of them structured (zeros,
+// one byte value, 0xFF, a repeated 32-byte record), names put again and
+// puts until the card is full. There bit 7 does the work a card in use
+// sees after a fault: two puts that compact (the fault during the first),
+// two deletes, a put that does not fit and a new mount; with bit 4, the
+// last byte of the three also makes a block of the spare worn at each
+// put's compaction.
 // After every step, every file that read back before reads back the same:
 // a mount changes nothing on the card, and the card mounts again after the
-// put; a put that reports success reads back, also after a new mount. On a
-// card with a history no file reads whole with bytes not its own.
+// put; a put that reports success reads back, also after a new mount. A
+// file whose own bytes (its blocks, their entries, their sectors' states)
+// the input left alone reads back as put, or is refused as damaged where
+// the card's bytes alone show that nothing tells its bytes from another's
+// (judged by trying every reading of the holders of its numbers). Where
+// the input is one cleared bit at most (a fault of the card's own kind),
+// no file at all reads whole with bytes other than its own.
 #include "fuzz/FuzzCommon.h"
 
 #include "machine/card/CardLink.h"
@@ -29,9 +38,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -69,54 +80,66 @@ int putFile(const char* name, int length, char type, int* header = nullptr)
     return rc == 0 ? flash_close(&fh) : rc;
 }
 
-// A formatted card holding three files, made once per geometry.
-const std::vector<std::uint8_t>& baseImage(int g)
+// A card made once, with what its files hold and where they lie.
+struct MadeCard
 {
-    static std::vector<std::uint8_t> images[3];
-    if (images[g].empty()) {
-        EmulatedCard card(geometries[g].total, geometries[g].sector);
-        current = &card;
-        flash_reset();
-        if (flash_format(nullptr) == 0 && flash_mount() == 0) {
-            putFile("board one.cod", 300, FLASH_TYPE_PROJECT);
-            putFile("scan", 5000, FLASH_TYPE_SCAN);
-            putFile("trace log", 17, FLASH_TYPE_TRACE);
-            flash_unmount();
-        }
-        flash_reset();
-        images[g] = card.bytes();
-        current = nullptr;
+    std::vector<std::uint8_t> image;
+    history::Files files;
+    history::Layouts layouts;
+    int blksize = 0;
+};
+
+// Makes a card with `make` on a formatted one of this geometry.
+template<typename Make>
+MadeCard makeCard(const Geometry& geometry, Make make)
+{
+    MadeCard made;
+    EmulatedCard card(geometry.total, geometry.sector);
+    current = &card;
+    flash_reset();
+    if (flash_format(nullptr) == 0 && flash_mount() == 0) {
+        made.files = make(card);
+        made.layouts = history::layouts(card);
+        made.blksize = flash_geometry().blksize;
+        flash_unmount();
     }
-    return images[g];
+    flash_reset();
+    made.image = card.bytes();
+    current = nullptr;
+    return made;
+}
+
+// A formatted card holding three files, made once per geometry.
+const MadeCard& baseImage(int g)
+{
+    static MadeCard cards[3];
+    if (cards[g].image.empty())
+        cards[g] = makeCard(geometries[g], [](EmulatedCard&) {
+            history::Files files;
+            for (const auto& [name, length, type] : {std::tuple<const char*, int, char>{"board one.cod", 300, FLASH_TYPE_PROJECT},
+                                                     {"scan", 5000, FLASH_TYPE_SCAN},
+                                                     {"trace log", 17, FLASH_TYPE_TRACE}})
+                if (putFile(name, length, type) == 0)
+                    files[name] = content(length);
+            return files;
+        });
+    return cards[g];
 }
 
 // Cards with a history: eight and sixteen sectors of 8 KiB, four of 64 KiB.
 const Geometry historyGeometries[] = {
     {history::kTotal, history::kSector}, {0x40000 + 16 * (8 << 10), 8 << 10}, {0x40000 + 4 * (64 << 10), 64 << 10}};
 
-struct HistoryCard
+// A card with a history, made once per geometry and kind.
+const MadeCard& historyImage(int g, bool structured)
 {
-    std::vector<std::uint8_t> image;
-    history::Files files;
-};
-
-// A card with a history, made once per geometry.
-const HistoryCard& historyImage(int g)
-{
-    static HistoryCard cards[3];
-    if (cards[g].image.empty()) {
-        EmulatedCard card(historyGeometries[g].total, historyGeometries[g].sector);
-        current = &card;
-        flash_reset();
-        if (flash_format(nullptr) == 0 && flash_mount() == 0) {
-            cards[g].files = history::makeHistory(card).files;
-            flash_unmount();
-        }
-        flash_reset();
-        cards[g].image = card.bytes();
-        current = nullptr;
-    }
-    return cards[g];
+    static MadeCard cards[2][3];
+    MadeCard& card = cards[structured][g];
+    if (card.image.empty())
+        card = makeCard(historyGeometries[g], [structured](EmulatedCard& c) {
+            return (structured ? history::makeStructuredHistory(c) : history::makeHistory(c)).files;
+        });
+    return card;
 }
 
 // Every file that reads back whole, as its name and bytes.
@@ -210,17 +233,84 @@ void setFault(EmulatedCard& card, const uint8_t* tail, int area)
     card.wornTo = work.wornAt < 0 ? -1 : work.wornAt + work.wornBytes;
 }
 
-// The work after the faults on a card with a history: the files that read
-// whole after the mount must stay whole, and none may read whole with
-// bytes other than its own (what it read as after the mount, or what it
-// was given).
-void workOnHistory(EmulatedCard& card, const history::Files& made, const uint8_t* fault, int area)
+// The bytes of the file-system area an input changed, and whether the
+// change is one cleared bit at most: a fault of the card's own kind.
+struct Change
 {
-    const history::Files intact = history::readable();
-    history::Files written = made;
-    for (const auto& [name, data] : intact)
-        written[name] = data;
-    const std::string failure = history::workAfterFault(card, intact, written, faultOf(fault, area));
+    std::vector<int> at;
+    bool ownKind = true;
+};
+
+Change changeOf(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& now)
+{
+    Change change;
+    int cleared = 0;
+    for (size_t i = size_t(FLS_mirrorBase); i < now.size(); ++i) {
+        if (now[i] == base[i])
+            continue;
+        change.at.push_back(int(i));
+        change.ownKind = change.ownKind && (now[i] & ~base[i]) == 0;
+        cleared += __builtin_popcount(unsigned(base[i] & ~now[i]));
+    }
+    change.ownKind = change.ownKind && cleared <= 1;
+    return change;
+}
+
+// Right after the mount, the card's files judged against what was put
+// (see the top). Returns the files that must stay whole through the work
+// that follows; *written gets what every file may read whole as: what was
+// put, or for a file whose own bytes an input of another kind changed,
+// what it read as after the mount.
+history::Files judgeFiles(const EmulatedCard& card, const MadeCard& made, const Change& change,
+                          history::Files* written)
+{
+    const history::Files now = history::readable();
+    std::map<std::string, int> named;
+    for (int address = 0, i = 0; i < 1000 && flash_dir(&address, 0) == 0; ++i) {
+        file_info info;
+        if (flash_stat(address, &info) == 0)
+            ++named[std::string(info.name, strnlen(info.name, 32))];
+    }
+    history::Files intact;
+    *written = made.files;
+    for (const auto& file : made.layouts) {
+        const std::string& name = file.first;
+        const history::Layout& layout = file.second;
+        const std::vector<char>& put = made.files.at(name);
+        const auto read = now.find(name);
+        const bool touched = named[name] > 1
+            || std::any_of(change.at.begin(), change.at.end(), [&](int at) {
+                   return history::owns(layout, at, card.sectorSize(), made.blksize);
+               });
+        if (touched && !change.ownKind) {
+            if (read != now.end())
+                (*written)[name] = read->second;
+            continue;
+        }
+        const QString which = QString::fromStdString(name);
+        fuzz::require(read == now.end() || history::readsAsPut(put, read->second),
+                      "a file read whole with bytes not its own", which);
+        if (touched)
+            continue;
+        if (!history::toldApart(card, made.blksize, layout)) {
+            std::vector<char> data;
+            fuzz::require(getFile(findFile(name.c_str()), data) == FLASH_EDATA,
+                          "a file whose bytes cannot be told from another's was not refused as damaged", which);
+            continue;
+        }
+        fuzz::require(read != now.end() && read->second == put, "a file the input left alone did not read as put",
+                      which);
+        intact[name] = put;
+    }
+    return intact;
+}
+
+// The work after the faults on a card with a history: the files that must
+// stay whole do, and none reads whole with bytes other than it may.
+void workOnHistory(EmulatedCard& card, const history::Files& intact, const history::Files& written,
+                   history::Work work)
+{
+    const std::string failure = history::workAfterFault(card, intact, written, work);
     fuzz::require(failure.empty(), "the work after a fault on a card with a history",
                   QString::fromStdString(failure));
 }
@@ -264,9 +354,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int g = int(flags % 3);
     const bool withHistory = flags & 0x40;
     const Geometry& geometry = withHistory ? historyGeometries[g] : geometries[g];
-    const std::vector<std::uint8_t>& base = withHistory ? historyImage(g).image : baseImage(g);
+    const MadeCard& made = withHistory ? historyImage(g, flags & 0x20) : baseImage(g);
     EmulatedCard card(geometry.total, geometry.sector);
-    card.bytes() = base;
+    card.bytes() = made.image;
     const int area = card.totalSize() - FLS_mirrorBase;
     fuzz::Input in(data + 1, size - 1);
     while (in.size() >= 4) {
@@ -277,10 +367,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             card.bytes()[size_t(FLS_mirrorBase + offset + i)] = std::uint8_t(in.byte());
     }
     const uint8_t* fault = in.size() == 3 ? in.data() : nullptr;
+    const Change change = changeOf(made.image, card.bytes());
 
     current = &card;
     flash_reset();
     if (mountUnchanged(card)) {
+        history::Files written;
+        const history::Files intact = judgeFiles(card, made, change, &written);
         const Files before = readable();
         (void)flash_freespace();
         (void)flash_scan();
@@ -296,10 +389,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             readAll(address);
         }
         requireKept(readable(), before, "reading lost a file");
-        if ((flags & 0x80) && withHistory)
-            workOnHistory(card, historyImage(g).files, fault, area);
-        else if (flags & 0x80)
+        if ((flags & 0x80) && withHistory) {
+            history::Work work = faultOf(fault, area);
+            if (fault && (flags & 0x10))
+                work.wornSpareBlock = 1 + fault[2] % (card.sectorSize() / made.blksize - 1);
+            workOnHistory(card, intact, written, work);
+        } else if (flags & 0x80) {
             deleteAndPut(card, first, fault, area);
+        }
         flash_unmount();
     }
     flash_reset();

@@ -478,9 +478,13 @@ void machineSeeds()
     put("firmware", "image_webcode", byte(1) + WebCode::encode(duz, 72));
     put("firmware", "srecords", byte(0) + QByteArray("S0030000FC\nS1060010010203E3\nS9030000FC\n"));
 
-    // Fresh cards, cards with a history (0x40), each read and then worked on (0x80).
-    for (unsigned flags : {0u, 1u, 2u, 0x80u, 0x40u, 0xC0u, 0xC1u, 0xC2u})
+    // Fresh cards, cards with a history (0x40), of structured files too
+    // (0x20), each read and then worked on (0x80).
+    for (unsigned flags : {0u, 1u, 2u, 0x80u, 0x40u, 0xC0u, 0xC1u, 0xC2u, 0x60u, 0xE0u, 0xE1u, 0xE2u})
         put("flashfs", ("card" + std::to_string(flags)).c_str(), byte(flags));
+    // The work with a block of the spare worn at each put's compaction (0x10).
+    for (unsigned flags : {0xD0u, 0xF0u, 0xF1u, 0xF2u})
+        put("flashfs", ("worn_spare" + std::to_string(flags)).c_str(), byte(flags) + QByteArray::fromHex("000002"));
     // One change: the first header block of the file-system area cleared.
     put("flashfs", "cleared_byte", byte(0) + QByteArray::fromHex("00000000" "00"));
 }

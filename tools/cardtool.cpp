@@ -6,8 +6,10 @@
 //   cardtool IMAGE put FILE [NAME [TYPE]] [--overwrite]
 //                                          a file of that name and type is
 //                                          replaced only with --overwrite
-//   cardtool IMAGE get NAME OUT            an unfinished file is refused
-//   cardtool IMAGE rm NAME
+//   cardtool IMAGE get NAME OUT [TYPE]     an unfinished file is refused
+//   cardtool IMAGE rm NAME [TYPE]
+// Every command names a file by its name and type letter (9, a project,
+// unless TYPE says otherwise).
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
 // The image is written back (whole, through a temporary file) only by the
 // commands that change the card, and only when they succeed. Exit code 0; 1
@@ -39,20 +41,22 @@ const char* const helpText =
     "                          \"(damaged)\" after one that does not read whole\n"
     "  df                      the free bytes\n"
     "  put FILE [NAME [TYPE]] [--overwrite]\n"
-    "                          copy FILE onto the card (type 9, a project, unless\n"
-    "                          TYPE says otherwise); a file of that name and type\n"
-    "                          is replaced only with --overwrite\n"
-    "  get NAME OUT            copy a file of the card to OUT; an unfinished file\n"
+    "                          copy FILE onto the card; a file of that name and\n"
+    "                          type is replaced only with --overwrite\n"
+    "  get NAME OUT [TYPE]     copy a file of the card to OUT; an unfinished file\n"
     "                          is refused\n"
-    "  rm NAME                 delete a file of the card\n"
+    "  rm NAME [TYPE]          delete a file of the card\n"
     "  burn FIRMWARE           burn a firmware image (.duz or S-records)\n"
+    "Every command names a file by its name and its type letter: 9, a project,\n"
+    "unless TYPE says otherwise (S a scan, l a trace).\n"
     "The image is written back only by the commands that change the card.\n"
     "Exit code 0; 1 when a file or the card fails; 2 on bad usage.\n";
 
-int findByName(const QByteArray& name, int type = 0)
+// The one lookup every command makes: a file by its name and type letter.
+int findByName(const QByteArray& name, char type)
 {
     int address = 0;
-    return flash_findname(name.constData(), type, &address) == 0 ? address : 0;
+    return flash_findname(name.constData(), std::uint8_t(type), &address) == 0 ? address : 0;
 }
 
 // A file of the card read whole, its check word verified: 0, or the
@@ -83,8 +87,10 @@ bool wordsFit(const QByteArray& cmd, int n)
     if (cmd == "put")
         return n >= 1 && n <= 3;
     if (cmd == "get")
-        return n == 2;
-    if (cmd == "rm" || cmd == "burn")
+        return n == 2 || n == 3;
+    if (cmd == "rm")
+        return n == 1 || n == 2;
+    if (cmd == "burn")
         return n == 1;
     return false;
 }
@@ -115,7 +121,8 @@ private:
     }
     int notFound(const char* name) const
     {
-        return tool.fail(image, QStringLiteral("no file named \"%1\" on the card").arg(QString::fromLocal8Bit(name)));
+        return tool.fail(image, QStringLiteral("no file named \"%1\" of type %2 on the card")
+                                    .arg(QString::fromLocal8Bit(name), QChar::fromLatin1(type)));
     }
 
     // Returned by the steps that let the run go on.
@@ -123,6 +130,8 @@ private:
 
     tool::Tool& tool;
     bool overwrite = false;
+    // The type letter the command names its file by.
+    char type = FLASH_TYPE_PROJECT;
     QString image;
     QByteArray cmd;
     std::vector<const char*> words; // after IMAGE and the command
@@ -165,6 +174,14 @@ int CardCommand::parse(int argc, char** argv)
             : tool.usage(QStringLiteral("unknown command \"%1\"").arg(QString::fromLocal8Bit(cmd)));
     if (overwrite && cmd != "put")
         return tool.usage(QStringLiteral("--overwrite goes with put only"));
+    // The type letter, the word after the name and what goes with it. An
+    // empty one would name every type.
+    const size_t typeWord = cmd == "rm" ? 1 : 2;
+    if ((cmd == "put" || cmd == "get" || cmd == "rm") && words.size() > typeWord) {
+        if (words[typeWord][0] == 0)
+            return tool.usage(QStringLiteral("the type letter is empty"));
+        type = words[typeWord][0];
+    }
     changes = cmd == "format" || cmd == "put" || cmd == "rm" || cmd == "burn";
     return goOn;
 }
@@ -269,10 +286,10 @@ int CardCommand::put()
     std::memset(&info, 0, sizeof info);
     std::memcpy(info.name, name.constData(), size_t(name.size()));
     info.time = 0;
-    info.type = words.size() >= 3 ? words[2][0] : FLASH_TYPE_PROJECT;
+    info.type = type;
     // A name already on the card is not given a second file.
     int r = 0;
-    for (int old; r == 0 && (old = findByName(name, std::uint8_t(info.type))) != 0;) {
+    for (int old; r == 0 && (old = findByName(name, type)) != 0;) {
         if (!overwrite) // nothing changed: the image stays as it was
             return tool.fail(QString::fromLatin1(name),
                              QStringLiteral("a file of that name is already on the card "
@@ -295,7 +312,7 @@ int CardCommand::put()
 
 int CardCommand::get()
 {
-    const int at = findByName(words[0]);
+    const int at = findByName(words[0], type);
     if (!at)
         return notFound(words[0]);
     file_info stat;
@@ -313,7 +330,7 @@ int CardCommand::get()
 
 int CardCommand::remove()
 {
-    const int at = findByName(words[0]);
+    const int at = findByName(words[0], type);
     if (!at)
         return notFound(words[0]);
     const int r = flash_delete(at);
@@ -370,7 +387,7 @@ int main(int argc, char** argv)
 {
     tool::Tool tool("cardtool",
                     "cardtool IMAGE format [TOTAL SECTOR] | ls | df | put FILE [NAME [TYPE]] [--overwrite] | "
-                    "get NAME OUT | rm NAME | burn FIRMWARE",
+                    "get NAME OUT [TYPE] | rm NAME [TYPE] | burn FIRMWARE",
                     helpText);
     if (tool.help(argc, argv))
         return 0;

@@ -180,6 +180,7 @@ void EmulatedCard::handle(const std::uint8_t req[65], std::deque<Report>& replie
                 break;
             }
             std::vector<std::uint8_t> tmp(m_flash.begin() + src, m_flash.begin() + src + n);
+            ++copies;
             const bool ok = program(dst, tmp.data(), n);
             if (m_powerCut)
                 return;

@@ -55,8 +55,8 @@ public:
     void restorePower() { m_powerCut = false; powerCutAfter = -1; }
 
     // ---- counters ----
-    long commands = 0, bytesRead = 0, bytesProgrammed = 0, erases = 0, checks = 0, reads = 0;
-    void resetCounters() { commands = bytesRead = bytesProgrammed = erases = checks = reads = 0; }
+    long commands = 0, bytesRead = 0, bytesProgrammed = 0, erases = 0, checks = 0, reads = 0, copies = 0;
+    void resetCounters() { commands = bytesRead = bytesProgrammed = erases = checks = reads = copies = 0; }
 
     // Handles one request report and queues the replies.
     using Report = std::array<std::uint8_t, 65>;

@@ -45,14 +45,16 @@ struct file_info
     char type;
 };
 
-// A sequence number more than one block on the card holds (a stray cleared
-// bit made one block repeat another's), with the fingerprint (the check
-// word of the whole block) of the holder this file's check word accepted.
+// A sequence number blocks of different bytes on the card hold (a stray
+// cleared bit made one block repeat another's), with a digest of the bytes
+// of the holder that is this file's: its first `length` bytes (the file's
+// bytes in a data block, the whole of an index block).
 struct file_pick
 {
     std::uint32_t seq = 0;
-    std::uint32_t print = 0;
     int type = 0;
+    int length = 0;
+    std::uint64_t digest = 0;
 };
 
 // An open file.
@@ -76,7 +78,7 @@ struct file_handle
     int refs[3] = {-1, -1, -1}; // sectors held: header, index, data
     // Reading: the repeated numbers of this file's blocks, settled when it
     // was opened; a read takes the picked holder wherever compaction moves
-    // it, never the first in card order.
+    // it, never the first in card order. A file with more is refused.
     static constexpr int kMaxPicks = 8;
     file_pick picks[kMaxPicks];
     int npicks = 0;
@@ -96,7 +98,11 @@ int flash_stat(int address, file_info* info);
 int flash_find(int* address, int type, std::uint32_t sequence, int backward);
 int flash_create(const file_info* info, file_handle* fh);
 // Opens a file for reading. A file that was never finished (its size is not
-// whole) or whose index does not hold the blocks its size needs gives 9.
+// whole), whose index does not hold the blocks its size needs, lists them
+// out of the order they were given out in, or whose last block holds bytes
+// past its size, gives 9; so does a file whose bytes cannot be told from
+// others' (two readings of its repeated numbers give its check word, or
+// more than kMaxPicks numbers are repeated).
 int flash_open(int address, file_handle* fh);
 // Reads up to *length bytes. A read that reaches the end of a file read in
 // order from its start compares the file's check word: a mismatch gives 9,

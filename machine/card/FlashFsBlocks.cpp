@@ -136,17 +136,20 @@ void releaseAll(file_handle* fh)
 
 namespace {
 
-// Copies a block on the card into an erased one and compares the two there.
+// Copies a block on the card into an erased one and reads the copy back
+// from the card, byte for byte against its source. The programmer's check
+// words of the two would not do: a copy that stayed erased (a worn block)
+// has the check word of a block of zeros or of one byte value.
 int copyBlock(int from, int to)
 {
     if (const int rc = checkErased(to, blksize); rc != 0)
         return rc;
+    std::vector<unsigned char> source(static_cast<size_t>(blksize));
+    if (readBytes(from, source.data(), blksize) != 0)
+        return FLASH_FAIL(FLASH_EIO);
     if (FLS_copy(from, to, blksize) != 0)
         return FLASH_FAIL(FLASH_EDAMAGED);
-    unsigned source = 0, copy = 0;
-    if (FLS_cksum(from, blksize, &source) != 0 || FLS_cksum(to, blksize, &copy) != 0)
-        return FLASH_FAIL(FLASH_EIO);
-    return source == copy ? 0 : FLASH_FAIL(FLASH_EDAMAGED);
+    return verifyOnCard(to, reinterpret_cast<const char*>(source.data()), blksize);
 }
 
 // Marks an entry dead. Where the mark does not take (a worn cell), what the

@@ -132,10 +132,13 @@ public:
     int take();
     const std::vector<int>& holders(int type, std::uint32_t seq) const;
     const std::vector<int>& headers() const { return m_headers; }
+    // The number of the header at `address`; 0 when none is in use there.
+    std::uint32_t headerNumber(int address) const;
 
 private:
     std::unordered_map<std::uint64_t, std::vector<int>> m_holders;
     std::vector<int> m_headers;
+    std::unordered_map<int, std::uint32_t> m_headerNumbers;
 };
 
 // What a read of a file follows, up to `limit` data blocks: its index
@@ -151,11 +154,16 @@ struct FileBlocks
     long listed = 0;
     // The index lists a number past the limit (asked for only).
     bool more = false;
-    // The repeated numbers among them, with the holder the file's check
-    // word accepted; none when nothing is repeated or nothing was accepted
-    // (then the first holder in card order is given, as a plain search
-    // gives it, and the file reads as damaged where that is not its block).
+    // The holders of the repeated numbers the file's check word accepted
+    // (none when nothing is repeated or no reading was accepted: then the
+    // first holder of each number held once is given, 0 for the others,
+    // and the file reads as damaged).
     std::vector<file_pick> picks;
+    // More than one reading of the repeated numbers gives the file's check
+    // word with different bytes, or too many are repeated to try them:
+    // nothing tells the file's bytes from others'. Blocks are given as when
+    // none was accepted.
+    bool ambiguous = false;
 };
 
 // Follows the file whose header is at `header`. Where a number it needs is
@@ -163,9 +171,37 @@ struct FileBlocks
 // need takes the holders its check word accepts. With checkEnd, `more`
 // tells whether the index goes on past the limit.
 int followFile(const Census& census, int header, long limit, bool checkEnd, FileBlocks* out);
-// The check word of a whole block: what tells two holders of one number apart.
-int fingerprint(int address, std::uint32_t* print);
-// The block of this type and number with this fingerprint; 6 when none.
+// Whether the numbers a file lists come in the order they were given out:
+// its header's, then its data numbers, each index block's number between
+// the data before and after it, every one larger than the one before. A
+// stray bit in an index slot names a smaller number, one given out before,
+// often another file's block.
+bool listedInOrder(const Census& census, int header, const FileBlocks& blocks);
+// Whether the last data block of a file of `size` bytes, at `address`,
+// holds nothing past the file's bytes (and the pad byte an odd size
+// leaves): a size a bit short leaves the file's own bytes there.
+int endsAtSize(int address, std::uint32_t size, bool* ends);
+// A digest of block bytes, what tells holders of one number apart.
+std::uint64_t digestOf(const unsigned char* bytes, int n);
+// The holders of a number that differ in their first n bytes: the first of
+// each kind, in card order.
+int distinctBlocks(const std::vector<int>& held, int n, std::vector<int>* out);
+// A finished file's size and check word, and whether every way through
+// its index was followed.
+struct WholeFile
+{
+    std::uint32_t size = 0, cksum = 0;
+    bool everyWay = true;
+};
+// Among the ways through a finished file's index that list the blocks its
+// size needs, in order, the reading of its repeated numbers whose bytes
+// give the file's check word (FlashFsReadings.cpp). Where none does, or
+// the file is ambiguous, the blocks are the first way's (`first`), as
+// FileBlocks tells.
+int chooseReading(const Census& census, const WholeFile& file, std::vector<FileBlocks>& ways, FileBlocks&& first,
+                  FileBlocks* out);
+// The block of this type and number whose bytes give this pick's digest;
+// 6 when none.
 int findPicked(const file_pick& pick, int* address);
 
 } // namespace flashfs

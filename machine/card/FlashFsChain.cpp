@@ -4,7 +4,11 @@
 // block. The mount keeps both (nothing tells it which is which), and
 // compaction may move either ahead of the other, so the first holder in
 // card order proves nothing: a file takes, among the holders of a repeated
-// number, the ones its own check word accepts.
+// number, the ones its own check word accepts. The check word cannot tell
+// every two blocks apart (a block of zeros, of one byte value, of 0xFF or
+// of one repeated 32-byte record adds the same to it as any other), so a
+// file is taken only when exactly one reading gives it; when two readings
+// of different bytes do, nothing tells the file's bytes, and it is refused.
 #include "machine/card/FlashFsCard.h"
 
 #include "machine/card/FlashFs.h"
@@ -18,11 +22,9 @@ namespace {
 
 constexpr int kMaxIndexBlocks = 128; // the header and 127 continuations
 // At most this many ways through an index whose continuation numbers are
-// repeated; past it only the first holder is followed.
+// repeated; past it only the first holder is followed, and a file read
+// whole is refused (its other ways were not tried).
 constexpr size_t kMaxChains = 8;
-// At most this many block reads per needed block while the check word
-// chooses among holders.
-constexpr long kReadsPerBlock = 16;
 
 std::uint64_t key(int type, std::uint32_t seq) { return std::uint64_t(type) << 32 | seq; }
 
@@ -57,17 +59,19 @@ int forEachInUse(const std::function<void(int address, int type, std::uint32_t s
 // and once the file was closed no more than its size needs (the limit); a
 // number past them (a stray write) may name a block of another file, so
 // only the slots that count are read. At each continuation number held by
-// more than one index block, one way per holder, the first holder first
-// (so the first way is what a plain search in card order follows).
+// index blocks of different bytes, one way per kind, the first holder
+// first (so the first way is what a plain search in card order follows).
 class ChainWalk
 {
 public:
     ChainWalk(const Census& census, int header, long limit) : census(census), header(header), limit(limit) {}
 
-    int run(std::vector<FileBlocks>* ways)
+    // *complete: every way was followed.
+    int run(std::vector<FileBlocks>* ways, bool* complete)
     {
         out = ways;
         walk(FileBlocks(), header);
+        *complete = !cut;
         return rc;
     }
 
@@ -112,11 +116,19 @@ private:
         const std::uint32_t next = get32(&listing[size_t(4 * room)]);
         if (endsChain(next))
             return finish(chain);
-        const std::vector<int>& held = census.holders(FLASH_BLK_INDEX, next);
+        const std::vector<int>& all = census.holders(FLASH_BLK_INDEX, next);
+        // Holders of the same bytes list the same: one way for them.
+        std::vector<int> held = all;
+        if (all.size() > 1 && (rc = distinctBlocks(all, blksize, &held)) != 0)
+            return;
         if (held.empty())
             return finish(chain);
         chain.links.push_back(next);
-        for (size_t h = 1; h < held.size() && ways < kMaxChains; ++h) {
+        for (size_t h = 1; h < held.size(); ++h) {
+            if (ways >= kMaxChains) {
+                cut = true;
+                break;
+            }
             ++ways;
             walk(chain, held[h]);
         }
@@ -134,6 +146,7 @@ private:
     const long limit;
     std::vector<FileBlocks>* out = nullptr;
     size_t ways = 1;
+    bool cut = false;
     int rc = 0;
 };
 
@@ -162,75 +175,6 @@ int listsMore(const Census& census, int header, long limit, FileBlocks* way)
     return 0;
 }
 
-// Chooses, block by block, holders of the data numbers whose bytes give the
-// file's check word; only the repeated numbers branch.
-class DataSearch
-{
-public:
-    DataSearch(const Census& census, const FileBlocks& chain, std::uint32_t size)
-        : census(census), size(size), budget(kReadsPerBlock * (chain.listed + 1))
-    {
-        for (const auto& listed : chain.data)
-            seqs.insert(seqs.end(), listed.begin(), listed.end());
-        chosen.assign(seqs.size(), 0);
-        bytes.resize(size_t(blksize));
-    }
-
-    // 0 with *accepted set when a choice gives `expect`; chosen() holds it.
-    int run(std::uint32_t expect, bool* accepted)
-    {
-        *accepted = false;
-        return from(0, 0, expect, accepted);
-    }
-
-    const std::vector<int>& blocks() const { return chosen; }
-
-private:
-    int from(size_t i, std::uint32_t word, std::uint32_t expect, bool* accepted)
-    {
-        for (; i < seqs.size(); ++i) {
-            const std::vector<int>& held = census.holders(FLASH_BLK_DATA, seqs[i]);
-            if (held.empty())
-                return 0;
-            if (held.size() > 1) {
-                for (const int at : held) {
-                    std::uint32_t w = word;
-                    if (const int rc = fold(i, at, &w); rc != 0 || budget < 0)
-                        return rc;
-                    if (const int rc = from(i + 1, w, expect, accepted); rc != 0 || *accepted)
-                        return rc;
-                }
-                return 0;
-            }
-            if (const int rc = fold(i, held[0], &word); rc != 0 || budget < 0)
-                return rc;
-        }
-        *accepted = word == expect;
-        return 0;
-    }
-
-    // Folds data block i, taken from `at`, into the check word: the file's
-    // bytes in it and the pad byte an odd size leaves, as a read does.
-    int fold(size_t i, int at, std::uint32_t* word)
-    {
-        --budget;
-        chosen[i] = at;
-        const long left = long(size) - long(i) * blksize;
-        const int n = int((std::min<long>(blksize, std::max<long>(left, 0)) + 1) & ~1L);
-        if (n > 0 && readBytes(at, bytes.data(), n) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        *word = flash_checkword(bytes.data(), n, *word);
-        return 0;
-    }
-
-    const Census& census;
-    const std::uint32_t size;
-    long budget;
-    std::vector<std::uint32_t> seqs;
-    std::vector<int> chosen;
-    std::vector<unsigned char> bytes;
-};
-
 // How many of a way's numbers more than one block holds.
 size_t repeatedNumbers(const Census& census, const FileBlocks& way)
 {
@@ -254,42 +198,27 @@ void firstHolders(const Census& census, FileBlocks* way)
         }
 }
 
-// Records the holder a way took for each repeated number.
-int pickRepeated(const Census& census, FileBlocks* way)
-{
-    way->picks.clear();
-    const auto pick = [&](int type, std::uint32_t seq, int at) {
-        if (census.holders(type, seq).size() < 2)
-            return 0;
-        file_pick p;
-        p.seq = seq;
-        p.type = type;
-        way->picks.push_back(p);
-        return fingerprint(at, &way->picks.back().print);
-    };
-    for (size_t i = 0; i < way->links.size(); ++i)
-        if (const int rc = pick(FLASH_BLK_INDEX, way->links[i], way->index[i + 1]); rc != 0)
-            return rc;
-    size_t j = 0;
-    for (const auto& listed : way->data)
-        for (const std::uint32_t seq : listed)
-            if (const int rc = pick(FLASH_BLK_DATA, seq, way->blocks[j++]); rc != 0)
-                return rc;
-    return 0;
-}
-
 } // namespace
 
 int Census::take()
 {
     m_holders.clear();
     m_headers.clear();
+    m_headerNumbers.clear();
     return forEachInUse([this](int address, int type, std::uint32_t seq) {
-        if (type == FLASH_BLK_HEADER)
+        if (type == FLASH_BLK_HEADER) {
             m_headers.push_back(address);
-        else if (type == FLASH_BLK_DATA || type == FLASH_BLK_INDEX)
+            m_headerNumbers[address] = seq;
+        } else if (type == FLASH_BLK_DATA || type == FLASH_BLK_INDEX) {
             m_holders[key(type, seq)].push_back(address);
+        }
     });
+}
+
+std::uint32_t Census::headerNumber(int address) const
+{
+    const auto it = m_headerNumbers.find(address);
+    return it == m_headerNumbers.end() ? 0 : it->second;
 }
 
 const std::vector<int>& Census::holders(int type, std::uint32_t seq) const
@@ -299,15 +228,6 @@ const std::vector<int>& Census::holders(int type, std::uint32_t seq) const
     return it == m_holders.end() ? none : it->second;
 }
 
-int fingerprint(int address, std::uint32_t* print)
-{
-    std::vector<unsigned char> block(static_cast<size_t>(blksize));
-    if (readBytes(address, block.data(), blksize) != 0)
-        return FLASH_FAIL(FLASH_EIO);
-    *print = flash_checkword(block.data(), blksize);
-    return 0;
-}
-
 int findPicked(const file_pick& pick, int* address)
 {
     std::vector<int> held;
@@ -315,9 +235,11 @@ int findPicked(const file_pick& pick, int* address)
         if (type == pick.type && seq == pick.seq)
             held.push_back(at);
     });
+    std::vector<unsigned char> bytes(static_cast<size_t>(std::clamp(pick.length, 0, blksize)));
     for (size_t i = 0; rc == 0 && i < held.size(); ++i) {
-        std::uint32_t print = 0;
-        if ((rc = fingerprint(held[i], &print)) == 0 && print == pick.print) {
+        if (readBytes(held[i], bytes.data(), int(bytes.size())) != 0)
+            return FLASH_FAIL(FLASH_EIO);
+        if (digestOf(bytes.data(), int(bytes.size())) == pick.digest) {
             *address = held[i];
             return 0;
         }
@@ -325,35 +247,49 @@ int findPicked(const file_pick& pick, int* address)
     return rc != 0 ? rc : FLASH_FAIL(FLASH_EOF);
 }
 
+bool listedInOrder(const Census& census, int header, const FileBlocks& blocks)
+{
+    std::uint32_t last = census.headerNumber(header);
+    for (size_t i = 0; i < blocks.data.size(); ++i) {
+        if (i > 0 && i - 1 < blocks.links.size()) {
+            if (blocks.links[i - 1] <= last)
+                return false;
+            last = blocks.links[i - 1];
+        }
+        for (const std::uint32_t seq : blocks.data[i]) {
+            if (seq <= last)
+                return false;
+            last = seq;
+        }
+    }
+    return true;
+}
+
 int followFile(const Census& census, int header, long limit, bool checkEnd, FileBlocks* out)
 {
     std::vector<FileBlocks> ways;
-    if (const int rc = ChainWalk(census, header, limit).run(&ways); rc != 0)
+    bool complete = true;
+    if (const int rc = ChainWalk(census, header, limit).run(&ways, &complete); rc != 0)
         return rc;
     firstHolders(census, &ways.front());
     // A finished file read whole: its check word chooses among the holders
-    // of repeated numbers, on a way that lists exactly the blocks it needs.
+    // of repeated numbers, on a way that lists exactly the blocks it needs
+    // in the order they were given out.
     file_info info;
-    if ((ways.size() > 1 || repeatedNumbers(census, ways.front()) > 0) && flash_stat(header, &info) == 0
-        && !flash_unfinished(&info) && limit == (long(info.size) + blksize - 1) / blksize) {
-        for (FileBlocks& way : ways) {
-            if (const int rc = listsMore(census, header, limit, &way); rc != 0)
-                return rc;
-            if (way.listed != limit || way.more || repeatedNumbers(census, way) > size_t(file_handle::kMaxPicks))
-                continue;
-            DataSearch search(census, way, info.size);
-            bool accepted = false;
-            if (const int rc = search.run(info.cksum, &accepted); rc != 0)
-                return rc;
-            if (!accepted)
-                continue;
-            way.blocks = search.blocks();
-            *out = std::move(way);
-            return pickRepeated(census, out);
-        }
+    if (!((ways.size() > 1 || repeatedNumbers(census, ways.front()) > 0) && flash_stat(header, &info) == 0
+          && !flash_unfinished(&info) && limit == (long(info.size) + blksize - 1) / blksize)) {
+        *out = std::move(ways.front());
+        return checkEnd ? listsMore(census, header, limit, out) : 0;
     }
-    *out = std::move(ways.front());
-    return checkEnd ? listsMore(census, header, limit, out) : 0;
+    for (FileBlocks& way : ways)
+        if (const int rc = listsMore(census, header, limit, &way); rc != 0)
+            return rc;
+    FileBlocks first = ways.front();
+    std::vector<FileBlocks> whole;
+    for (FileBlocks& way : ways)
+        if (way.listed == limit && !way.more && listedInOrder(census, header, way))
+            whole.push_back(std::move(way));
+    return chooseReading(census, {info.size, info.cksum, complete}, whole, std::move(first), out);
 }
 
 } // namespace flashfs

@@ -200,6 +200,25 @@ int verifyEnd(file_handle* fh)
     return fh->cksum == fh->expect ? 0 : FLASH_FAIL(FLASH_EDATA);
 }
 
+// Whether the blocks a file's index gives are the ones its size needs, as
+// they were given out: exactly as many, listed in the order they were
+// given out, the last one erased past the size (a size a bit short leaves
+// the file's own bytes there), and told apart from any other holder of a
+// repeated number. 0, or 9.
+int holdsItsSize(const Census& census, int address, const file_info& info, const FileBlocks& blocks)
+{
+    const long need = (long(info.size) + blksize - 1) / blksize;
+    if (blocks.ambiguous || blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0)
+        || !listedInOrder(census, address, blocks))
+        return FLASH_FAIL(FLASH_EDATA);
+    bool ends = true;
+    if (need > 0 && blocks.blocks.back() != 0) {
+        if (const int rc = endsAtSize(blocks.blocks.back(), info.size, &ends); rc != 0)
+            return rc;
+    }
+    return ends ? 0 : FLASH_FAIL(FLASH_EDATA);
+}
+
 } // namespace
 
 int flash_open(int address, file_handle* fh)
@@ -218,8 +237,8 @@ int flash_open(int address, file_handle* fh)
         return rc;
     if (const int rc = followFile(census, address, need, true, &blocks); rc != 0)
         return rc;
-    if (blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0))
-        return FLASH_FAIL(FLASH_EDATA);
+    if (const int rc = holdsItsSize(census, address, info, blocks); rc != 0)
+        return rc;
     *fh = file_handle();
     for (const file_pick& pick : blocks.picks)
         if (fh->npicks < file_handle::kMaxPicks)

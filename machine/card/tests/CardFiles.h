@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,67 @@ inline std::vector<char> pattern(int n, int seed = 1)
         c = char(x >> 16);
     }
     return v;
+}
+
+// What a file holds: random bytes, or bytes of a structure machine scans and
+// programs with empty regions have. The check word cannot tell such blocks
+// apart: a whole block of zeros, of one byte value, of 0xFF or of one
+// 32-byte record repeated adds the same to it as any other such block.
+enum class Fill { Random, Zeros, Constant, Erased, Records, ZeroMiddle };
+
+inline std::vector<char> filled(Fill fill, int n, int seed)
+{
+    std::vector<char> v = pattern(n, seed);
+    const auto set = [&](int from, int to, const std::function<char(int)>& byte) {
+        for (int i = std::max(from, 0); i < std::min(to, n); ++i)
+            v[size_t(i)] = byte(i);
+    };
+    switch (fill) {
+    case Fill::Random:
+        break;
+    case Fill::Zeros:
+        set(0, n, [](int) { return char(0); });
+        break;
+    case Fill::Constant:
+        set(0, n, [seed](int) { return char(0x40 + seed % 64); });
+        break;
+    case Fill::Erased:
+        set(0, n, [](int) { return char(0xFF); });
+        break;
+    case Fill::Records: {
+        const std::vector<char> record = pattern(32, seed + 1000);
+        set(0, n, [&record](int i) { return record[size_t(i % 32)]; });
+        break;
+    }
+    case Fill::ZeroMiddle:
+        // A KiB of zeros from the second KiB on, random bytes around it.
+        set(1024, 2048, [](int) { return char(0); });
+        break;
+    }
+    return v;
+}
+
+inline const char* fillName(Fill fill)
+{
+    static const char* const names[] = {"random", "zeros", "constant", "0xFF", "records", "zero middle"};
+    return names[int(fill)];
+}
+
+// The card's check word, spelled out as the programmer computes it: over
+// 16-bit big-endian words (an odd length padded with 0xFF), A turned left
+// by one bit then the word added by exclusive or, B the exclusive or of the
+// words; A in the high half.
+inline std::uint32_t checkWordByHand(const std::vector<char>& data)
+{
+    std::uint32_t a = 0, b = 0;
+    for (size_t i = 0; i < data.size(); i += 2) {
+        const std::uint32_t hi = std::uint8_t(data[i]);
+        const std::uint32_t lo = i + 1 < data.size() ? std::uint8_t(data[i + 1]) : 0xFFu;
+        const std::uint32_t w = hi << 8 | lo;
+        a = ((a << 1 | a >> 15) & 0xFFFFu) ^ w;
+        b ^= w;
+    }
+    return a << 16 | b;
 }
 
 // Writes a whole file; the result of the first failing call.

@@ -7,6 +7,7 @@
 // step. For the card's tests and the fuzz target of its file system.
 #include "machine/card/tests/CardFiles.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -57,43 +58,104 @@ inline int scaled(const EmulatedCard& card, int bytes)
     return int(long(bytes) * card.sectorSize() / kSector);
 }
 
+// What the histories below share: files put and deleted by age, the
+// compactions counted.
+class HistoryMaker
+{
+public:
+    explicit HistoryMaker(EmulatedCard& card) : card(card), spare(flash_geometry().freesec) {}
+
+    // Puts a file: 0 or the failure. A name already on the card is
+    // replaced as the program's upload replaces it: the new file written,
+    // then the old one deleted.
+    int put(const std::string& name, const std::vector<char>& data)
+    {
+        const int old = findFile(name.c_str());
+        const long copies = card.copies;
+        int fresh = 0;
+        const int rc = putFile(name.c_str(), data, &fresh);
+        made.moves += card.copies > copies;
+        if (flash_geometry().freesec != spare) {
+            spare = flash_geometry().freesec;
+            ++made.compactions;
+        }
+        if (rc != 0)
+            return rc;
+        // The old file, wherever compaction moved it: the one of that name
+        // that is not the new one.
+        for (int at = 0; old != 0 && flash_dir(&at, 0) == 0;) {
+            file_info info;
+            if (at != fresh && flash_stat(at, &info) == 0 && name == std::string(info.name, strnlen(info.name, 32))) {
+                flash_delete(at);
+                break;
+            }
+        }
+        made.files[name] = data;
+        order.erase(std::remove(order.begin(), order.end(), name), order.end());
+        order.push_back(name);
+        return 0;
+    }
+
+    // Deletes the i-th oldest file, if there is one.
+    void remove(size_t i)
+    {
+        if (order.size() <= i)
+            return;
+        flash_delete(findFile(order[i].c_str()));
+        made.files.erase(order[i]);
+        order.erase(order.begin() + long(i));
+    }
+
+    Made made;
+
+private:
+    EmulatedCard& card;
+    int spare;
+    std::vector<std::string> order; // oldest first
+};
+
 // On a mounted, formatted card: files of different sizes put, one of the
 // older ones deleted after every third put, the two oldest when a put does
 // not fit; 24 puts at least, more until compactions have copied blocks
 // twice and the spare lies before a sector holding files.
 inline Made makeHistory(EmulatedCard& card)
 {
-    Made made;
-    std::vector<std::string> order;
-    int spare = flash_geometry().freesec;
-    const auto remove = [&](size_t i) {
-        if (order.size() <= i)
-            return;
-        flash_delete(findFile(order[i].c_str()));
-        made.files.erase(order[i]);
-        order.erase(order.begin() + long(i));
-    };
-    for (int i = 0; i < 200 && (i < 24 || made.moves < 2 || !spareBeforeFiles()); ++i) {
+    HistoryMaker history(card);
+    for (int i = 0; i < 200 && (i < 24 || history.made.moves < 2 || !spareBeforeFiles()); ++i) {
         const std::string name = "file " + std::to_string(i);
-        const std::vector<char> data = pattern(scaled(card, 500 + (i * 1733) % 5200), 100 + i);
-        const long checks = card.checks;
-        const int rc = putFile(name.c_str(), data);
-        if (rc == 0) {
-            made.files[name] = data;
-            order.push_back(name);
-        } else {
-            remove(0);
-            remove(0);
-        }
-        made.moves += card.checks > checks;
-        if (flash_geometry().freesec != spare) {
-            spare = flash_geometry().freesec;
-            ++made.compactions;
+        if (history.put(name, pattern(scaled(card, 500 + (i * 1733) % 5200), 100 + i)) != 0) {
+            history.remove(0);
+            history.remove(0);
         }
         if (i % 3 == 2)
-            remove(1);
+            history.remove(1);
     }
-    return made;
+    return history.made;
+}
+
+// The same with half the files structured (zeros, 32-byte records, one
+// byte value, a middle KiB of zeros, 0xFF), as machine scans and programs
+// with empty regions are, and names that come back (a put replaces the
+// file of its name). Puts go on until one has ended with "Flash card is
+// full", 40 at least, and as above.
+inline Made makeStructuredHistory(EmulatedCard& card)
+{
+    static const Fill fills[] = {Fill::Zeros, Fill::Random, Fill::Records, Fill::Constant,
+                                 Fill::ZeroMiddle, Fill::Random, Fill::Erased, Fill::Random};
+    HistoryMaker history(card);
+    int full = 0;
+    for (int i = 0; i < 300 && (i < 40 || history.made.moves < 2 || full == 0 || !spareBeforeFiles()); ++i) {
+        const std::string name = "y" + std::to_string(100 + i % 23).substr(1);
+        if (const int rc = history.put(name, filled(fills[i % 8], scaled(card, 500 + (i * 1733) % 5200), 100 + i));
+            rc != 0) {
+            full += rc == FLASH_EFULL;
+            history.remove(0);
+            history.remove(0);
+        }
+        if (i % 5 == 4)
+            history.remove(2);
+    }
+    return history.made;
 }
 
 inline std::uint32_t seqAt(const std::vector<std::uint8_t>& b, int at)
@@ -155,6 +217,137 @@ inline std::vector<int> holders(const EmulatedCard& card, std::uint32_t seq)
     return out;
 }
 
+// Whether a file read whole as `read` holds what was put: the same bytes,
+// or all of them but a tail of 0xFF bytes. A size field a few bits short
+// over such a tail leaves the card byte for byte as a put of the shorter
+// file leaves it (the erased rest of the last block holds 0xFF too), which
+// no reader can tell from it.
+inline bool readsAsPut(const std::vector<char>& put, const std::vector<char>& read)
+{
+    return read.size() <= put.size() && std::equal(read.begin(), read.end(), put.begin())
+        && std::all_of(put.begin() + long(read.size()), put.end(), [](char c) { return c == char(0xFF); });
+}
+
+// Where a file of a card without faults lies: its header, its index
+// continuation blocks and its data blocks, found by their numbers; its
+// data numbers in order, its size and check word.
+struct Layout
+{
+    int header = 0;
+    std::vector<int> index;
+    std::vector<std::uint32_t> numbers;
+    std::vector<int> data;
+    std::uint32_t size = 0, cksum = 0;
+};
+using Layouts = std::map<std::string, Layout>;
+
+// The layouts of the files of the mounted card, read from its bytes.
+inline Layouts layouts(const EmulatedCard& card)
+{
+    const std::vector<std::uint8_t>& b = card.bytes();
+    const int blk = flash_geometry().blksize;
+    Layouts out;
+    int address = 0;
+    while (flash_dir(&address, 0) == 0) {
+        file_info info;
+        if (flash_stat(address, &info) != 0)
+            continue;
+        Layout& file = out[std::string(info.name, strnlen(info.name, 32))];
+        file.header = address;
+        file.size = info.size;
+        file.cksum = info.cksum;
+        const size_t need = (info.size + std::uint32_t(blk) - 1) / std::uint32_t(blk);
+        for (int block = address, slot = address + 64; file.numbers.size() < need; slot += 4) {
+            if (slot == block + blk - 4) {
+                int next = 0;
+                if (flash_find(&next, FLASH_BLK_INDEX, seqAt(b, slot), 0) != 0)
+                    break;
+                file.index.push_back(block = slot = next);
+            }
+            int at = 0;
+            file.numbers.push_back(seqAt(b, slot));
+            file.data.push_back(flash_find(&at, FLASH_BLK_DATA, file.numbers.back(), 0) == 0 ? at : 0);
+        }
+    }
+    return out;
+}
+
+// Whether the card byte at `address` is one of a file's own: of its
+// blocks, their table entries or their sectors' states.
+inline bool owns(const Layout& file, int address, int sector, int blk)
+{
+    std::vector<int> blocks = file.index;
+    blocks.insert(blocks.end(), file.data.begin(), file.data.end());
+    blocks.push_back(file.header);
+    for (const int at : blocks) {
+        const int s = at / sector, entry = s * sector + kTable + 6 * ((at % sector) / blk);
+        if ((address >= at && address < at + blk) || (address >= entry && address < entry + 6)
+            || address == s * sector || address == s * sector + 1)
+            return true;
+    }
+    return false;
+}
+
+// What a reader must make of a file whose own bytes are as put, judged
+// from the card's bytes alone: the holders of each of its numbers (data
+// blocks in use, in sectors marked valid), the readings of the holders of
+// different bytes (of the file's bytes in them; a last block only with
+// nothing past the file's size), and the readings whose bytes give the
+// file's check word. Exactly one: the file reads as put. Two of different
+// bytes, or more than 8 numbers held by blocks of different bytes: nothing
+// tells the file's bytes, and it is refused.
+inline bool toldApart(const EmulatedCard& card, int blk, const Layout& file)
+{
+    const std::vector<std::uint8_t>& b = card.bytes();
+    const int sector = card.sectorSize();
+    std::map<std::uint32_t, std::vector<int>> held;
+    for (const std::uint32_t n : file.numbers)
+        held[n];
+    for (int s = 0x40000 / sector; s < card.totalSize() / sector; ++s)
+        for (int e = 1; e < sector / blk && b[size_t(s * sector)] == 0xA3 && b[size_t(s * sector + 1)] == 0x3A; ++e) {
+            const int entry = s * sector + kTable + 6 * e;
+            const auto it = held.find(seqAt(b, entry + 1));
+            if (b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_DATA && it != held.end())
+                it->second.push_back(s * sector + e * blk);
+        }
+    using Bytes = std::vector<char>;
+    std::vector<std::vector<Bytes>> choices;
+    int repeated = 0;
+    long readings = 1;
+    for (size_t i = 0; i < file.numbers.size(); ++i) {
+        // The file's bytes in the block, and the pad byte an odd size
+        // leaves, which a read takes into the check word.
+        const int from = int(i) * blk, n = std::min<int>(blk, int(file.size) - from);
+        std::vector<Bytes> kinds, plausible;
+        for (const int at : held[file.numbers[i]]) {
+            const Bytes own(b.begin() + at, b.begin() + at + std::min(blk, (n + 1) & ~1));
+            if (std::find(kinds.begin(), kinds.end(), own) == kinds.end())
+                kinds.push_back(own);
+            const bool ends = std::all_of(b.begin() + at + n, b.begin() + at + blk, [](std::uint8_t c) { return c == 0xFF; });
+            if ((i + 1 < file.numbers.size() || ends) && std::find(plausible.begin(), plausible.end(), own) == plausible.end())
+                plausible.push_back(own);
+        }
+        repeated += kinds.size() > 1;
+        readings *= long(plausible.size());
+        choices.push_back(plausible);
+    }
+    if (repeated > 8 || readings == 0 || readings > (1L << 16))
+        return false;
+    std::vector<size_t> pick(choices.size(), 0);
+    int passing = 0;
+    for (;;) {
+        Bytes whole;
+        for (size_t i = 0; i < choices.size(); ++i)
+            whole.insert(whole.end(), choices[i][pick[i]].begin(), choices[i][pick[i]].end());
+        passing += checkWordByHand(whole) == file.cksum;
+        size_t k = 0;
+        while (k < choices.size() && ++pick[k] == choices[k].size())
+            pick[k++] = 0;
+        if (k == choices.size() || passing > 1)
+            return passing == 1;
+    }
+}
+
 // What the work after a fault is given: worn cells, a bad block (at an
 // address, or -1) or a power cut during its first put; where the result of the put that
 // does not fit goes; what to call after each step.
@@ -162,6 +355,10 @@ struct Work
 {
     int wornAt = -1, badAt = -1;
     int wornBytes = 1;
+    // A block of the spare, at each put (past the first's worn cell, if
+    // any), whose cells keep what they hold: worn where the put's first
+    // compaction copies blocks.
+    int wornSpareBlock = -1;
     // The power goes after this many bytes of the first put; the card is
     // mounted again when it comes back.
     long powerCutAfter = -1;
@@ -188,7 +385,7 @@ inline std::string workAfterFault(EmulatedCard& card, Files intact, Files writte
                 return false;
             }
         for (const auto& [name, data] : now)
-            if (written.count(name) && written.at(name) != data) {
+            if (written.count(name) && !readsAsPut(written.at(name), data)) {
                 failure = step + ": \"" + name + "\" read whole with bytes not its own";
                 return false;
             }
@@ -196,7 +393,13 @@ inline std::string workAfterFault(EmulatedCard& card, Files intact, Files writte
     };
     const auto put = [&](const std::string& name, int size, int seed) {
         const std::vector<char> data = pattern(size, seed);
+        if (work.wornSpareBlock > 0 && card.wornFrom < 0) {
+            const FlashGeometry g = flash_geometry();
+            card.wornFrom = g.freesec * card.sectorSize() + work.wornSpareBlock * g.blksize;
+            card.wornTo = card.wornFrom + g.blksize;
+        }
         const int rc = putFile(name.c_str(), data);
+        card.wornFrom = card.wornTo = -1;
         written[name] = data;
         if (rc == 0)
             intact[name] = data;
@@ -215,7 +418,7 @@ inline std::string workAfterFault(EmulatedCard& card, Files intact, Files writte
     card.badTo = work.badAt < 0 ? -1 : work.badAt + 1;
     card.powerCutAfter = work.powerCutAfter;
     const int first = put("after one", scaled(card, 4000), 7);
-    card.wornFrom = card.wornTo = card.badFrom = card.badTo = -1;
+    card.badFrom = card.badTo = -1;
     if (card.powerCut()) {
         card.restorePower();
         flash_unmount();

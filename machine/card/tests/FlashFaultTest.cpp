@@ -87,81 +87,97 @@ TEST(FlashFault, ARepeatedSequenceNumberRetiresNothing)
 }
 
 // Cards with a history (of eight and sixteen sectors of 8 KiB, four of 64
-// KiB); one bit cleared in the sequence number of a data block of one file
-// makes it repeat the number of a data block of another, every such bit in
-// turn. The mount keeps both blocks; the puts, deletes and compactions that
+// KiB), of random files and of files half of them structured; one bit
+// cleared in the sequence number of a data block of one file makes it
+// repeat the number of a data block of another, every such bit in turn.
+// The mount keeps both blocks; the puts, deletes and compactions that
 // follow (a put that does not fit among them) move them about, the block
 // of the damaged file ahead of the other one's in card order at once in
-// some trials, only after a compaction in others: every other file reads
-// whole throughout, the damaged one reads as damaged or whole, and no file
-// reads whole with bytes not its own.
+// some trials, only after a compaction in others. The damaged file reads
+// as damaged or whole; the other one reads whole, unless both blocks give
+// its check word and differ (judged from the card's bytes by trying every
+// reading): then nothing tells which is its own, and it is refused as
+// damaged; every other file reads whole throughout, and no file reads
+// whole with bytes not its own.
 TEST(FlashFault, ARepeatedNumberNeverGivesAFileAnotherFilesBlock)
 {
     const CardGeometry cards[] = {{"8 x 8K", history::kTotal, history::kSector},
                                   {"16 x 8K", 0x40000 + 16 * (8 << 10), 8 << 10},
                                   {"4 x 64K", 0x40000 + 4 * (64 << 10), 64 << 10}};
-    int trials = 0, atOnce = 0, moved = 0;
-    for (const CardGeometry& g : cards) {
-        SCOPED_TRACE(g.name);
-        EmulatedCardScope scope(g.total, g.sector);
-        ASSERT_EQ(flash_format(nullptr), 0);
-        ASSERT_EQ(flash_mount(), 0);
-        const history::Made made = history::makeHistory(*scope.card);
-        const Image base = scope.card->bytes();
-        const std::map<int, std::string> owner = history::owners(*scope.card);
-        const int blksize = flash_geometry().blksize;
-        flash_unmount();
-        std::map<std::uint32_t, int> dataEntry; // sequence number -> entry
-        for (const auto& [entry, name] : owner)
-            if (base[size_t(entry + 5)] == FLASH_BLK_DATA)
-                dataEntry[seqAt(base, entry)] = entry;
-        for (const auto& [seq, entry] : dataEntry)
-            for (int bit = 0; bit < 32; ++bit) {
-                const auto other = dataEntry.find(seq & ~(1u << bit));
-                if (!(seq & (1u << bit)) || other == dataEntry.end() || owner.at(other->second) == owner.at(entry))
-                    continue;
-                const std::string& damaged = owner.at(entry);
-                SCOPED_TRACE(testing::Message() << "bit " << bit << " of " << seq << " (\"" << damaged
-                                                << "\"), repeating " << other->first << " (\""
-                                                << owner.at(other->second) << "\")");
-                ++trials;
-                Image& b = scope.card->bytes();
-                b = base;
-                b[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
-                ASSERT_EQ(flash_mount(), 0);
-                Files intact = made.files;
-                intact.erase(damaged);
-                const Files now = readable();
-                for (const auto& [name, data] : intact)
-                    EXPECT_EQ(now.count(name) ? now.at(name) : std::vector<char>{}, data) << name;
-                if (now.count(damaged)) {
-                    EXPECT_EQ(now.at(damaged), made.files.at(damaged));
+    int trials = 0, atOnce = 0, moved = 0, refused = 0;
+    for (const bool structured : {false, true})
+        for (const CardGeometry& g : cards) {
+            SCOPED_TRACE(testing::Message() << g.name << (structured ? ", structured files" : ", random files"));
+            EmulatedCardScope scope(g.total, g.sector);
+            ASSERT_EQ(flash_format(nullptr), 0);
+            ASSERT_EQ(flash_mount(), 0);
+            const history::Made made = structured ? history::makeStructuredHistory(*scope.card)
+                                                  : history::makeHistory(*scope.card);
+            const Image base = scope.card->bytes();
+            const std::map<int, std::string> owner = history::owners(*scope.card);
+            const history::Layouts layouts = history::layouts(*scope.card);
+            const int blksize = flash_geometry().blksize;
+            flash_unmount();
+            std::map<std::uint32_t, int> dataEntry; // sequence number -> entry
+            for (const auto& [entry, name] : owner)
+                if (base[size_t(entry + 5)] == FLASH_BLK_DATA)
+                    dataEntry[seqAt(base, entry)] = entry;
+            for (const auto& [seq, entry] : dataEntry)
+                for (int bit = 0; bit < 32; ++bit) {
+                    const auto other = dataEntry.find(seq & ~(1u << bit));
+                    if (!(seq & (1u << bit)) || other == dataEntry.end()
+                        || owner.at(other->second) == owner.at(entry))
+                        continue;
+                    const std::string& damaged = owner.at(entry);
+                    const std::string& repeated = owner.at(other->second);
+                    SCOPED_TRACE(testing::Message() << "bit " << bit << " of " << seq << " (\"" << damaged
+                                                    << "\"), repeating " << other->first << " (\"" << repeated
+                                                    << "\")");
+                    ++trials;
+                    Image& b = scope.card->bytes();
+                    b = base;
+                    b[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                    ASSERT_EQ(flash_mount(), 0);
+                    Files intact = made.files;
+                    intact.erase(damaged);
+                    const bool apart = history::toldApart(*scope.card, blksize, layouts.at(repeated));
+                    if (!apart) {
+                        ++refused;
+                        intact.erase(repeated);
+                        std::vector<char> data;
+                        EXPECT_EQ(getFile(findFile(repeated.c_str()), data), FLASH_EDATA);
+                    }
+                    const Files now = readable();
+                    for (const auto& [name, data] : intact)
+                        EXPECT_EQ(now.count(name) ? now.at(name) : std::vector<char>{}, data) << name;
+                    for (const auto& [name, data] : now)
+                        EXPECT_TRUE(history::readsAsPut(made.files.at(name), data)) << name;
+                    // Whether the damaged file's block lies ahead of the other
+                    // holder of the number in card order, told apart by its bytes.
+                    const int block = entry / g.sector * g.sector + (entry % g.sector - kEntryTable) / 6 * blksize;
+                    const auto bytesAt = [&](int at) { return Image(b.begin() + at, b.begin() + at + blksize); };
+                    const Image stray = bytesAt(block);
+                    const auto ahead = [&] {
+                        const std::vector<int> held = history::holders(*scope.card, other->first);
+                        return held.size() == 2 && bytesAt(held[0]) == stray && bytesAt(held[1]) != stray;
+                    };
+                    const bool first = ahead();
+                    bool later = false;
+                    int full = 0;
+                    history::Work work;
+                    work.fullRc = &full;
+                    work.look = [&] { later = later || ahead(); };
+                    EXPECT_EQ(history::workAfterFault(*scope.card, intact, made.files, work), "");
+                    EXPECT_EQ(full, FLASH_EFULL);
+                    atOnce += first;
+                    moved += !first && later;
+                    flash_unmount();
                 }
-                // Whether the damaged file's block lies ahead of the other
-                // holder of the number in card order, told apart by its bytes.
-                const int block = entry / g.sector * g.sector + (entry % g.sector - kEntryTable) / 6 * blksize;
-                const auto bytesAt = [&](int at) { return Image(b.begin() + at, b.begin() + at + blksize); };
-                const Image stray = bytesAt(block);
-                const auto ahead = [&] {
-                    const std::vector<int> held = history::holders(*scope.card, other->first);
-                    return held.size() == 2 && bytesAt(held[0]) == stray && bytesAt(held[1]) != stray;
-                };
-                const bool first = ahead();
-                bool later = false;
-                int full = 0;
-                history::Work work;
-                work.fullRc = &full;
-                work.look = [&] { later = later || ahead(); };
-                EXPECT_EQ(history::workAfterFault(*scope.card, intact, made.files, work), "");
-                EXPECT_EQ(full, FLASH_EFULL);
-                atOnce += first;
-                moved += !first && later;
-                flash_unmount();
-            }
-    }
+        }
     EXPECT_GT(trials, 100);
     EXPECT_GT(atOnce, 0) << "no trial had the damaged file's block ahead at once";
     EXPECT_GT(moved, 0) << "no trial had a compaction put the damaged file's block ahead";
+    EXPECT_GT(refused, 0) << "no trial made a file impossible to tell apart";
 }
 
 // The two halves of a compaction cut off after its copy was made valid:

@@ -163,7 +163,7 @@ TEST(FlashSweep, NoFaultOnACardWithAHistoryLosesAFileToTheWorkThatFollows)
         };
         EXPECT_EQ(history::workAfterFault(*scope.card, made.files, made.files, work), "");
         EXPECT_EQ(full, FLASH_EFULL);
-        EXPECT_GT(scope.card->checks, 0) << "no compaction copied a block";
+        EXPECT_GT(scope.card->copies, 0) << "no compaction copied a block";
         flash_unmount();
     }
     ASSERT_GT(firstPut, 0);

@@ -1,5 +1,6 @@
 // The upload road against the emulated programmer.
 #include "bits/StandardBits.h"
+#include "machine/card/tests/CardHistory.h"
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
@@ -345,5 +346,77 @@ TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
         EXPECT_EQ(listFiles(), std::vector<std::string>{"tray"});
         flash_unmount();
         EXPECT_EQ(cardFile("tray").size(), demoProgram().size());
+    }
+}
+
+// File › Upload onto a card with a history of structured and random files,
+// where one cleared bit in a block's number makes it repeat the number of
+// another file's block, both giving that file's check word: the program is
+// written and reads back, uploaded again over its name it replaces the
+// first, the file that cannot be told apart stays refused as damaged, and
+// every other file reads as put.
+TEST(UploadRoad, OntoACardWithAHistoryAndAClearedBitWritesTheProgramAndKeepsEveryOtherFile)
+{
+    ASSERT_FALSE(demoProgram().isEmpty());
+    EmulatedCardScope scope(0x40000 + 12 * (64 << 10), 64 << 10);
+    scope.card->strict = false;
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeStructuredHistory(*scope.card);
+    const history::Layouts files = history::layouts(*scope.card);
+    const FlashGeometry g = flash_geometry();
+    flash_unmount();
+    const std::vector<std::uint8_t> base = scope.card->bytes();
+
+    // The first bit of a data block's number whose clearing leaves another
+    // file's bytes impossible to tell apart (judged from the card's bytes).
+    const int sector = scope.card->sectorSize();
+    std::string damaged, refused;
+    for (const auto& [name, file] : files)
+        for (size_t i = 0; i < file.data.size() && refused.empty(); ++i)
+            for (int bit = 0; bit < 16 && refused.empty(); ++bit) {
+                const int at = file.data[i];
+                const int entry = at / sector * sector + history::kTable + 6 * (at % sector / g.blksize);
+                scope.card->bytes() = base;
+                scope.card->bytes()[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                for (const auto& [other, layout] : files)
+                    if (other != name && !history::toldApart(*scope.card, g.blksize, layout)) {
+                        damaged = name;
+                        refused = other;
+                    }
+            }
+    ASSERT_FALSE(refused.empty()) << "no cleared bit makes a file impossible to tell apart";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "a new program" : "the program again, over its name");
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        int existing = 0;
+        if (round == 1) {
+            ASSERT_EQ(flash_mount(), 0);
+            existing = findFile("tray");
+            flash_unmount();
+        }
+        user.dialog = [existing](UploadRequest& r) {
+            r.chosenName = r.name;
+            r.replaceAddress = existing;
+            return true;
+        };
+        EXPECT_EQ(uploadBoard(board, user), UploadOutcome::Written);
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(listFiles().size(), made.files.size() + 1);
+        const history::Files now = history::readable();
+        ASSERT_EQ(now.count("tray"), 1u);
+        EXPECT_EQ(now.at("tray").size(), size_t(demoProgram().size()));
+        for (const auto& [name, data] : made.files) {
+            if (name == damaged || name == refused) {
+                EXPECT_EQ(now.count(name), 0u) << name;
+                continue;
+            }
+            EXPECT_EQ(now.count(name) ? now.at(name) : std::vector<char>{}, data) << name;
+        }
+        std::vector<char> back;
+        EXPECT_EQ(getFile(findFile(refused.c_str()), back), FLASH_EDATA);
+        flash_unmount();
     }
 }

@@ -1,0 +1,180 @@
+// Cards with a history of structured and random files (many puts, names
+// put again, puts until "Flash card is full", compactions), one fault of
+// the card's own kind at a time: every bit of the sector states and block
+// tables (the sequence numbers among them), of the files' index slots and
+// of their size and check word fields cleared before a mount, and a worn
+// block in the spare at each put's compaction. Then the work a card in use
+// sees (puts that compact, deletes, a put that does not fit, a new mount).
+// No file ever reads whole with bytes other than its own. A file whose own
+// bytes the fault left alone reads as put, unless the card's bytes alone
+// show that nothing tells its bytes from another's (judged here from the
+// card's tables and blocks by trying every reading): then it is refused
+// as damaged.
+#include "machine/card/tests/CardHistory.h"
+#include "machine/card/tests/CardTestUtil.h"
+
+#include <sstream>
+
+namespace {
+
+using Image = std::vector<std::uint8_t>;
+using history::Files;
+
+struct SweepCard
+{
+    const char* name;
+    int total, sector;
+    // Of the table bytes of entries not in use, every n-th only.
+    int freeEntryStride;
+};
+
+const SweepCard kCards[] = {
+    {"8 x 8K", 0x40000 + 8 * (8 << 10), 8 << 10, 1},
+    {"13 x 8K", 0x40000 + 13 * (8 << 10), 8 << 10, 1},
+    {"4 x 64K", 0x40000 + 4 * (64 << 10), 64 << 10, 16},
+};
+
+class HistorySweep : public ::testing::TestWithParam<SweepCard>
+{
+protected:
+    EmulatedCardScope scope{GetParam().total, GetParam().sector};
+    EmulatedCard& card() { return *scope.card; }
+
+    void SetUp() override
+    {
+        card().strict = false;
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        made = history::makeStructuredHistory(card());
+        ASSERT_GE(made.moves, 2);
+        ASSERT_TRUE(history::spareBeforeFiles());
+        ASSERT_EQ(history::readable(), made.files);
+        files = history::layouts(card());
+        ASSERT_EQ(files.size(), made.files.size());
+        geometry = flash_geometry();
+        base = card().bytes();
+        flash_unmount();
+    }
+
+    // The bytes a cleared bit is tried in: the sector states and block
+    // tables, every file's index slots up to the one after its last and the
+    // last of each index block, and its size and check word.
+    std::vector<int> places() const
+    {
+        const int sector = GetParam().sector, blk = geometry.blksize;
+        std::vector<int> at;
+        for (int s = geometry.topsec; s < geometry.nsec; ++s) {
+            at.push_back(s * sector);
+            at.push_back(s * sector + 1);
+            for (int e = 1; e < geometry.blkcount; ++e) {
+                const int entry = s * sector + history::kTable + 6 * e;
+                const bool inUse = base[size_t(entry)] == 0x0F;
+                for (int i = 0; i < 6; ++i)
+                    if (inUse || (entry + i) % GetParam().freeEntryStride == 0)
+                        at.push_back(entry + i);
+            }
+        }
+        for (const auto& [name, file] : files) {
+            for (int i = 56; i < 64; ++i)
+                at.push_back(file.header + i);
+            const size_t used = std::min<size_t>(file.numbers.size() + 1, size_t(blk - 68) / 4);
+            for (size_t i = 0; i < 4 * used; ++i)
+                at.push_back(file.header + 64 + int(i));
+            for (int i = blk - 4; i < blk; ++i)
+                at.push_back(file.header + i);
+        }
+        return at;
+    }
+
+    // One trial: the bit cleared (bit < 0: none), the work done with a
+    // worn block in the spare (0: none). An empty string when every
+    // property held.
+    std::string trial(int at, int bit, int wornSpareBlock)
+    {
+        card().bytes() = base;
+        if (bit >= 0)
+            card().bytes()[size_t(at)] &= std::uint8_t(~(1u << bit));
+        const Image damaged = card().bytes();
+        if (const int rc = flash_mount(); rc != 0)
+            return "mount " + std::to_string(rc);
+        if (card().bytes() != damaged)
+            return "the mount wrote to the card";
+        Files intact;
+        const Files now = history::readable();
+        for (const auto& [name, file] : files) {
+            const std::vector<char>& put = made.files.at(name);
+            const auto read = now.find(name);
+            if (read != now.end() && !history::readsAsPut(put, read->second))
+                return "\"" + name + "\" read whole with bytes not its own";
+            if (bit >= 0 && history::owns(file, at, GetParam().sector, geometry.blksize))
+                continue;
+            if (!history::toldApart(card(), geometry.blksize, file)) {
+                ++refused;
+                std::vector<char> data;
+                if (const int rc = getFile(file.header, data); rc != FLASH_EDATA)
+                    return "\"" + name + "\", which cannot be told apart, read with " + std::to_string(rc);
+                continue;
+            }
+            if (read == now.end() || read->second != put)
+                return "the fault lost \"" + name + "\", which it left alone";
+            intact[name] = put;
+        }
+        history::Work work;
+        work.wornSpareBlock = wornSpareBlock;
+        return history::workAfterFault(card(), intact, made.files, work);
+    }
+
+    history::Made made;
+    history::Layouts files;
+    FlashGeometry geometry{};
+    Image base;
+    int refused = 0;
+};
+
+TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
+{
+    std::vector<std::string> failures;
+    int trials = 0;
+    const auto run = [&](int at, int bit, int worn) {
+        ++trials;
+        std::string why = trial(at, bit, worn);
+        flash_unmount();
+        if (!why.empty())
+            failures.push_back((bit >= 0 ? "bit " + std::to_string(bit) + " at " + std::to_string(at)
+                                         : "block " + std::to_string(worn) + " of the spare worn")
+                               + ": " + why);
+    };
+    // Every bit in an ordinary build; the sanitizer builds, many times
+    // slower, take the bits of every 5th byte on the larger cards.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const size_t stride = GetParam().total > kCards[0].total ? 5 : 1;
+#else
+    const size_t stride = 1;
+#endif
+    const std::vector<int> bytes = places();
+    for (size_t i = 0; i < bytes.size(); i += stride)
+        for (int bit = 0; bit < 8; ++bit)
+            if (base[size_t(bytes[i])] & (1u << bit))
+                run(bytes[i], bit, -1);
+    for (int block = 1; block < geometry.blkcount; ++block)
+        run(0, -1, block);
+    std::ostringstream first;
+    for (size_t i = 0; i < std::min<size_t>(failures.size(), 12); ++i)
+        first << failures[i] << '\n';
+    EXPECT_TRUE(failures.empty()) << failures.size() << " of " << trials << " trials failed:\n" << first.str();
+    // The structured files make some files impossible to tell apart.
+    EXPECT_GT(refused, 0);
+    RecordProperty("trials", trials);
+    RecordProperty("refused", refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, HistorySweep, ::testing::ValuesIn(kCards),
+                         [](const ::testing::TestParamInfo<SweepCard>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
