@@ -21,9 +21,6 @@ double reduced(double a)
     // A tiny negative angle rounds up to a whole turn.
     return a < twoPi ? a : 0.0;
 }
-} // namespace
-
-namespace {
 
 // What the arithmetic on two angles (conversion, reduction, sums) may
 // round away: a few units in the last place of the larger, never less than
@@ -35,6 +32,31 @@ double arithmeticSlack(double a, double b)
 
 // The value a record reads back: records write ten significant digits.
 double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
+
+enum class TextKind { Part, Empty, Full };
+
+// What two angles say whose texts' rounding may have moved them `rounding`
+// apart (in their own unit, degrees or radians): one angle, or a whole
+// number of turns apart, when their distance from that lies within the
+// rounding. On its very edge only a tie rounded both ways lands, and there
+// the texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
+// margin of what reading the texts as doubles and subtracting them can
+// round away (half a unit in the last place of each, and of the turns of
+// radians), and of a millionth of the rounding.
+TextKind textKind(double start, double end, bool radians, double rounding)
+{
+    if (!(rounding > 0))
+        return TextKind::Part;
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double turn = radians ? twoPi : 360.0;
+    const double span = std::fabs(end - start);
+    const double turns = std::max(1.0, std::round(span / turn));
+    const double arithmetic = eps * (std::fabs(start) + std::fabs(end)) + (radians ? turns * eps * turn : 0.0);
+    const double edge = rounding - std::max(arithmetic, 1e-6 * rounding);
+    if (span < edge)
+        return TextKind::Empty;
+    return std::fabs(span - turns * turn) < edge ? TextKind::Full : TextKind::Part;
+}
 
 } // namespace
 
@@ -52,38 +74,11 @@ double DXFArcRange::recordRounding(double a, double b)
     return 2 * (roundingToDigits(a, 10) + roundingToDigits(b, 10));
 }
 
-namespace {
-
-enum class TextKind { Part, Empty, Full };
-
-// What two angles say whose texts' rounding may have moved them `rounding`
-// apart (in their own unit, a turn being `turn`): one angle, or a whole
-// number of turns apart, when their distance from that lies within the
-// rounding. On its very edge only a tie rounded both ways lands, and there
-// the texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
-// margin of a millionth of the rounding, or of what the subtraction rounds
-// away where that is more.
-TextKind textKind(double start, double end, double turn, double rounding)
-{
-    if (!(rounding > 0))
-        return TextKind::Part;
-    const double span = std::fabs(end - start);
-    const double margin = std::max(1e-6 * rounding, 4 * std::numeric_limits<double>::epsilon()
-                                                         * std::max({turn, std::fabs(start), std::fabs(end)}));
-    auto within = [&](double d) { return d < rounding - margin; };
-    if (within(span))
-        return TextKind::Empty;
-    const double turns = std::max(1.0, std::round(span / turn));
-    return within(std::fabs(span - turns * turn)) ? TextKind::Full : TextKind::Part;
-}
-
-} // namespace
-
 void DXFArcRange::set(double start, double end, bool radians, double rounding)
 {
     // The texts are judged in their own unit, in which a turn of degrees is
     // exact.
-    const TextKind kind = textKind(start, end, radians ? twoPi : 360.0, rounding);
+    const TextKind kind = textKind(start, end, radians, rounding);
     // Degrees are reduced to a turn before they are converted, which is
     // exact (an arc from 1000000000.5 degrees keeps its span of 359 to the
     // last digit): the end keeps its distance from the start.

@@ -197,16 +197,6 @@ QMap<QString, const Carving*> carvingsByName(const Board& board)
     return out;
 }
 
-// The names the report gives as smaller than a cell of a board.
-QStringList namedAsSmall(const QString& report)
-{
-    const QString head = QStringLiteral("which may come to a board as single points: ");
-    for (const QString& line : report.split(QLatin1Char('\n')))
-        if (const qsizetype at = line.indexOf(head); at >= 0)
-            return line.mid(at + head.size()).chopped(1).split(QStringLiteral(", "));
-    return {};
-}
-
 int outlinePoints(const Carving* c)
 {
     int n = 0;
@@ -228,20 +218,14 @@ TEST(DXFFullTurnBoard, TurnsWrittenWithFewDigitsReachTheBoardAsTheirTextsTellThe
     // ends lie closer than the board can tell apart. An arc that comes to
     // the board as a single point is one the report names as smaller than
     // a cell.
-    const struct
-    {
-        const char* drawing;
-        const char* json;
-    } drawings[] = {{"ezdxf/text-digit-turns.dxf", "ezdxf/text-digit-turns.json"},
-                    {"ezdxf/reprinted-turns.dxf", "ezdxf/reprinted-turns.json"}};
-    for (const auto& d : drawings) {
+    for (const dxftest::TurnDrawing& d : dxftest::turnDrawings) {
         SCOPED_TRACE(d.drawing);
         OnBoard drawing(d.drawing);
         ASSERT_TRUE(drawing.board);
         const QList<dxftest::WrittenTurn> writer = dxftest::writtenTurns(d.json);
         const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
         ASSERT_EQ(carvings.size(), writer.size());
-        const QStringList small = namedAsSmall(drawing.im.text);
+        const QStringList small = dxftest::namedAsSmall(drawing.im.text);
         for (int i = 0; i < writer.size(); ++i) {
             const dxftest::WrittenTurn& w = writer[i];
             SCOPED_TRACE(w.trace(i).toStdString());
@@ -286,7 +270,7 @@ TEST(DXFFullTurnBoard, TextsOnTheEdgeOfWhatTheirDigitsTellReachTheBoardAsTheyTel
         ASSERT_TRUE(c) << i;
         EXPECT_EQ(c->type, i == 1 || i == 6 ? Carving::Circle : Carving::VectorOutline) << i;
     }
-    EXPECT_EQ(namedAsSmall(drawing.im.text), QStringList{"CircularArc7"});
+    EXPECT_EQ(dxftest::namedAsSmall(drawing.im.text), QStringList{"CircularArc7"});
     for (const Carving* point : drawing.degenerate)
         EXPECT_EQ(point->name(), "CircularArc7");
 }

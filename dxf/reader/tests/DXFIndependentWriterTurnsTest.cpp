@@ -250,13 +250,7 @@ TEST(DXFIndependentWriterTurns, ArcsAreFullTurnsByTheDigitsTheirAnglesWereWritte
     // reads back from its record of the same kind. At six to nine digits
     // the writer reads fewer circles than were written (as slivers or arcs
     // a last digit short); the import reads all of them.
-    const struct
-    {
-        const char* drawing;
-        const char* json;
-    } drawings[] = {{"ezdxf/text-digit-turns.dxf", "ezdxf/text-digit-turns.json"},
-                    {"ezdxf/reprinted-turns.dxf", "ezdxf/reprinted-turns.json"}};
-    for (const auto& d : drawings) {
+    for (const dxftest::TurnDrawing& d : dxftest::turnDrawings) {
         SCOPED_TRACE(d.drawing);
         Imported im(d.drawing);
         ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();

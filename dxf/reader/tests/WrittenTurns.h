@@ -45,6 +45,27 @@ struct WrittenTurn
     }
 };
 
+// The drawings of turns written with few digits, each with the writer's
+// record of it: angles rounded before the writer wrote them, and every
+// number of the ARCs printed again after.
+struct TurnDrawing
+{
+    const char* drawing;
+    const char* json;
+};
+inline constexpr TurnDrawing turnDrawings[] = {{"ezdxf/text-digit-turns.dxf", "ezdxf/text-digit-turns.json"},
+                                               {"ezdxf/reprinted-turns.dxf", "ezdxf/reprinted-turns.json"}};
+
+// The names a report gives as smaller than a cell of a board.
+inline QStringList namedAsSmall(const QString& report)
+{
+    const QString head = QStringLiteral("which may come to a board as single points: ");
+    for (const QString& line : report.split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(head); at >= 0)
+            return line.mid(at + head.size()).chopped(1).split(QStringLiteral(", "));
+    return {};
+}
+
 inline QList<WrittenTurn> writtenTurns(const char* json)
 {
     QFile f(fixture(json));

@@ -377,16 +377,6 @@ void finishOnABoard(Window& t, Finished* out)
         walk(n);
 }
 
-// The names the report gives as smaller than a cell of a board.
-QStringList namedAsSmall(const QString& report)
-{
-    const QString head = QStringLiteral("which may come to a board as single points: ");
-    for (const QString& line : report.split(QLatin1Char('\n')))
-        if (const qsizetype at = line.indexOf(head); at >= 0)
-            return line.mid(at + head.size()).chopped(1).split(QStringLiteral(", "));
-    return {};
-}
-
 // The centre and outline points of a carving.
 const Vertex* centreOf(const Carving* c, QList<const Vertex*>* rim)
 {
@@ -465,7 +455,7 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
         const QStringList remark{"Import DXF File: The DXF file was imported. The report has remarks on how it was read."};
         EXPECT_EQ(t.boxes.shown, d.remarks ? remark : QStringList()) << t.boxes.shown.join('\n').toStdString();
         t.boxes.answer = 0;
-        const QStringList small = namedAsSmall(details);
+        const QStringList small = dxftest::namedAsSmall(details);
         EXPECT_EQ(small.isEmpty(), !d.remarks);
         Finished done;
         ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
