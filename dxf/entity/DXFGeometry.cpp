@@ -36,26 +36,28 @@ double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
 enum class TextKind { Part, Empty, Full };
 
 // What two angles say whose texts' rounding may have moved them `rounding`
-// apart (in their own unit, degrees or radians): one angle, or a whole
-// number of turns apart, when their distance from that lies within the
-// rounding. On its very edge only a tie rounded both ways lands, and there
-// the texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
-// margin of what reading the texts as doubles and subtracting them can
-// round away (half a unit in the last place of each, and of the turns of
-// radians), and of a millionth of the rounding.
+// apart (in their own unit, degrees or radians; 0 for exact values): one
+// angle, or a whole number of turns apart, when their distance from that
+// lies within the rounding, or within what reading the texts as doubles and
+// subtracting them can round away (half a unit in the last place of each,
+// and of the turns of radians), which nothing can tell apart. On the very
+// edge of the rounding only a tie rounded both ways lands, and there the
+// texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
+// margin of that arithmetic, and of a millionth of the rounding.
 TextKind textKind(double start, double end, bool radians, double rounding)
 {
-    if (!(rounding > 0))
-        return TextKind::Part;
     const double eps = std::numeric_limits<double>::epsilon();
     const double turn = radians ? twoPi : 360.0;
     const double span = std::fabs(end - start);
     const double turns = std::max(1.0, std::round(span / turn));
     const double arithmetic = eps * (std::fabs(start) + std::fabs(end)) + (radians ? turns * eps * turn : 0.0);
     const double edge = rounding - std::max(arithmetic, 1e-6 * rounding);
-    if (span < edge)
+    auto one = [&](double d) { return d <= arithmetic || d < edge; };
+    if (!std::isfinite(span))
+        return TextKind::Part;
+    if (one(span))
         return TextKind::Empty;
-    return std::fabs(span - turns * turn) < edge ? TextKind::Full : TextKind::Part;
+    return one(std::fabs(span - turns * turn)) ? TextKind::Full : TextKind::Part;
 }
 
 } // namespace
@@ -77,7 +79,8 @@ double DXFArcRange::recordRounding(double a, double b)
 void DXFArcRange::set(double start, double end, bool radians, double rounding)
 {
     // The texts are judged in their own unit, in which a turn of degrees is
-    // exact.
+    // exact, before any reduction hides what the doubles of large angles
+    // round away.
     const TextKind kind = textKind(start, end, radians, rounding);
     // Degrees are reduced to a turn before they are converted, which is
     // exact (an arc from 1000000000.5 degrees keeps its span of 359 to the

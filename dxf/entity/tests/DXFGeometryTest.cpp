@@ -239,6 +239,12 @@ TEST(DXFGeometry, AnglesAWholeNumberOfTurnsApartAreAFullTurn)
     // very edge of its texts' rounding, an arc.
     EXPECT_TRUE(DXFArcRange(848.99138, 1208.9914, false, 5.5e-5).isFullTurn());
     EXPECT_NEAR(DXFArcRange(110.55, 470.54, false, 0.01).range(), 359.99 * deg, 1e-12);
+    // Sixteen digits of angles above 30000 degrees are finer than the
+    // doubles that hold them: read as doubles, a turn apart in the text
+    // comes 3.6e-12 degrees over it, which the doubles cannot tell from
+    // none (taken before the angles are reduced to a turn).
+    for (const double rounding : {1e-11, 0.0})
+        EXPECT_TRUE(DXFArcRange(32596.88352374022, 32956.88352374022, false, rounding).isFullTurn()) << rounding;
     const DXFArcRange far(1000000000.5, 1000000359.5, false, 0.1);
     EXPECT_NEAR(far.range(), 359 * deg, 1e-8);
     EXPECT_FALSE(far.isFullTurn());
