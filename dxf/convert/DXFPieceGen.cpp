@@ -84,13 +84,13 @@ void joinEnds(Carving* carving)
 
 DXFPieceGen::DXFPieceGen(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE workspaceUnits,
                          E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE targetUnits)
-    : m_resolution(targetUnits == 0 ? 128.0 : 50.0),
+    : m_resolution(DXFCommon::boardResolution(targetUnits)),
       m_factor(DXFCommon::s_rInstance().getMeasurementUnitConversionFactor(workspaceUnits, targetUnits)),
-      m_metric(targetUnits == 1 || targetUnits == 2), m_millimetres(targetUnits == 2)
+      m_metric(targetUnits == 1 || targetUnits == 2)
 {
     if (workspaceUnits < 0 || workspaceUnits > 2 || targetUnits < 0 || targetUnits > 2)
         m_warnings << QStringLiteral("DXFCommon::getMeasurementUnitConversionFactor() Bad unit");
-    m_scale = m_factor * m_resolution * (m_millimetres ? 0.1 : 1.0);
+    m_scale = m_factor * DXFCommon::cellsPerUnit(targetUnits);
 }
 
 void DXFPieceGen::warn(const QString& text)

@@ -109,7 +109,6 @@ private:
     double m_resolution;
     double m_factor;
     bool m_metric;
-    bool m_millimetres;
     double m_scale;
     QMap<const DXFContainer*, CarvingGroup*> m_groups;
     QList<Carving*> m_degenerate;

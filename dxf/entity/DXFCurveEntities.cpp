@@ -24,11 +24,11 @@ using namespace entityutil;
 
 DXFEllipse::DXFEllipse() : DXFEntity(E_DXF_ENTITY_TYPE_ELLIPSE) {}
 
-DXFEllipse::DXFEllipse(const DL_EllipseData& d)
+DXFEllipse::DXFEllipse(const DL_EllipseData& d, double rounding)
     : DXFEntity(E_DXF_ENTITY_TYPE_ELLIPSE), _centerPoint(d.cx, d.cy), _centerPointZ(d.cz),
       _majorAxisEndPoint(d.mx, d.my), _majorAxisEndPointZ(d.mz), _ratio(d.ratio)
 {
-    _angles.set(d.angle1, d.angle2, true);
+    _angles.set(d.angle1, d.angle2, true, rounding);
 }
 
 void DXFEllipse::validateEntityData()
@@ -162,7 +162,7 @@ bool DXFEllipse::load(Fio* f)
         || !readReals(f, {&_centerPoint.x, &_centerPoint.y, &_centerPointZ, &_majorAxisEndPoint.x,
                           &_majorAxisEndPoint.y, &_majorAxisEndPointZ, &_ratio, &start, &end}))
         return false;
-    _angles.set(start, end, true);
+    _angles.set(start, end, true, DXFArcRange::recordRounding(start, end));
     return true;
 }
 

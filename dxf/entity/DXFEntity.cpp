@@ -299,10 +299,10 @@ bool DXFLine::load(Fio* f)
 
 DXFCircularArc::DXFCircularArc() : DXFEntity(E_DXF_ENTITY_TYPE_CIRCULAR_ARC) {}
 
-DXFCircularArc::DXFCircularArc(const DL_ArcData& d)
+DXFCircularArc::DXFCircularArc(const DL_ArcData& d, double rounding)
     : DXFEntity(E_DXF_ENTITY_TYPE_CIRCULAR_ARC), _centerPoint(d.cx, d.cy), _centerPointZ(d.cz), _radius(d.radius)
 {
-    _angles.set(d.angle1, d.angle2, false);
+    _angles.set(d.angle1, d.angle2, false, rounding);
 }
 
 DXFCircularArc::DXFCircularArc(const DoublePoint& centre, double centreZ, double radius, double startDegrees,
@@ -578,7 +578,7 @@ bool DXFCircularArc::load(Fio* f)
         || !f->readInt(reversed))
         return false;
     // The first version stored degrees.
-    _angles.set(start, end, version >= 2);
+    _angles.set(start, end, version >= 2, DXFArcRange::recordRounding(start, end));
     _reversed = reversed != 0;
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace dxf {
 
@@ -20,17 +21,79 @@ double reduced(double a)
     // A tiny negative angle rounds up to a whole turn.
     return a < twoPi ? a : 0.0;
 }
-} // namespace
 
-double DXFArcRange::angleTolerance(double a, double b)
+// What the arithmetic on two angles (conversion, reduction, sums) may
+// round away: a few units in the last place of the larger, never less than
+// of a turn.
+double arithmeticSlack(double a, double b)
 {
-    return textPrecision * std::max({2 * twoPi, std::fabs(a), std::fabs(b)});
+    return 8 * std::numeric_limits<double>::epsilon() * std::max({twoPi, std::fabs(a), std::fabs(b)});
 }
 
-void DXFArcRange::set(double start, double end, bool radians)
+// The value a record reads back: records write ten significant digits.
+double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
+
+enum class TextKind { Part, Empty, Full };
+
+// What two angles say whose texts' rounding may have moved them `rounding`
+// apart (in their own unit, degrees or radians; 0 for exact values): one
+// angle, or a whole number of turns apart, when their distance from that
+// lies within the rounding, or within what reading the texts as doubles and
+// subtracting them can round away (half a unit in the last place of each,
+// and of the turns of radians), which nothing can tell apart. On the very
+// edge of the rounding only a tie rounded both ways lands, and there the
+// texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
+// margin of that arithmetic, and of a millionth of the rounding.
+TextKind textKind(double start, double end, bool radians, double rounding)
 {
+    const double eps = std::numeric_limits<double>::epsilon();
+    const double turn = radians ? twoPi : 360.0;
+    const double span = std::fabs(end - start);
+    const double turns = std::max(1.0, std::round(span / turn));
+    const double arithmetic = eps * (std::fabs(start) + std::fabs(end)) + (radians ? turns * eps * turn : 0.0);
+    const double edge = rounding - std::max(arithmetic, 1e-6 * rounding);
+    auto one = [&](double d) { return d <= arithmetic || d < edge; };
+    if (!std::isfinite(span))
+        return TextKind::Part;
+    if (one(span))
+        return TextKind::Empty;
+    return one(std::fabs(span - turns * turn)) ? TextKind::Full : TextKind::Part;
+}
+
+} // namespace
+
+double roundingToDigits(double value, int digits)
+{
+    const double v = std::fabs(value);
+    if (!(v > 0) || !std::isfinite(v))
+        return 0.0;
+    const double lead = std::floor(std::log10(v));
+    return 0.5 * std::pow(10.0, lead - digits + 1);
+}
+
+double DXFArcRange::recordRounding(double a, double b)
+{
+    return 2 * (roundingToDigits(a, 10) + roundingToDigits(b, 10));
+}
+
+void DXFArcRange::set(double start, double end, bool radians, double rounding)
+{
+    // The texts are judged in their own unit, in which a turn of degrees is
+    // exact, before any reduction hides what the doubles of large angles
+    // round away.
+    const TextKind kind = textKind(start, end, radians, rounding);
+    // Degrees are reduced to a turn before they are converted, which is
+    // exact (an arc from 1000000000.5 degrees keeps its span of 359 to the
+    // last digit): the end keeps its distance from the start.
+    if (!radians && std::isfinite(start) && std::isfinite(end)) {
+        const double span = end - start;
+        start = std::fmod(start, 360.0);
+        end = start + span;
+    }
     _startAngle = radians ? start : start * toRadians;
-    _endAngle = radians ? end : end * toRadians;
+    _endAngle = kind == TextKind::Empty ? _startAngle
+        : kind == TextKind::Full        ? _startAngle + twoPi
+                                        : (radians ? end : end * toRadians);
     normalize();
 }
 
@@ -56,10 +119,10 @@ void DXFArcRange::normalize()
         return;
     }
     const double start = _startAngle, end = _endAngle;
-    const double tolerance = angleTolerance(start, end);
+    const double slack = arithmeticSlack(start, end);
     _startAngle = reduced(start);
     // Equal angles are an empty range.
-    if (std::fabs(end - start) <= tolerance) {
+    if (std::fabs(end - start) <= slack) {
         _endAngle = _startAngle;
         return;
     }
@@ -72,35 +135,32 @@ void DXFArcRange::normalize()
     while (e > _startAngle + twoPi)
         e -= twoPi;
     // Two angles a whole number of turns apart (not equal) make a full turn.
-    if (e - _startAngle <= tolerance || _startAngle + twoPi - e <= tolerance)
+    if (e - _startAngle <= slack || _startAngle + twoPi - e <= slack)
         e = _startAngle + twoPi;
     _endAngle = e;
 }
 
 bool DXFArcRange::isFullTurn() const
 {
-    return twoPi - range() <= angleTolerance(_startAngle, _endAngle);
+    return twoPi - range() <= arithmeticSlack(_startAngle, _endAngle);
 }
-
-namespace {
-// The value a record reads back: records write ten significant digits.
-double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
-} // namespace
 
 double DXFArcRange::recordEnd() const
 {
     const double start = asRecorded(_startAngle);
     if (isFullTurn())
         return start + twoPi;
-    // What ten digits round away (a few 1e-9) could carry a range just past
-    // the tolerance from full or empty over it: such a range is written
-    // twice the tolerance from it, which changes nothing that shows.
-    const DXFArcRange back(start, asRecorded(_endAngle), true);
-    const double margin = 2 * angleTolerance(_startAngle, _endAngle);
+    // What ten digits round away could carry a range just short of a full
+    // turn, or just above none, over to that kind as it is read back: such
+    // a range is written twice that far from it, which changes nothing
+    // that shows.
+    const double end = asRecorded(_endAngle);
+    const double rounding = recordRounding(start, end);
+    const DXFArcRange back(start, end, true, rounding);
     if (back.isFullTurn())
-        return start + twoPi - margin;
+        return start + twoPi - 2 * rounding;
     if (back.range() == 0.0 && range() > 0.0)
-        return start + margin;
+        return start + 2 * rounding;
     return _endAngle;
 }
 

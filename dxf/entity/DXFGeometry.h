@@ -9,17 +9,28 @@
 namespace dxf {
 
 // Values a drawing's text gives are known to about ten significant digits:
-// programs write angles, parameters and coordinates rounded to 10, 12 or
-// 13 digits as often as to the last bit. Two values within this part of the
-// larger are one (the relative closeness drawing libraries use).
+// programs write parameters and coordinates rounded to 10, 12 or 13 digits
+// as often as to the last bit. Two values within this part of the larger
+// are one (the relative closeness drawing libraries use). Angles are judged
+// by the digits their own text carries instead (DXFArcRange).
 inline constexpr double textPrecision = 1e-9;
+
+// How far rounding a value to `digits` significant digits may have moved
+// it: half a unit in the place of its last digit (0 for 0).
+double roundingToDigits(double value, int digits);
 
 // A counter-clockwise angular extent in radians. After every setter
 // 0 <= start < 2 pi and start <= end <= start + 2 pi; a range of 2 pi is a
-// full turn, 0 an empty one. Two angles are one within `angleTolerance`:
-// equal ones give an empty range, ones a whole number of turns apart a
-// full turn (0 to 360 degrees, 360 to 720, 10 to 370 alike, and a to a + 360
-// each rounded to ten digits).
+// full turn, 0 an empty one.
+//
+// Two angles are one when they lie closer than what rounding them to the
+// text they came from may have moved them apart (`rounding`, given by the
+// caller from the digits of that text), or within what the arithmetic on
+// them rounds away: equal ones give an empty range, ones a whole number of
+// turns apart a full turn (0 to 360 degrees, 360 to 720, 10 to 370 alike,
+// and a to a + 360 each rounded by the text that carried it). A span the
+// text's digits tell from a whole turn keeps its size, however small the
+// difference or however large the angles.
 class DXFArcRange
 {
 public:
@@ -27,28 +38,28 @@ public:
     double _endAngle = 0.0;
 
     DXFArcRange() = default;
-    DXFArcRange(double start, double end, bool radians) { set(start, end, radians); }
+    DXFArcRange(double start, double end, bool radians, double rounding = 0.0) { set(start, end, radians, rounding); }
 
-    // How far apart two angles (radians) may lie and still be one: the
-    // text's precision of the larger, and never less than that of two turns
-    // (the largest angle a range holds), so that a range's kind does not
-    // change as it is turned or stored. The reader, the records, the board
-    // conversion and the report all judge full and empty turns by it.
-    static double angleTolerance(double a, double b);
+    // What the ten significant digits of a record may move two angles
+    // apart: a whole unit of each one's last digit (twice what rounding
+    // does, so that a range read back is never on the edge of its kind).
+    static double recordRounding(double a, double b);
 
-    // Angles in degrees unless radians is set.
-    void set(double start, double end, bool radians);
+    // Angles in degrees unless radians is set; the rounding in the same
+    // unit as the angles (0: the angles are exact).
+    void set(double start, double end, bool radians, double rounding = 0.0);
     void setStart(double start, bool radians);
     void setEnd(double end, bool radians);
+    // Brings the angles into their ranges, judging the range's kind by what
+    // the arithmetic rounds away.
     void normalize();
     double range() const { return _endAngle - _startAngle; }
-    // A full turn: its two ends are one angle a turn apart (normalising
-    // makes such a range exactly 2 pi).
+    // A full turn: normalising made its end its start plus 2 pi.
     bool isFullTurn() const;
-    // Records keep ten significant digits (what the tolerance allows for):
-    // a full turn is written as one (the end at the start as read back plus
-    // 2 pi), and a range just short of full or just above empty is written
-    // far enough from it to read back of its own kind.
+    // Records keep ten significant digits: a full turn is written as one
+    // (the end at the start as read back plus 2 pi), and a range just
+    // short of full or just above empty is written far enough from it to
+    // read back of its own kind.
     double recordEnd() const;
     // Whether the angle, in any turn, lies in the closed range.
     bool contains(double angle, bool radians) const;

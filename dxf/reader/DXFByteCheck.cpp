@@ -1,5 +1,7 @@
 #include "dxf/reader/DXFByteCheck.h"
 
+#include "dxf/reader/DXFWrittenDigits.h"
+
 #include <QByteArrayView>
 
 #include <algorithm>
@@ -339,6 +341,9 @@ public:
         // Group 60 = 1 makes an entity invisible; dxflib does not read it.
         if (isRead(_type) && code == 60 && leadingNumber(value) == 1)
             _bad.invisible = true;
+        // dxflib keeps an entity's last value of a code.
+        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42)))
+            _angleDigits[code == 50 || code == 41 ? 0 : 1] = DXFWrittenDigits::of(value);
         if (isRead(_type) && isNumericCode(code) && _bad.badLine == 0 && !decimalNumber(value)) {
             _bad.badLine = valueLine + 1;
             _bad.badText = value.toByteArray();
@@ -398,6 +403,7 @@ private:
         _ruleCount = countRules(type, &_rules);
         _hatchLoops = false;
         _inPaperSpace = false;
+        _angleDigits[0] = _angleDigits[1] = DXFWrittenDigits();
         if (type == Obj::BlockEnd)
             _block = Block::None;
         for (Count& c : _counts)
@@ -460,6 +466,8 @@ private:
             } else if (isRead(_type)) {
                 keep(kindOf(_type), facts);
             }
+            if (_type == Obj::Arc || _type == Obj::Ellipse)
+                _out.angleRounding[kindOf(_type)].push_back(pairRounding(_angleDigits[0], _angleDigits[1]));
         }
         if (_hasPending && following != Obj::Vertex) {
             _pending.noSequenceEnd = following != Obj::SequenceEnd;
@@ -487,6 +495,8 @@ private:
     const CountRule* _rules = nullptr;
     int _ruleCount = 0;
     Count _counts[3];
+    // The digits of an arc's or ellipse's start and end, as written.
+    DXFWrittenDigits _angleDigits[2];
     DXFObjectFacts _pending;
     bool _hasPending = false;
     bool _hatchLoops = false;

@@ -16,6 +16,9 @@
 //   splines, polylines with their vertices) is noted with the first value
 //   that should be a number and is not one, with the counts it announces
 //   beside those it holds, and when it is made invisible (group 60);
+// - the texts of every arc's two angles and every ellipse's two parameters
+//   say how many digits they carry (DXFWrittenDigits), which dxflib's
+//   numbers no longer tell;
 // - vertices that belong to no polyline are noted by line, viewports on
 //   paper layouts counted;
 // - dxflib is given a copy in which every count is the number of items
@@ -93,6 +96,10 @@ struct DXFByteCheck
     // The facts of the entities with something to say, in file order per
     // kind; entities without are left out.
     std::vector<DXFObjectFacts> facts[KindCount];
+    // For every arc and every ellipse in file order (Arc and Ellipse only):
+    // how far rounding to their texts may have moved its two angles (or
+    // parameters) apart, in the text's unit.
+    std::vector<double> angleRounding[KindCount];
     // For every polyline in file order: whether it is a light one.
     std::vector<bool> lightPolylines;
     // The lines of the vertices that follow no polyline, in file order.

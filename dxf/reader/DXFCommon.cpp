@@ -52,4 +52,14 @@ double DXFCommon::startScale(int drawingUnits)
     return drawingUnits == 2 ? 12.0 : drawingUnits == 14 ? 10.0 : 1.0;
 }
 
+double DXFCommon::boardResolution(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units)
+{
+    return units == 0 ? 128.0 : 50.0;
+}
+
+double DXFCommon::cellsPerUnit(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units)
+{
+    return boardResolution(units) * (units == 2 ? 0.1 : 1.0);
+}
+
 } // namespace dxf

@@ -27,6 +27,10 @@ public:
     // The scale the workspace starts with for that header unit: feet are
     // worked in inches (12) and decimetres in centimetres (10); else 1.
     static double startScale(int drawingUnits);
+    // The boards made in a workspace unit: their cells per inch (inches) or
+    // per centimetre (centimetres, millimetres), and their cells per unit.
+    static double boardResolution(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units);
+    static double cellsPerUnit(E_DXF_MEASUREMENT_UNITS_COMBOBOX_VALUE units);
 
 private:
     DXFCommon();

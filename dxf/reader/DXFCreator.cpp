@@ -69,13 +69,17 @@ bool isChord(double chord, double bulge)
     return b <= 1 && !(radius <= DXF_ARC_RADIUS_LIMIT);
 }
 
-// Two vertices at one place: within the precision of a line's ends (a line
-// shorter than that is refused, and with it its whole polyline). Programs
-// that round differently write one place as two values a last digit apart.
-bool samePlace(const DL_VertexData& a, const DL_VertexData& b)
+// No segment from one vertex to the next: their ends lie within the
+// precision of a line's ends (a line shorter than that is refused, and with
+// it its whole polyline; programs that round differently write one place as
+// two values a last digit apart), and so does the whole segment, its bulge
+// lying within the precision of its chord. A segment a bulge carries far
+// from its ends (a nearly full circle between two vertices a millionth
+// apart) is an arc, however close its ends.
+bool noSegment(const DL_VertexData& from, const DL_VertexData& to)
 {
-    const double d = DXFLine::LINE_DELTA;
-    return std::fabs(a.x - b.x) < d && std::fabs(a.y - b.y) < d;
+    const double d = DXFLine::LINE_DELTA, dx = to.x - from.x, dy = to.y - from.y;
+    return std::fabs(dx) < d && std::fabs(dy) < d && isChord(std::hypot(dx, dy), from.bulge);
 }
 
 } // namespace
@@ -92,7 +96,7 @@ bool DXFPolylineBuilder::addVertex(const DL_VertexData& vertex)
     auto v = std::make_unique<DL_VertexData>(vertex);
     if (!_firstVertex) {
         _firstVertex = std::make_unique<DL_VertexData>(vertex);
-    } else if (samePlace(*v, *_lastVertex)) {
+    } else if (noSegment(*_lastVertex, *v)) {
         // No segment: the chain goes on from where it is, with this
         // vertex's bulge.
         _lastVertex->bulge = v->bulge;
@@ -259,6 +263,15 @@ const DXFObjectFacts* DxfCreator::takeFacts(DXFByteCheck::Kind kind)
     return i < facts.size() && facts[i].ordinal == ordinal ? &facts[i] : nullptr;
 }
 
+double DxfCreator::angleRounding(DXFByteCheck::Kind kind) const
+{
+    if (!_check)
+        return 0.0;
+    const std::vector<double>& rounding = _check->angleRounding[kind];
+    const long long ordinal = _ordinals[kind] - 1;
+    return ordinal >= 0 && size_t(ordinal) < rounding.size() ? rounding[size_t(ordinal)] : 0.0;
+}
+
 void DxfCreator::refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts)
 {
     if (!facts || !facts->badLine)
@@ -298,7 +311,7 @@ void DxfCreator::addArc(const DL_ArcData& data)
         arc.angle1 = 180.0 - data.angle2;
         arc.angle2 = 180.0 - data.angle1;
     }
-    append(new DXFCircularArc(arc), facts);
+    append(new DXFCircularArc(arc, angleRounding(DXFByteCheck::Arc)), facts);
 }
 
 void DxfCreator::addCircle(const DL_CircleData& data)
@@ -330,7 +343,7 @@ void DxfCreator::addEllipse(const DL_EllipseData& data)
     e.mx = data.cx - data.mx;
     e.my = data.cy - data.my;
     e.mz = data.cz - data.mz;
-    append(new DXFEllipse(e), facts);
+    append(new DXFEllipse(e, angleRounding(DXFByteCheck::Ellipse)), facts);
 }
 
 void DxfCreator::addPolyline(const DL_PolylineData& data)
@@ -398,7 +411,7 @@ void DxfCreator::finishPolyline()
 {
     DXFPolylineBuilder& b = *_builder;
     const int read = b._numVerticesRead;
-    if (b._closed && b._lastVertex && !samePlace(*b._lastVertex, *b._firstVertex))
+    if (b._closed && b._lastVertex && !noSegment(*b._lastVertex, *b._firstVertex))
         b.addVertex(*b._firstVertex);
     std::unique_ptr<DXFPolyline> polyline = std::move(b._polyline);
     const DXFObjectFacts* facts = b._facts;

@@ -1,6 +1,7 @@
 #include "dxf/reader/DXFParser.h"
 
 #include "dxf/reader/DXFByteCheck.h"
+#include "dxf/reader/DXFCommon.h"
 #include "foundation/io/InputFile.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
@@ -241,15 +243,17 @@ E_DXF_IMPORT_ERROR DXFParser::import(const QString& fileName, DXFEntityList* lis
     }
     QString validation;
     const bool invalid = !validate(&validation);
-    // Said of what validation kept (and of the splines it refused for
-    // having no control points).
-    const QString notes = noteLines();
+    // The splines validation refused for having fit points only were left
+    // out for that.
+    const QString notes = fitPointLines();
     partialText += notes;
     const bool partial = !partialText.isEmpty();
-    // Remarks leave nothing out: entities kept whole although the file
+    // Remarks leave nothing out: partial ellipses taken whole, entities
+    // too small for a board to show, entities kept whole although the file
     // disagrees with them (a vertex count, a missing end mark), and a unit
     // read as inches.
-    *text = partialText + (invalid ? validation : QString()) + _creator->entityNotes() + unit;
+    *text = partialText + (invalid ? validation : QString()) + wholeEllipseLines() + pointLines()
+        + _creator->entityNotes() + unit;
     removeInvalidEntities();
     if (_list->isEmpty()) {
         text->prepend(tr("After removing invalid entities, there are no entities left to import.\n"));
@@ -292,20 +296,46 @@ QString DXFParser::summaryLine(E_DXF_IMPORT_ERROR code, const QString& notes) co
     }
 }
 
-QString DXFParser::noteLines() const
+QString DXFParser::fitPointLines() const
 {
     QString text;
-    for (const DXFEntity* e : *_list) {
-        if (const auto* ellipse = dynamic_cast<const DXFEllipse*>(e)) {
-            if (!e->_valid)
-                continue;
-            if (ellipse->_angles.range() > 0 && !ellipse->_angles.isFullTurn())
-                text += tr("%1 is part of an ellipse only, and is imported as the whole ellipse.\n").arg(e->_name);
-        } else if (_creator->hasFitPointsOnly(e)) {
+    for (const DXFEntity* e : *_list)
+        if (_creator->hasFitPointsOnly(e))
             text += tr("%1 is given by fit points only, which cannot be imported.\n").arg(e->_name);
-        }
-    }
     return text;
+}
+
+QString DXFParser::wholeEllipseLines() const
+{
+    QString text;
+    for (const DXFEntity* e : *_list)
+        if (const auto* ellipse = dynamic_cast<const DXFEllipse*>(e))
+            if (e->_valid && ellipse->_angles.range() > 0 && !ellipse->_angles.isFullTurn())
+                text += tr("%1 is part of an ellipse only, and is imported as the whole ellipse.\n").arg(e->_name);
+    return text;
+}
+
+QString DXFParser::pointLines() const
+{
+    // A cell of the board the workspace's unit makes, in the drawing's own
+    // numbers (the workspace starts scaled for feet and decimetres).
+    const int units = DXFCommon::workspaceUnits(_units);
+    const double cell = 1.0 / DXFCommon::cellsPerUnit(units);
+    const double size = cell / DXFCommon::startScale(_units);
+    const QString cellText = QString::number(cell, 'g', 6) + QLatin1Char(' ')
+        + DXFCommon::s_rInstance().getMeasurementUnitName(units);
+    QStringList names;
+    for (const DXFEntity* e : *_list) {
+        if (!e->_valid)
+            continue;
+        const DoubleRect box = e->getBoundingBox();
+        if (std::max(box._right - box._left, box._bottom - box._top) < size)
+            names << e->_name;
+    }
+    if (names.isEmpty())
+        return QString();
+    return tr("Entities smaller than a cell of a board (%1), which may come to a board as single points: %2.\n")
+        .arg(cellText, names.join(QLatin1String(", ")));
 }
 
 QString DXFParser::unitLine() const

@@ -61,9 +61,15 @@ private:
     bool readDrawing(const QByteArray& bytes, ProgressReporter* progress);
     // The user text for bytes that dxflib is not given.
     QString byteFaultText(const DXFByteCheck& check) const;
-    // Lines naming what the import takes over differently from the file:
-    // partial ellipses made whole, splines given by fit points only.
-    QString noteLines() const;
+    // Lines naming the splines left out for being given by fit points only.
+    QString fitPointLines() const;
+    // Lines naming the partial ellipses taken over whole (nothing is left
+    // out for them).
+    QString wholeEllipseLines() const;
+    // Lines naming the valid entities smaller than a cell of the board
+    // the workspace's unit makes (at the drawing's size): on a board they
+    // may be single points.
+    QString pointLines() const;
     // The report's first line for the result: what was left out, and why
     // (the entities the drawing hides named as such); empty for none.
     QString summaryLine(E_DXF_IMPORT_ERROR code, const QString& notes) const;

@@ -6,6 +6,7 @@
 // as two half turns.
 #include "dxf/convert/DXFPieceGen.h"
 #include "dxf/reader/tests/ImportedDrawing.h"
+#include "dxf/reader/tests/WrittenTurns.h"
 #include "dxf/workspace/DXFModel.h"
 
 #include "model/board/Board.h"
@@ -206,47 +207,121 @@ int outlinePoints(const Carving* c)
 
 } // namespace
 
-TEST(DXFFullTurnBoard, TurnsWrittenToAnyNumberOfDigitsReachTheBoardAsTheyAre)
+TEST(DXFFullTurnBoard, TurnsWrittenWithFewDigitsReachTheBoardAsTheirTextsTellThem)
 {
     // The independent writer's circles written as ARCs with their angles
-    // rounded to 6 to 17 digits (radius 2 mm): every one the writer reads as
-    // a circle, and every one within what ten digits round away of a turn,
-    // is a circle carving; every arc really short of a turn (by 0.0001
-    // degrees or more) is an outline of arc points, none collapsed to a
-    // point, also where its ends lie closer than the board can tell apart;
-    // only slivers that 6 and 8 digits make of some circles may be points.
-    OnBoard drawing("ezdxf/text-digit-turns.dxf");
-    ASSERT_TRUE(drawing.board);
-    QFile json(dxftest::fixture("ezdxf/text-digit-turns.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
-    const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
-    ASSERT_EQ(carvings.size(), writer.size());
-    const double band = DXFArcRange::angleTolerance(0, 0) * 180 / M_PI;
-    QList<const Carving*> slivers;
-    for (int i = 0; i < writer.size(); ++i) {
-        const double span = writer[i]["span"].toDouble();
-        const QString name = QStringLiteral("CircularArc%1").arg(i + 1);
-        SCOPED_TRACE(QStringLiteral("%1 (%2): the writer's span %3")
-                         .arg(name, writer[i]["format"].toString())
-                         .arg(span, 0, 'g', 17)
-                         .toStdString());
-        const Carving* c = carvings.value(name);
-        ASSERT_TRUE(c);
-        if (span == 360.0 || 360 - span <= band || span <= band) {
-            EXPECT_EQ(c->type, Carving::Circle);
-            EXPECT_EQ(outlinePoints(c), 4);
-        } else if (span >= 1) {
-            EXPECT_EQ(c->type, Carving::VectorOutline);
-            EXPECT_GE(outlinePoints(c), 2);
-        } else {
-            EXPECT_NE(c->type, Carving::Circle);
-            slivers << c;
+    // rounded to 6 to 17 digits, or every number printed again with 6 to 17
+    // digits or decimals (radii 10^-3 to 5 mm), and arcs short of a turn:
+    // every circle written, and every arc whose texts cannot tell it from a
+    // turn, is a circle carving of a centre and four points; every arc the
+    // texts tell from a turn is an outline of arc points, also where its
+    // ends lie closer than the board can tell apart. An arc that comes to
+    // the board as a single point is one the report names as smaller than
+    // a cell.
+    for (const dxftest::TurnDrawing& d : dxftest::turnDrawings) {
+        SCOPED_TRACE(d.drawing);
+        OnBoard drawing(d.drawing);
+        ASSERT_TRUE(drawing.board);
+        const QList<dxftest::WrittenTurn> writer = dxftest::writtenTurns(d.json);
+        const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
+        ASSERT_EQ(carvings.size(), writer.size());
+        const QStringList small = dxftest::namedAsSmall(drawing.im.text);
+        for (int i = 0; i < writer.size(); ++i) {
+            const dxftest::WrittenTurn& w = writer[i];
+            SCOPED_TRACE(w.trace(i).toStdString());
+            const Carving* c = carvings.value(QStringLiteral("CircularArc%1").arg(i + 1));
+            ASSERT_TRUE(c);
+            if (w.full()) {
+                EXPECT_EQ(c->type, Carving::Circle);
+                EXPECT_EQ(outlinePoints(c), 4);
+                const Vertex* centre = c->first(Vertex::VCenter);
+                ASSERT_TRUE(centre);
+                QList<double> radii;
+                for (const Vertex* v : c->vertices())
+                    if (v->type() == Vertex::VDimension)
+                        radii << std::hypot(v->x().value() - centre->x().value(),
+                                            v->y().value() - centre->y().value());
+                for (double r : radii)
+                    EXPECT_NEAR(r, radii.first(), 1e-6);
+            } else {
+                EXPECT_EQ(c->type, Carving::VectorOutline);
+                if (!drawing.degenerate.contains(const_cast<Carving*>(c)))
+                    EXPECT_GE(outlinePoints(c), 2);
+            }
         }
+        for (const Carving* point : drawing.degenerate)
+            EXPECT_TRUE(small.contains(point->name())) << point->name().toStdString();
     }
-    for (const Carving* point : drawing.degenerate)
-        EXPECT_TRUE(slivers.contains(point)) << point->name().toStdString();
+}
 
+TEST(DXFFullTurnBoard, TextsOnTheEdgeOfWhatTheirDigitsTellReachTheBoardAsTheyTellThem)
+{
+    // The eight-digit circle (848.99138 to 1208.9914) and the one from "0"
+    // to "360" are circle carvings; the 359-degree arc at 10^9 degrees and
+    // the arcs a last digit short of a turn are outlines; the sliver of
+    // 0.0005 degrees is named in the report as smaller than a cell, and is
+    // the only carving that may be a point.
+    OnBoard drawing("ezdxf/few-digit-turns.dxf");
+    ASSERT_TRUE(drawing.board);
+    const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
+    ASSERT_EQ(carvings.size(), 7);
+    for (int i = 1; i <= 7; ++i) {
+        const Carving* c = carvings.value(QStringLiteral("CircularArc%1").arg(i));
+        ASSERT_TRUE(c) << i;
+        EXPECT_EQ(c->type, i == 1 || i == 6 ? Carving::Circle : Carving::VectorOutline) << i;
+    }
+    EXPECT_EQ(dxftest::namedAsSmall(drawing.im.text), QStringList{"CircularArc7"});
+    for (const Carving* point : drawing.degenerate)
+        EXPECT_EQ(point->name(), "CircularArc7");
+}
+
+TEST(DXFFullTurnBoard, ANearlyFullBulgeBetweenVerticesAMillionthApartIsItsCircle)
+{
+    // A line of 30 mm, a bulge of 8e7 to a vertex 5e-7 mm on (a circle of
+    // radius 10 all but 2.9e-6 degrees), a line of 30 mm: one outline of
+    // five points, the circle's two halves turning 20 mm from the line (300
+    // cells across and 100 down at 5 cells a millimetre); the bulge
+    // alone is the circle's two halves, closed (its ends are one point to
+    // the board); the triangle closed by such a bulge keeps it too, its last
+    // half closing the outline. A half circle between vertices 1e-10 apart
+    // is no segment: its lines meet. None is a point.
+    OnBoard drawing("ezdxf/nearly-full-bulges.dxf");
+    ASSERT_TRUE(drawing.board);
+    EXPECT_TRUE(drawing.degenerate.isEmpty());
+    const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
+    ASSERT_EQ(carvings.size(), 4);
+    const struct
+    {
+        const char* name;
+        int points;
+        bool closed;
+        double width, height;
+    } expected[] = {{"Polyline1", 5, false, 60, 20},
+                    {"Polyline2", 2, true, 0, 20},
+                    {"Polyline3", 5, true, 20, 40},
+                    {"Polyline4", 3, false, 20, 0}};
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.name);
+        const Carving* c = carvings.value(e.name);
+        ASSERT_TRUE(c);
+        EXPECT_EQ(outlinePoints(c), e.points);
+        EXPECT_EQ(c->outlineClosed(), e.closed);
+        double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
+        for (const Vertex* v : c->vertices()) {
+            if (v->type() != Vertex::VDimension)
+                continue;
+            minX = std::min(minX, v->x().value());
+            maxX = std::max(maxX, v->x().value());
+            minY = std::min(minY, v->y().value());
+            maxY = std::max(maxY, v->y().value());
+        }
+        EXPECT_NEAR(maxX - minX, e.width * drawing.scale, 0.01);
+        EXPECT_NEAR(maxY - minY, e.height * drawing.scale, 0.01);
+    }
+}
+
+TEST(DXFFullTurnBoard, AQuarterTurnedCircleWrittenToTenDigitsIsACircleCarving)
+{
     // A circle whose ellipse axis was turned a quarter by a rotation written
     // to ten digits (x -7e-10) is the circle carving a CIRCLE becomes,
     // radius 4 inches.

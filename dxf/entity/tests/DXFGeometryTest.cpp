@@ -198,22 +198,56 @@ TEST(DXFGeometry, AnglesAWholeNumberOfTurnsApartAreAFullTurn)
         }
     }
     // Parameters in radians as drawing files write ellipses: a turn offset
-    // on both ends is a whole ellipse, not an empty one.
+    // on both ends is a whole ellipse, not an empty one. Values taken as
+    // exact keep any difference the arithmetic does not round away; values
+    // whose texts rounded them (ten digits here: half a unit of the tenth
+    // digit of each) are a whole turn or none within that, and what lies
+    // farther is what it is.
+    const double tenth = 5e-10;
     const struct
     {
-        double start, end, extent;
-    } radians[] = {{2 * M_PI, 4 * M_PI, 2 * M_PI}, {-2 * M_PI, 0, 2 * M_PI}, {-M_PI, M_PI, 2 * M_PI},
-                   {M_PI, 3 * M_PI, 2 * M_PI},     {6.283185307179586, 12.566370614359172, 2 * M_PI},
-                   {1, 1, 0},                      {0, 1e-7, 1e-7},         {0, 2 * M_PI - 1e-7, 2 * M_PI - 1e-7},
-                   // Within what ten written digits round away of a whole
-                   // turn or of none (4.1 + 2 pi to ten digits), either way.
-                   {4.1, 10.38318531, 2 * M_PI},   {1, 1 + 2 * M_PI + 3e-9, 2 * M_PI},
-                   {1, 1 + 2 * M_PI - 3e-9, 2 * M_PI}, {1, 1 + 3e-9, 0}};
+        double start, end, rounding, extent;
+    } radians[] = {{2 * M_PI, 4 * M_PI, 0, 2 * M_PI},
+                   {-2 * M_PI, 0, 0, 2 * M_PI},
+                   {-M_PI, M_PI, 0, 2 * M_PI},
+                   {M_PI, 3 * M_PI, 0, 2 * M_PI},
+                   {6.283185307179586, 12.566370614359172, 0, 2 * M_PI},
+                   {1, 1, 0, 0},
+                   {0, 1e-7, 0, 1e-7},
+                   {0, 2 * M_PI - 1e-7, 0, 2 * M_PI - 1e-7},
+                   {1, 1 + 2 * M_PI + 3e-9, 0, 3e-9},
+                   {1, 1 + 2 * M_PI - 3e-9, 0, 2 * M_PI - 3e-9},
+                   {1, 1 + 3e-12, 0, 3e-12},
+                   // 4.1 + 2 pi to ten digits: 2.8e-9 over a turn, within
+                   // the 5.5e-9 the two texts leave open.
+                   {4.1, 10.38318531, tenth + 10 * tenth, 2 * M_PI},
+                   {1, 1 + 2 * M_PI + 7e-10, 2 * tenth, 2 * M_PI},
+                   {1, 1 + 2 * M_PI - 7e-10, 2 * tenth, 2 * M_PI},
+                   {1, 1 + 7e-10, 2 * tenth, 0},
+                   // On the very edge of the rounding the texts tell the
+                   // difference (only a tie rounded both ways lands there).
+                   {1, 1 + 2e-9, 2e-9, 2e-9},
+                   {1, 1 + 2 * M_PI - 1e-8, 1e-8, 2 * M_PI - 1e-8}};
     for (const auto& c : radians) {
-        const DXFArcRange r(c.start, c.end, true);
-        EXPECT_NEAR(r.range(), c.extent, 1e-15) << c.start << " to " << c.end;
+        const DXFArcRange r(c.start, c.end, true, c.rounding);
+        EXPECT_NEAR(r.range(), c.extent, 1e-14) << c.start << " to " << c.end;
         EXPECT_EQ(r.isFullTurn(), c.extent == 2 * M_PI) << c.start << " to " << c.end;
     }
+    // Degrees with their rounding in degrees: a to a + 360 written with
+    // eight digits, and a 359-degree arc at angles of 10^9 degrees, which its
+    // texts (a tenth of a degree) tell from a turn; 110.55 to 470.54, on the
+    // very edge of its texts' rounding, an arc.
+    EXPECT_TRUE(DXFArcRange(848.99138, 1208.9914, false, 5.5e-5).isFullTurn());
+    EXPECT_NEAR(DXFArcRange(110.55, 470.54, false, 0.01).range(), 359.99 * deg, 1e-12);
+    // Sixteen digits of angles above 30000 degrees are finer than the
+    // doubles that hold them: read as doubles, a turn apart in the text
+    // comes 3.6e-12 degrees over it, which the doubles cannot tell from
+    // none (taken before the angles are reduced to a turn).
+    for (const double rounding : {1e-11, 0.0})
+        EXPECT_TRUE(DXFArcRange(32596.88352374022, 32956.88352374022, false, rounding).isFullTurn()) << rounding;
+    const DXFArcRange far(1000000000.5, 1000000359.5, false, 0.1);
+    EXPECT_NEAR(far.range(), 359 * deg, 1e-8);
+    EXPECT_FALSE(far.isFullTurn());
 
     // A full turn stays one when turned and mirrored (its two ends are one
     // point, which alone would give it no extent), and so does an empty one.
@@ -251,28 +285,32 @@ double tenDigits(double v) { return QString::number(v, 'g', 10).toDouble(); }
 TEST(DXFGeometry, ATurnRoundedToItsTextsDigitsIsOneTurnEverywhere)
 {
     // Circles written as a to a + 360 degrees, each rounded alone to ten
-    // digits: a full turn as read, turned, mirrored and stored; so is one
-    // rounded to 17 digits. Ranges short of a full turn (or longer than
-    // none) by a few times what ten digits round away stay what they are
-    // through the same roads, their record included.
-    const double tolerance = DXFArcRange::angleTolerance(0, 0);
-    EXPECT_NEAR(tolerance, 4 * M_PI * 1e-9, 1e-20);
+    // digits (read with the rounding of ten digits) or to 17: a full turn as
+    // read, turned, mirrored and stored. Ranges short of a full turn (or
+    // longer than none) by 1e-12, 1e-9 and 1e-7 radians stay what they are
+    // through the same roads; a record (ten digits) keeps them within what
+    // it rounds away.
+    EXPECT_EQ(roundingToDigits(0, 10), 0.0);
+    EXPECT_NEAR(roundingToDigits(360.5, 10), 5e-8, 1e-22);
+    EXPECT_NEAR(roundingToDigits(-0.0123, 3), 5e-5, 1e-19);
     for (int i = 0; i < 2000; ++i) {
-        const double a = i * 0.1803398875;
-        for (const auto& [start, end] : {std::pair{tenDigits(a), tenDigits(a + 360)},
-                                         std::pair{a, a + 360.0}}) {
+        // Starts that round to ten digits without a tie.
+        const double a = i * 0.18033988749894848;
+        const std::pair<double, double> written[] = {{tenDigits(a), tenDigits(a + 360)}, {a, a + 360.0}};
+        for (const auto& [start, end] : written) {
             SCOPED_TRACE(QString::number(start, 'g', 17).toStdString() + " to "
                          + QString::number(end, 'g', 17).toStdString());
-            DXFArcRange full(start, end, false);
+            DXFArcRange full(start, end, false, roundingToDigits(start, 10) + roundingToDigits(end, 10));
             ASSERT_TRUE(full.isFullTurn());
             ASSERT_NEAR(full.range(), 2 * M_PI, 1e-15);
             full.rotate(a);
             full.flip(DoublePoint::AxisY);
             ASSERT_TRUE(full.isFullTurn());
-            const DXFArcRange stored(tenDigits(full._startAngle), tenDigits(full.recordEnd()), true);
+            const double s = tenDigits(full._startAngle), e = tenDigits(full.recordEnd());
+            const DXFArcRange stored(s, e, true, DXFArcRange::recordRounding(s, e));
             ASSERT_TRUE(stored.isFullTurn());
         }
-        for (const double off : {1.5 * tolerance, 3 * tolerance, 1e-7}) {
+        for (const double off : {1e-12, 1e-9, 1e-7}) {
             const double s = a * deg;
             for (const auto& [start, end, range] :
                  {std::tuple{s, s + 2 * M_PI - off, 2 * M_PI - off}, std::tuple{s, s + off, off}}) {
@@ -281,10 +319,12 @@ TEST(DXFGeometry, ATurnRoundedToItsTextsDigitsIsOneTurnEverywhere)
                 ASSERT_NEAR(part.range(), range, 1e-14) << a << " " << off;
                 part.rotate(1.25);
                 ASSERT_NEAR(part.range(), range, 1e-14) << a << " " << off;
-                const DXFArcRange stored(tenDigits(part._startAngle), tenDigits(part.recordEnd()), true);
+                const double rs = tenDigits(part._startAngle), re = tenDigits(part.recordEnd());
+                const double rounding = DXFArcRange::recordRounding(rs, re);
+                const DXFArcRange stored(rs, re, true, rounding);
                 ASSERT_FALSE(stored.isFullTurn()) << a << " " << off;
                 ASSERT_GT(stored.range(), 0.0) << a << " " << off;
-                ASSERT_NEAR(stored.range(), range, 3 * tolerance) << a << " " << off;
+                ASSERT_NEAR(stored.range(), range, 3 * rounding) << a << " " << off;
             }
         }
     }

@@ -6,6 +6,7 @@
 // and smaller faults. What the writer computes itself (its spline points,
 // its arcs) is written beside the drawings as JSON and compared here.
 #include "dxf/reader/tests/ImportedDrawing.h"
+#include "tests/common/StreamTestUtil.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 using namespace dxf;
 using dxftest::bezierAt;
@@ -147,6 +149,63 @@ TEST(DXFIndependentWriterShapes, SegmentsBentByFloatNoiseImportAsTheirChords)
     const DoublePoint middle = jsonPoint(writer[2]["middle"]);
     double d = 1;
     EXPECT_TRUE(arc->hit(p.at(middle.x, middle.y), &d, 1e-6)) << d;
+}
+
+TEST(DXFIndependentWriterShapes, NearlyFullBulgesBetweenVerticesAMillionthApartKeepTheirArcs)
+{
+    // A bulge of 8e7 from (30, 0) to (30 + 5e-7, 0): the writer reads an arc
+    // of radius 10 spanning 359.9999971 degrees, between a line before and
+    // one after; alone in its polyline, and closing a triangle. Each comes in
+    // with the writer's segments (no segment dropped for its ends lying
+    // within a line's precision, no polyline refused for vertices at one
+    // place), the arc with its radius and span and its ends on the
+    // vertices. A half circle (bulge 1) between vertices 1e-10 apart lies
+    // within a line's precision of one place: no segment (the writer's arc
+    // of radius 5e-11), and the lines on either side meet.
+    Imported im("ezdxf/nearly-full-bulges.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    EXPECT_EQ(im.text, "");
+    const QJsonArray writer = writerJson("ezdxf/nearly-full-bulges.json").array();
+    ASSERT_EQ(im.list.size(), writer.size());
+    for (int i = 0; i < writer.size(); ++i) {
+        SCOPED_TRACE(i);
+        QJsonArray segments;
+        for (const QJsonValue& w : writer[i].toArray())
+            if (w["kind"].toString() != QLatin1String("ARC") || w["radius"].toDouble() > DXFLine::LINE_DELTA)
+                segments << w;
+        EXPECT_EQ(segments.size(), writer[i].toArray().size() - (i == 3 ? 1 : 0));
+        auto* polyline = im.at<DXFPolyline>(i);
+        ASSERT_TRUE(polyline);
+        ASSERT_EQ(polyline->_entityList.size(), segments.size());
+        for (int k = 0; k < segments.size(); ++k) {
+            const QJsonObject w = segments[k].toObject();
+            const DXFEntity* e = polyline->_entityList.at(k);
+            if (w["kind"].toString() == QLatin1String("LINE")) {
+                EXPECT_TRUE(dynamic_cast<const DXFLine*>(e)) << k;
+                if (k > 0)
+                    EXPECT_LT(polyline->_entityList.at(k - 1)->getEndPoints().second.distanceTo(e->getEndPoints().first),
+                              1e-9);
+                continue;
+            }
+            auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+            ASSERT_TRUE(arc) << k;
+            EXPECT_NEAR(arc->_radius, w["radius"].toDouble(), 1e-9);
+            EXPECT_NEAR(arc->_angles.range() * 180 / M_PI, w["span"].toDouble(), 1e-7);
+            EXPECT_NEAR(w["span"].toDouble(), 360 - 2.9e-6, 1e-7);
+            const QPair<DoublePoint, DoublePoint> ends = arc->getEndPoints();
+            EXPECT_NEAR(ends.first.distanceTo(ends.second), 5e-7, 1e-12);
+            if (k > 0)
+                EXPECT_LT(polyline->_entityList.at(k - 1)->getEndPoints().second.distanceTo(ends.first), 1e-9);
+            // Its record (ten digits) keeps it short of a full turn.
+            const QByteArray saved = testutil::written([&](Fio& f) { arc->save(&f); });
+            testutil::Reader r(saved);
+            std::unique_ptr<DXFEntity> back(DXFEntityLoader::load(&r.f));
+            auto* again = dynamic_cast<const DXFCircularArc*>(back.get());
+            ASSERT_TRUE(again);
+            EXPECT_FALSE(again->_angles.isFullTurn());
+            EXPECT_NEAR(again->_angles.range(), arc->_angles.range(), 1e-7);
+        }
+    }
 }
 
 TEST(DXFIndependentWriterShapes, BlockDefinitionsAreNotTheDrawing)

@@ -176,8 +176,8 @@ TEST(DXFIndependentWriter, LayoutsUnitsAndWhatIsLeftOut)
         // are no further fault).
         {"ezdxf/skipped.dxf", E_DXF_IMPORT_ERROR_PARTIAL_IMPORT_AND_ENTITIES_VALID,
          partial + "Block references (INSERT) not imported: 1 of block \"PART\".\n"
-                   "Ellipse1 is part of an ellipse only, and is imported as the whole ellipse.\n"
-                   "Spline1 is given by fit points only, which cannot be imported.\n",
+                   "Spline1 is given by fit points only, which cannot be imported.\n"
+                   "Ellipse1 is part of an ellipse only, and is imported as the whole ellipse.\n",
          {"Ellipse1", "Line1"}, 1},
         {"ezdxf/degree5.dxf", E_DXF_IMPORT_ERROR_INVALID_ENTITIES_FOUND,
          "Invalid entities were found in this file, and were not imported.\n"

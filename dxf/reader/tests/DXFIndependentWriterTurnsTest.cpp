@@ -5,6 +5,7 @@
 // and entities that every drawing program hides. What the writer reads of
 // them is written beside the drawings as JSON and compared here.
 #include "dxf/reader/tests/ImportedDrawing.h"
+#include "dxf/reader/tests/WrittenTurns.h"
 #include "tests/common/StreamTestUtil.h"
 
 #include <QJsonArray>
@@ -22,6 +23,8 @@ using dxftest::catalogue;
 using dxftest::expectPoint;
 using dxftest::Imported;
 using dxftest::Placement;
+using dxftest::WrittenTurn;
+using dxftest::writtenTurns;
 
 namespace {
 
@@ -232,58 +235,124 @@ TEST(DXFIndependentWriterTurns, RefusedSplinesAreToldInTheReportAlone)
     EXPECT_EQ(messages, QStringList());
 }
 
-TEST(DXFIndependentWriterTurns, ArcsWrittenToAnyNumberOfDigitsAreTheTurnsTheWriterReads)
+TEST(DXFIndependentWriterTurns, ArcsAreFullTurnsByTheDigitsTheirAnglesWereWrittenWith)
 {
-    // Circles written as ARCs from a to a + 360 with each angle rounded
-    // alone to 6 decimals and to 6, 8, 10, 12, 13, 15 and 17 significant
-    // digits (40 per format), and arcs 0.1, 0.01, 0.001 and 0.0001 degrees
-    // short of a turn written the same way. Every arc the writer reads as a
-    // circle is a full turn; so is every circle written within the
-    // tolerance of one (7.2e-7 degrees: a sliver or a turn a few 1e-8
-    // degrees short, by the writer's stricter rule); every arc the writer
-    // reads as farther from a turn (or as a sliver, from 6 or 8 digits)
-    // keeps the writer's span. Each reads back from its record of the same kind.
-    Imported im("ezdxf/text-digit-turns.dxf");
+    // Circles written as ARCs from a to a + 360, and arcs short of a turn,
+    // with few digits: rounded before the writer wrote them (6 decimals, 6
+    // to 17 significant digits; arcs short by 0.1 to 0.0001 degrees), and
+    // every number of the ARC printed again after it wrote them (6 to 17
+    // significant digits and 6 to 17 decimals; starts up to 10^7 degrees,
+    // radii 10^-3 to 5 mm; arcs short by 10^-3 to 10^-8 degrees and a
+    // 359-degree arc from far out). Every circle written is a full turn, and
+    // so is every arc whose two texts cannot tell its span from a turn
+    // (worked out exactly by the writer's script); every arc whose texts
+    // tell it from a turn keeps the span they give, however close. Each
+    // reads back from its record of the same kind. At six to nine digits
+    // the writer reads fewer circles than were written (as slivers or arcs
+    // a last digit short); the import reads all of them.
+    for (const dxftest::TurnDrawing& d : dxftest::turnDrawings) {
+        SCOPED_TRACE(d.drawing);
+        Imported im(d.drawing);
+        ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+        const QList<WrittenTurn> writer = writtenTurns(d.json);
+        ASSERT_EQ(im.list.size(), writer.size());
+        QMap<QString, int> circles, read, writerRead;
+        for (int i = 0; i < writer.size(); ++i) {
+            const WrittenTurn& w = writer[i];
+            SCOPED_TRACE(w.trace(i).toStdString());
+            auto* arc = im.at<DXFCircularArc>(i);
+            ASSERT_TRUE(arc);
+            const bool whole = arc->_angles.isFullTurn();
+            EXPECT_EQ(whole, w.full());
+            if (!whole)
+                EXPECT_NEAR(arc->_angles.range() * 180 / M_PI, w.textSpanInTurn(), 2e-9);
+            circles[w.format] += w.circle ? 1 : 0;
+            read[w.format] += w.circle && whole ? 1 : 0;
+            writerRead[w.format] += w.circle && w.span == 360.0 ? 1 : 0;
+            QByteArray saved;
+            std::unique_ptr<DXFEntity> back = fromRecord(arc, &saved);
+            auto* again = dynamic_cast<DXFCircularArc*>(back.get());
+            ASSERT_TRUE(again);
+            EXPECT_EQ(again->_angles.isFullTurn(), whole);
+            EXPECT_NEAR(again->_angles.range(), arc->_angles.range(), 1e-7);
+        }
+        EXPECT_EQ(read, circles);
+        EXPECT_LT(writerRead["%.6g"], circles["%.6g"]);
+        EXPECT_LT(writerRead["%.8g"], circles["%.8g"]);
+    }
+}
+
+TEST(DXFIndependentWriterTurns, TextsOnTheEdgeOfWhatTheirDigitsTell)
+{
+    // Arcs whose texts are on the edge of what they can tell (worked out by
+    // hand), with the writer's readings:
+    // - 848.99138 to 1208.9914, a circle an eight-digit writer wrote
+    //   (360.00002 degrees; the writer reads a sliver of 0.00002): the
+    //   texts leave 0.000005 + 0.00005 open, a full turn;
+    // - 1000000000.5 to 1000000359.5 of radius 50: a tenth of a degree each
+    //   leaves 0.1 open, 359 degrees as the writer reads them;
+    // - 0.0 to 359.99, 0.0 to 359.9 and 110.55 to 470.54: a last digit short
+    //   of a turn, which their texts tell (the zero says nothing, and the
+    //   last digits at most a half unit each): arcs of that span;
+    // - 0 to 360: a full turn;
+    // - 10.55 to 370.5505 of radius 2: 0.0005 degrees over a turn, which
+    //   texts of seven digits (5e-6 and 5e-5 open) tell; a sliver 0.017
+    //   micrometres long, named in the report as smaller than a cell.
+    Imported im("ezdxf/few-digit-turns.dxf");
     ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
-    EXPECT_EQ(im.text, "");
-    const QJsonArray writer = writerJson("ezdxf/text-digit-turns.json").array();
-    ASSERT_EQ(im.list.size(), writer.size());
-    const double band = DXFArcRange::angleTolerance(0, 0) * 180 / M_PI;
-    QMap<QString, int> full, circles;
+    EXPECT_EQ(im.text, "Entities smaller than a cell of a board (0.2 mm), which may come to a board as single "
+                       "points: CircularArc7.\n");
+    QFile json(dxftest::fixture("ezdxf/few-digit-turns.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    const struct
+    {
+        double writerSpan, span;
+    } arcs[] = {{0.00002, 360}, {359, 359}, {359.99, 359.99}, {359.9, 359.9}, {359.99, 359.99}, {360, 360},
+                {0.0005, 0.0005}};
+    ASSERT_EQ(im.list.size(), std::size(arcs));
+    ASSERT_EQ(writer.size(), qsizetype(std::size(arcs)));
     for (int i = 0; i < writer.size(); ++i) {
-        const QJsonObject w = writer[i].toObject();
-        const QString format = w["format"].toString();
-        const double span = w["span"].toDouble();
-        SCOPED_TRACE(QStringLiteral("%1: %2 to %3, the writer's span %4")
-                         .arg(format)
-                         .arg(w["start"].toDouble(), 0, 'g', 17)
-                         .arg(w["end"].toDouble(), 0, 'g', 17)
-                         .arg(span, 0, 'g', 17)
-                         .toStdString());
+        SCOPED_TRACE(i + 1);
+        EXPECT_NEAR(writer[i].toDouble(), arcs[i].writerSpan, 1e-9);
         auto* arc = im.at<DXFCircularArc>(i);
         ASSERT_TRUE(arc);
-        const bool whole = arc->_angles.isFullTurn();
-        full[format] += whole ? 1 : 0;
-        circles[format] += w["written"].toString() == "circle" ? 1 : 0;
-        if (span == 360.0) {
-            EXPECT_TRUE(whole);
-        } else if (std::min(360 - span, span) > band) {
-            EXPECT_FALSE(whole);
-            EXPECT_NEAR(arc->_angles.range() * 180 / M_PI, span, 1e-9);
-        } else {
-            EXPECT_EQ(w["written"].toString(), "circle");
-            EXPECT_TRUE(whole);
-        }
-        QByteArray saved;
-        std::unique_ptr<DXFEntity> back = fromRecord(arc, &saved);
-        auto* again = dynamic_cast<DXFCircularArc*>(back.get());
-        ASSERT_TRUE(again);
-        EXPECT_EQ(again->_angles.isFullTurn(), whole);
-        EXPECT_NEAR(again->_angles.range(), arc->_angles.range(), 1e-8);
+        EXPECT_NEAR(arc->_angles.range() * 180 / M_PI, arcs[i].span, 1e-6);
+        EXPECT_EQ(arc->_angles.isFullTurn(), arcs[i].span == 360);
     }
-    // Ten digits and more: every circle written is one.
-    for (const char* format : {"%.6f", "%.10g", "%.12g", "%.13g", "%.15g", "%.17g"})
-        EXPECT_EQ(full[format], circles[format]) << format;
+}
+
+TEST(DXFIndependentWriterTurns, WholeEllipsesWrittenWithFewDigitsAreWholeWithoutAWord)
+{
+    // Two whole ellipses (p to p + 2 pi) and a part of one (p to p + 3) per
+    // format, every number printed again with 6 to 17 significant digits or
+    // decimals: the whole ones, which the texts cannot tell from whole ones,
+    // come in whole without a word (the writer reads some of them as a
+    // sliver or a last digit short of whole); each part is named as taken
+    // whole, a remark: the result says nothing was left out.
+    Imported im("ezdxf/reprinted-ellipses.dxf");
+    ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+    QFile json(dxftest::fixture("ezdxf/reprinted-ellipses.json"));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    ASSERT_EQ(im.list.size(), writer.size());
+    QString parts;
+    int writerWhole = 0, importWhole = 0;
+    for (int i = 0; i < writer.size(); ++i) {
+        const QJsonObject w = writer[i].toObject();
+        SCOPED_TRACE(QStringLiteral("Ellipse%1 (%2)").arg(i + 1).arg(w["format"].toString()).toStdString());
+        const bool whole = w["written"].toString() == QLatin1String("whole");
+        EXPECT_EQ(whole, w["textFull"].toBool());
+        writerWhole += std::fabs(w["span"].toDouble() - 2 * M_PI) < 1e-12 ? 1 : 0;
+        importWhole += im.at<DXFEllipse>(i)->_angles.isFullTurn() ? 1 : 0;
+        EXPECT_EQ(im.at<DXFEllipse>(i)->_angles.isFullTurn(), whole);
+        if (!whole)
+            parts += QStringLiteral("Ellipse%1 is part of an ellipse only, and is imported as the whole ellipse.\n")
+                         .arg(i + 1);
+    }
+    EXPECT_EQ(im.text, parts);
+    EXPECT_EQ(importWhole, 48);
+    EXPECT_LT(writerWhole, importWhole);
 }
 
 TEST(DXFIndependentWriterTurns, ValuesALastDigitOffAreWhatTheyStandFor)

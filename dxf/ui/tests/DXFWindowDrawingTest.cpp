@@ -9,6 +9,7 @@
 // that writes them afresh, from QEL_DXF_EZDXF_DIR).
 #include "dxf/convert/DXFPieceGen.h"
 #include "dxf/reader/tests/ImportedDrawing.h"
+#include "dxf/reader/tests/WrittenTurns.h"
 #include "dxf/ui/DXFWin.h"
 #include "dxf/ui/tests/ImportWindow.h"
 #include "dxf/workspace/DXFModel.h"
@@ -265,7 +266,8 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
     // The writer's standard styles bring arrow blocks: the panel alone is
     // taken, at its size, without a word of anything left out (the metre
     // drawing's unit is a remark). Segments bent by float noise and
-    // unclamped splines open without a box too.
+    // unclamped splines open without a box too; parts of ellipses taken
+    // whole are a remark.
     const QString remark = "Import DXF File: The DXF file was imported. The report has remarks on how it was read.";
     const struct
     {
@@ -277,6 +279,8 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
         {"ezdxf/setup-panel-m.dxf", {remark}, "1 Selected: 0.600 by 0.400 inches"},
         {"ezdxf/slight-bulges.dxf", {}, "3 Selected: 1000.000 by 20.000 inches"},
         {"ezdxf/unclamped-splines.dxf", {}, nullptr},
+        // Parts of ellipses are taken whole: a remark, nothing left out.
+        {"ezdxf/reprinted-ellipses.dxf", {remark}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -347,6 +351,7 @@ void finishOnABoard(Window& t, Finished* out)
     QTest::mouseClick(t.d.applyBoardButton, Qt::LeftButton);
     ASSERT_EQ(t.d.model()->_boardList.size(), 1);
     ASSERT_TRUE(t.d.okButton->isEnabled());
+    t.boxes.shown.clear();
     t.d.setConverter([out](const QString& file, DXFModel* model, int imported, int preview,
                            ProgressReporter* progress) {
         DXFPieceGen gen(imported, preview);
@@ -357,7 +362,7 @@ void finishOnABoard(Window& t, Finished* out)
         return true;
     });
     QTest::mouseClick(t.d.okButton, Qt::LeftButton);
-    ASSERT_EQ(t.d.result(), QDialog::Accepted);
+    ASSERT_EQ(t.d.result(), QDialog::Accepted) << t.boxes.shown.join('\n').toStdString();
     EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
     ASSERT_TRUE(t.d.convertWorkspace());
     ASSERT_EQ(out->boards.size(), 1u);
@@ -414,53 +419,109 @@ TEST(DXFWindowDrawings, DrawingsWithAFullTurnArcFinishAsACircleCarving)
                     2 * done.scale, 1e-6);
 }
 
-TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenToAnyNumberOfDigitsFinishAsCircles)
+TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsTellThem)
 {
     SKIP_WITHOUT_OPENGL();
     // Circles written as ARCs with their angles rounded to 6 to 17 digits,
-    // opened without a word, put on a board and finished: every arc the
-    // writer reads as a circle is a circle carving of radius 2 mm (and so
-    // are those a few 1e-8 degrees off a turn); every arc it reads as
-    // really short of a turn is an outline of arc points.
+    // or with every number printed again with 6 to 17 digits or decimals
+    // (radii down to 10^-3 mm), and arcs short of a turn, opened from the
+    // start page, put on a board and finished: every circle written, and
+    // every arc whose texts cannot tell it from a turn, is a circle carving
+    // of a centre and four points at its radius; every arc its texts tell
+    // from a turn is an outline. The first drawing opens without a word;
+    // the second's report (its details, asked for from the box) names the
+    // arcs smaller than a cell, and every carving that came to the board as
+    // a single point is one of them.
+    const struct
+    {
+        const char* drawing;
+        const char* json;
+        bool remarks;
+        double radius; // of every arc, where they share one (mm)
+    } drawings[] = {{"ezdxf/text-digit-turns.dxf", "ezdxf/text-digit-turns.json", false, 2},
+                    {"ezdxf/reprinted-turns.dxf", "ezdxf/reprinted-turns.json", true, 0}};
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.drawing);
+        Window t;
+        QString details;
+        t.d.setDialogRunner([&](QDialog& dialog) {
+            if (auto* info = qobject_cast<DXFImportInfoDialog*>(&dialog))
+                details += info->textEdit1->toPlainText();
+            return int(QDialog::Accepted);
+        });
+        t.boxes.answer = 1; // "Details..."
+        importThroughStartPage(t, dxftest::fixture(d.drawing));
+        ASSERT_NE(t.d.model(), nullptr);
+        const QStringList remark{"Import DXF File: The DXF file was imported. The report has remarks on how it was read."};
+        EXPECT_EQ(t.boxes.shown, d.remarks ? remark : QStringList()) << t.boxes.shown.join('\n').toStdString();
+        t.boxes.answer = 0;
+        const QStringList small = dxftest::namedAsSmall(details);
+        EXPECT_EQ(small.isEmpty(), !d.remarks);
+        Finished done;
+        ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
+        const QList<dxftest::WrittenTurn> writer = dxftest::writtenTurns(d.json);
+        QMap<QString, const Carving*> byName;
+        for (const Carving* c : done.carvings)
+            byName.insert(c->name(), c);
+        ASSERT_EQ(byName.size(), writer.size());
+        for (int i = 0; i < writer.size(); ++i) {
+            const dxftest::WrittenTurn& w = writer[i];
+            const Carving* c = byName.value(QStringLiteral("CircularArc%1").arg(i + 1));
+            ASSERT_TRUE(c) << i;
+            SCOPED_TRACE(w.trace(i).toStdString());
+            if (w.full()) {
+                ASSERT_EQ(c->type, Carving::Circle);
+                QList<const Vertex*> rim;
+                const Vertex* centre = centreOf(c, &rim);
+                ASSERT_TRUE(centre);
+                ASSERT_EQ(rim.size(), 4);
+                const double r = d.radius ? d.radius * done.scale
+                                          : std::hypot(rim[0]->x().value() - centre->x().value(),
+                                                       rim[0]->y().value() - centre->y().value());
+                for (const Vertex* v : rim)
+                    EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
+                                r, 1e-6);
+            } else {
+                EXPECT_EQ(c->type, Carving::VectorOutline);
+            }
+        }
+        for (const Carving* point : done.degenerate)
+            EXPECT_TRUE(small.contains(point->name())) << point->name().toStdString();
+    }
+}
+
+TEST(DXFWindowDrawings, ANearlyFullBulgeBetweenVerticesAMillionthApartFinishesAsItsCircle)
+{
+    SKIP_WITHOUT_OPENGL();
+    // Light polylines whose segment of bulge 8e7 joins vertices 5e-7 mm
+    // apart (a circle of radius 10 mm all but 2.9e-6 degrees): opened
+    // without a word, their size shown with the circles (100 by 80 mm: the
+    // circles reach 20 mm below their lines), and finished as
+    // outlines that turn round the circle, none a point; a half circle
+    // between vertices 1e-10 apart is no segment.
     Window t;
-    importThroughStartPage(t, dxftest::fixture("ezdxf/text-digit-turns.dxf"));
+    importThroughStartPage(t, dxftest::fixture("ezdxf/nearly-full-bulges.dxf"));
     ASSERT_NE(t.d.model(), nullptr);
     EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+    t.d.updateWorkingModelSize();
+    EXPECT_EQ(t.d.selectedSizeLabel->text(), QLatin1String("4 Selected: 100.000 by 80.000 mm"));
+    screenshot(&t.d, "dxf_window_nearly_full_bulges");
     Finished done;
     ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
-    QFile json(dxftest::fixture("ezdxf/text-digit-turns.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
-    QMap<QString, const Carving*> byName;
-    for (const Carving* c : done.carvings)
-        byName.insert(c->name(), c);
-    ASSERT_EQ(byName.size(), writer.size());
-    int writerCircles = 0;
-    for (int i = 0; i < writer.size(); ++i) {
-        const double span = writer[i]["span"].toDouble();
-        const Carving* c = byName.value(QStringLiteral("CircularArc%1").arg(i + 1));
-        ASSERT_TRUE(c) << i;
-        SCOPED_TRACE(QStringLiteral("%1, the writer's span %2").arg(c->name()).arg(span, 0, 'g', 17).toStdString());
-        if (span == 360.0) {
-            ++writerCircles;
-            ASSERT_EQ(c->type, Carving::Circle);
-            QList<const Vertex*> rim;
-            const Vertex* centre = centreOf(c, &rim);
-            ASSERT_TRUE(centre);
-            ASSERT_EQ(rim.size(), 4);
-            for (const Vertex* v : rim)
-                EXPECT_NEAR(std::hypot(v->x().value() - centre->x().value(), v->y().value() - centre->y().value()),
-                            2 * done.scale, 1e-6);
-        } else if (span >= 1 && 360 - span > 1e-6) {
-            EXPECT_EQ(c->type, Carving::VectorOutline);
-            EXPECT_FALSE(done.degenerate.contains(const_cast<Carving*>(c)));
+    EXPECT_TRUE(done.degenerate.isEmpty());
+    ASSERT_EQ(done.carvings.size(), 4);
+    const QMap<QString, double> heights{{"Polyline1", 20}, {"Polyline2", 20}, {"Polyline3", 40}, {"Polyline4", 0}};
+    for (const Carving* c : done.carvings) {
+        SCOPED_TRACE(c->name().toStdString());
+        EXPECT_EQ(c->type, Carving::VectorOutline);
+        double minY = INFINITY, maxY = -INFINITY;
+        for (const Vertex* v : c->vertices()) {
+            minY = std::min(minY, v->y().value());
+            maxY = std::max(maxY, v->y().value());
         }
+        ASSERT_TRUE(heights.contains(c->name()));
+        EXPECT_NEAR(maxY - minY, heights.value(c->name()) * done.scale, 0.01);
     }
-    // More circles than the writer reads: those written within the
-    // tolerance of a turn too.
-    const auto circles = std::count_if(done.carvings.begin(), done.carvings.end(),
-                                       [](const Carving* c) { return c->type == Carving::Circle; });
-    EXPECT_GT(circles, writerCircles);
 }
 
 TEST(DXFWindowDrawings, DrawingsWithANearlyFullArcAutoConnectAtTheirSize)

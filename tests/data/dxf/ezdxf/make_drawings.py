@@ -12,8 +12,10 @@ writer itself never writes those."""
 import io
 import json
 import math
+import os
 import random
 import sys
+from decimal import Decimal
 
 import ezdxf
 import ezdxf.math
@@ -510,6 +512,185 @@ def full_turns():
 ANGLE_FORMATS = ["%.6f", "%.6g", "%.8g", "%.10g", "%.12g", "%.13g", "%.15g", "%.17g"]
 
 
+def text_rounding(a, b):
+    """How far rounding two numbers of one writer to the digits their texts
+    show may have moved them apart, exactly: the larger of half a unit in
+    the place of each one's last digit counted to as many significant
+    digits as the longer of the two shows (a writer that drops trailing
+    zeros keeps at least that many; nothing for a zero), and half a unit of
+    the last decimal the more precise of the two shows, for each (a writer
+    of fixed decimals keeps at least that many)."""
+    numbers = [Decimal(t.strip().replace(",", ".")) for t in (a, b)]
+    digits = max([len(d.as_tuple().digits) for d in numbers if d != 0], default=0)
+    significant = sum((Decimal(5).scaleb(d.adjusted() - digits) for d in numbers if d != 0), Decimal(0))
+    decimals = Decimal(1).scaleb(min(d.as_tuple().exponent for d in numbers))
+    return max(significant, decimals)
+
+
+def text_turn(a, b, turn=360):
+    """What two angle texts say of their span, exactly: the span, the
+    rounding of the texts, and whether the span's distance from the nearest
+    whole number of turns (not none) lies within that rounding (on its very
+    edge only a tie rounded both ways lands: the text tells it from a
+    turn)."""
+    span = Decimal(b.strip().replace(",", ".")) - Decimal(a.strip().replace(",", "."))
+    turns = max(1, abs(round(span / Decimal(turn))))
+    gap = abs(abs(span) - turns * Decimal(turn))
+    rounding = text_rounding(a, b)
+    return {"textSpan": float(span), "rounding": float(rounding),
+            "textFull": gap == 0 or gap < rounding}
+
+
+def entity_texts(text, kind, codes):
+    """The texts of the given group codes of each entity of the kind, in
+    file order."""
+    found, current = [], None
+    for c, v in groups(text):
+        if c.strip() == "0":
+            current = {} if v == kind else None
+            if current is not None:
+                found.append(current)
+        elif current is not None and c.strip() in codes:
+            current[c.strip()] = v
+    return found
+
+
+def reprint(name, out, formats, kinds, codes):
+    """The drawing as an exporter of few digits writes it (in place of the
+    writer's own): the real values of the given group codes of the entities
+    of the given kinds printed again, the k-th such entity's with the k-th
+    format."""
+    pairs, k, fmt = groups(read_text(name)), -1, None
+    os.remove(f"{OUT}/{name}")
+    for i, (c, v) in enumerate(pairs):
+        if c.strip() == "0":
+            fmt = None
+            if v in kinds:
+                k += 1
+                fmt = formats[k]
+        elif fmt and c.strip() in codes:
+            pairs[i] = (c, fmt % float(v))
+    write_bytes(out, join(pairs).encode("ascii"))
+
+
+# The formats of a low-precision exporter: 6 to 17 significant digits
+# ("%g", which drops trailing zeros) and 6 to 17 decimals ("%f").
+REPRINT_FORMATS = [f"%.{n}g" for n in range(6, 18)] + [f"%.{n}f" for n in range(6, 18)]
+
+
+def reprinted_turns():
+    """Circles written as ARCs from a to a + 360 (16 per format, two of them
+    from starts of 10^3 to 10^7 degrees) and arcs short of a full turn by
+    10^-3 to 10^-8 degrees (one of each), radii 10^-3 to 5 mm in a grid of
+    12 mm (small enough for one board), and one 359-degree arc from a start
+    of 10^3 to 10^7; written by
+    the writer, then with every number of each ARC (centre, radius, angles)
+    printed again in one of the formats, one row of arcs per format. Beside
+    it, for each arc: what was written, the texts of its angles, the span
+    the writer reads of the printed file, and what the texts say exactly."""
+    rng = random.Random(20261217)
+    doc, msp = new("R2000", 4)
+    written, formats = [], []
+    for row, fmt in enumerate(REPRINT_FORMATS):
+        arcs = [(rng.uniform(0, 360), 0.0) for _ in range(14)]
+        arcs += [(rng.uniform(1e3, 1e7), 0.0) for _ in range(2)]
+        arcs += [(rng.uniform(-720, 720), 10.0 ** -k) for k in range(3, 9)]
+        arcs += [(rng.uniform(1e3, 1e7), 1.0)]
+        for col, (a, gap) in enumerate(arcs):
+            r = 10 ** rng.uniform(-3, 0.7)
+            msp.add_arc((12 * col, 12 * row), r, a, a + 360 - gap)
+            written.append({"format": fmt, "written": "arc" if gap else "circle"})
+            formats.append(fmt)
+    save(doc, "reprinted-turns-as-written.dxf")
+    reprint("reprinted-turns-as-written.dxf", "reprinted-turns.dxf", formats, {"ARC"},
+            {"10", "20", "30", "40", "50", "51"})
+    reread = ezdxf.readfile(f"{OUT}/reprinted-turns.dxf")
+    texts = entity_texts(read_text("reprinted-turns.dxf"), "ARC", {"50", "51"})
+    for w, arc, t in zip(written, reread.modelspace().query("ARC"), texts):
+        w["span"] = ezdxf.math.arc_angle_span_deg(arc.dxf.start_angle, arc.dxf.end_angle)
+        w.update(text_turn(t["50"], t["51"]))
+    with open(f"{OUT}/reprinted-turns.json", "w") as f:
+        json.dump(written, f)
+
+
+def reprinted_ellipses():
+    """Per format of few digits, two whole ellipses (parameters p to
+    p + 2 pi) and a part of one (p to p + 3), their numbers printed again
+    as reprinted_turns prints them; what the writer reads of each
+    parameter span, and what the texts say."""
+    rng = random.Random(20261218)
+    doc, msp = new("R2000", 4)
+    written, formats = [], []
+    for row, fmt in enumerate(REPRINT_FORMATS):
+        for col, span in enumerate([2 * math.pi, 2 * math.pi, 3.0]):
+            p = rng.uniform(-10, 10)
+            msp.add_ellipse((30 * col, 20 * row), major_axis=(8, 3), ratio=0.5, start_param=p, end_param=p + span)
+            written.append({"format": fmt, "written": "whole" if col < 2 else "part"})
+            formats.append(fmt)
+    save(doc, "reprinted-ellipses-as-written.dxf")
+    reprint("reprinted-ellipses-as-written.dxf", "reprinted-ellipses.dxf", formats, {"ELLIPSE"},
+            {"10", "20", "30", "11", "21", "31", "40", "41", "42"})
+    reread = ezdxf.readfile(f"{OUT}/reprinted-ellipses.dxf")
+    texts = entity_texts(read_text("reprinted-ellipses.dxf"), "ELLIPSE", {"41", "42"})
+    for w, e, t in zip(written, reread.modelspace().query("ELLIPSE"), texts):
+        w["span"] = e.construction_tool().param_span
+        w.update(text_turn(t["41"], t["42"], Decimal(2 * math.pi)))
+    with open(f"{OUT}/reprinted-ellipses.json", "w") as f:
+        json.dump(written, f)
+
+
+def few_digit_turns():
+    """Arcs whose texts are on the edge of what they can tell, each with the
+    writer's reading: a circle an eight-digit writer wrote as 848.99138 to
+    1208.9914 (360.00002 degrees); a 359-degree arc from 1000000000.5 to
+    1000000359.5 of radius 50; arcs from 0 to 359.99 and to 359.9 and from
+    110.55 to 470.54 (spans a last digit short of a turn, which the texts
+    tell); a circle from 0 to 360 written as "0" and "360"; and a sliver
+    of 0.0005 degrees from 10.55 to 370.5505 of radius 2, which its texts
+    tell from a turn (it is that small an arc). Radii 2 mm but where said,
+    one per 150 mm."""
+    doc, msp = new("R2000", 4)
+    arcs = [(2, "848.99138", "1208.9914"), (50, "1000000000.5", "1000000359.5"), (2, "0.0", "359.99"),
+            (2, "0.0", "359.9"), (2, "110.55", "470.54"), (2, "0", "360"), (2, "10.55", "370.5505")]
+    for i, (r, a, b) in enumerate(arcs):
+        msp.add_arc((150 * i, 0), r, float(a), float(b))
+    save(doc, "few-digit-turns.dxf")
+    pairs, k = groups(read_text("few-digit-turns.dxf")), -1
+    for i, (c, v) in enumerate(pairs):
+        if c.strip() == "0":
+            k += v == "ARC"
+        elif c.strip() in ("50", "51") and k >= 0:
+            pairs[i] = (c, arcs[k][1 if c.strip() == "50" else 2])
+    write_bytes("few-digit-turns.dxf", join(pairs).encode("ascii"))
+    reread = ezdxf.readfile(f"{OUT}/few-digit-turns.dxf")
+    with open(f"{OUT}/few-digit-turns.json", "w") as f:
+        json.dump([ezdxf.math.arc_angle_span_deg(a.dxf.start_angle, a.dxf.end_angle)
+                   for a in reread.modelspace().query("ARC")], f)
+
+
+def nearly_full_bulges():
+    """A light polyline (0, 0) to (30, 0), then with bulge 8e7 to
+    (30 + 5e-7, 0) (a circle of radius 10 all but 2.9e-6 degrees), then to
+    (60, 0); that segment alone; a closed triangle whose closing segment,
+    from a vertex 5e-7 beside its first, is such a bulge; and a half circle
+    (bulge 1) between two vertices 1e-10 apart, between lines; in
+    millimetres. What the writer makes of each: its segments' kinds, and
+    its arcs' radii and spans."""
+    doc, msp = new("R2000", 4)
+    msp.add_lwpolyline([(0, 0, 0), (30, 0, 8e7), (30 + 5e-7, 0, 0), (60, 0, 0)], format="xyb")
+    msp.add_lwpolyline([(30, 40, 8e7), (30 + 5e-7, 40, 0)], format="xyb")
+    msp.add_lwpolyline([(80, 0, 0), (100, 0, 0), (100, 20, 0), (80 + 5e-7, 0, -8e7)], format="xyb", close=True)
+    msp.add_lwpolyline([(0, 60, 0), (10, 60, 1), (10 + 1e-10, 60, 0), (20, 60, 0)], format="xyb")
+    save(doc, "nearly-full-bulges.dxf")
+    segments = []
+    for p in ezdxf.readfile(f"{OUT}/nearly-full-bulges.dxf").modelspace().query("LWPOLYLINE"):
+        segments.append([{"kind": e.dxftype(), "radius": e.dxf.radius,
+                          "span": ezdxf.math.arc_angle_span_deg(e.dxf.start_angle, e.dxf.end_angle)}
+                         if e.dxftype() == "ARC" else {"kind": e.dxftype()} for e in p.virtual_entities()])
+    with open(f"{OUT}/nearly-full-bulges.json", "w") as f:
+        json.dump(segments, f)
+
+
 def text_digit_turns():
     """Full circles written as ARCs whose angles were rounded to a number
     of digits, start a and end a + 360 each rounded alone (40 at random
@@ -529,9 +710,11 @@ def text_digit_turns():
             written.append({"format": fmt, "written": "circle" if span == 360.0 else "arc"})
     save(doc, "text-digit-turns.dxf")
     reread = ezdxf.readfile(f"{OUT}/text-digit-turns.dxf")
-    for w, arc in zip(written, reread.modelspace().query("ARC")):
+    texts = entity_texts(read_text("text-digit-turns.dxf"), "ARC", {"50", "51"})
+    for w, arc, t in zip(written, reread.modelspace().query("ARC"), texts):
         w["start"], w["end"] = arc.dxf.start_angle, arc.dxf.end_angle
         w["span"] = ezdxf.math.arc_angle_span_deg(arc.dxf.start_angle, arc.dxf.end_angle)
+        w.update(text_turn(t["50"], t["51"]))
     with open(f"{OUT}/text-digit-turns.json", "w") as f:
         json.dump(written, f)
 
@@ -673,6 +856,10 @@ smaller_faults()
 small_drawings()
 full_turns()
 text_digit_turns()
+reprinted_turns()
+reprinted_ellipses()
+few_digit_turns()
+nearly_full_bulges()
 nearly_full_arc()
 last_digits()
 far_knots()

@@ -1,0 +1,22 @@
+# Drawings of the independent writer (the kept copies) on the edge of what
+# their texts tell, read and put on a board: a circle an eight-digit writer
+# wrote as 848.99138 to 1208.9914 and one written as 0 to 360 are circle
+# carvings; a 359-degree arc at 10^9 degrees, arcs a last digit short of a
+# turn (0.0 to 359.99, 0.0 to 359.9, 110.55 to 470.54) keep their spans; a
+# sliver of 0.0005 degrees is named in the report as smaller than a cell.
+# Light polylines with a bulge of 8e7 between vertices 5e-7 apart keep that
+# arc (a circle of radius 10 all but 2.9e-6 degrees) on the board.
+set -u
+dxftool=$1
+projecttool=$(dirname "$dxftool")/projecttool
+data=$(cd "$(dirname "$0")/../../../tests/data" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+export XDG_RUNTIME_DIR=$tmp
+cd "$data/dxf/ezdxf" || exit 1
+for drawing in few-digit-turns nearly-full-bulges; do
+  "$dxftool" "$drawing.dxf" --board "$tmp/out.mpc"
+  echo "dxftool: $?"
+  "$projecttool" "$tmp/out.mpc"
+  echo "projecttool: $?"
+done
