@@ -29,7 +29,9 @@
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
@@ -441,4 +443,59 @@ TEST(EditorHandOver, PathOffsetOkAndCancelThenRenderUndoAndRedo)
     ASSERT_TRUE(t.redo());
     EXPECT_EQ(topFaceCarvings(t.board).size(), kept);
     EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+// The profile editor docks beside the documents, so the workspace's close
+// box stays in reach: the document it works on stays open (no save
+// question either) until the editor closes, as File › Close does; Cancel
+// then works on a whole document, and the close box closes it afterwards.
+TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
+{
+    SKIP_WITHOUT_X();
+    NewBoard t;
+    ASSERT_TRUE(t.canvas);
+    ASSERT_TRUE(t.choose(t.w.windowMenu, t.w.toggleTabViewAction));
+    ASSERT_FALSE(t.w.windows().tabView()) << "the workspace, whose windows have close boxes";
+    Carving* frame = t.rectangle(2, 2, 6, 5);
+    ASSERT_NE(frame, nullptr);
+    const Surface* before = frame->surface.data();
+    ASSERT_TRUE(t.choose(t.w.toolsMenu, t.w.extrudeAction));
+    QPointer<ProfileEditDockWin> dock = t.w.findChild<ProfileEditDockWin*>();
+    ASSERT_FALSE(dock.isNull());
+    QPointer<BoardWin> document(t.canvas);
+
+    // The maximised document's buttons sit at the menu bar's right end,
+    // the close box last.
+    const auto clickCloseBox = [&] {
+        QWidget* buttons = t.w.menuBar()->cornerWidget(Qt::TopRightCorner);
+        if (!buttons || !buttons->isVisible())
+            return false;
+        QTest::mouseClick(buttons, Qt::LeftButton, {}, QPoint(buttons->width() - 8, buttons->height() / 2));
+        return true;
+    };
+    const auto dontSave = [](QWidget* question) {
+        for (QPushButton* b : question->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Don't Save"))
+                return b->click();
+    };
+    bool asked = whileShown([] { return QApplication::activeModalWidget(); }, dontSave,
+                            [&] { ASSERT_TRUE(clickCloseBox()); });
+    EXPECT_FALSE(asked) << "nothing to ask: the document stays";
+    // Past the time the window takes to delete a closed document.
+    QElapsedTimer since;
+    since.start();
+    runLoopUntil([&] { return since.hasExpired(1500); });
+    ASSERT_FALSE(document.isNull()) << "the document under the editor stays";
+    EXPECT_TRUE(t.w.windows().list().contains(t.w.windows().views().getWidget(document->area())));
+
+    QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
+    EXPECT_GT(rendersBeforeTheEditorGoes(dock, t.doc()), 0);
+    ASSERT_TRUE(t.settled());
+    EXPECT_EQ(t.w.activeWin(), document.data());
+    EXPECT_EQ(frame->surface.data(), before) << "Cancel changed nothing";
+
+    asked = whileShown([] { return QApplication::activeModalWidget(); }, dontSave,
+                       [&] { ASSERT_TRUE(clickCloseBox()); });
+    EXPECT_TRUE(asked) << "the drawing is not saved";
+    EXPECT_TRUE(waitFor([&] { return document.isNull(); })) << "closed once the editor is gone";
 }
