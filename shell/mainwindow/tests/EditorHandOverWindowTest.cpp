@@ -35,6 +35,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 
 using namespace shelltest;
 using testutil::runLoopUntil;
@@ -127,6 +128,32 @@ struct NewBoard : ProgramFolder, ProgramServices, Window
     }
     bool undo() { return choose(w.editMenu, w.editUndoAction) && settled(); }
     bool redo() { return choose(w.editMenu, w.editRedoAction) && settled(); }
+    // The editor (or its dock) a menu entry opened, once the editor's canvas
+    // stands in for the document's and has shown a frame; null otherwise.
+    template <typename Editor>
+    Editor* openEditor(QMenu* menu, QAction* entry)
+    {
+        Editor* opened = nullptr;
+        if (!choose(menu, entry) || !waitFor([&] { return (opened = w.findChild<Editor*>()) != nullptr; }))
+            return nullptr;
+        BoardWin* editing = w.activeWin();
+        return editing && editing != canvas && waitFor([&] { return editing->presentedFrames() > 0; }) ? opened
+                                                                                                      : nullptr;
+    }
+    // Edit › Undo, then Edit › Redo, each followed by its render: `undone`
+    // holds after the first, `redone` after the second.
+    void undoThenRedo(const std::function<bool()>& undone, const std::function<bool()>& redone)
+    {
+        ASSERT_TRUE(undo());
+        EXPECT_TRUE(undone()) << "after Edit > Undo";
+        ASSERT_TRUE(redo());
+        EXPECT_TRUE(redone()) << "after Edit > Redo";
+    }
+    // No message box came up.
+    void expectNoBoxes() const
+    {
+        EXPECT_TRUE(boxes.boxes.isEmpty()) << boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    }
 
     BoardWin* canvas = nullptr;
     Board* board = nullptr;
@@ -184,8 +211,8 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
     // empty step, which the editor's own takes the place of.)
     const int steps = t.doc()->undoStack()->checkPointCount();
 
-    ASSERT_TRUE(t.choose(t.w.carvingMenu, t.w.patternTrajectoryAction));
-    QPointer<PatternTrajectoryWidget> panel = t.w.findChild<PatternTrajectoryWidget*>();
+    QPointer<PatternTrajectoryWidget> panel
+        = t.openEditor<PatternTrajectoryWidget>(t.w.carvingMenu, t.w.patternTrajectoryAction);
     ASSERT_FALSE(panel.isNull());
     ASSERT_TRUE(t.choosePattern(QStringLiteral("Star")));
     QTest::mouseClick(panel->addPatternButton, Qt::LeftButton);
@@ -206,9 +233,7 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
     EXPECT_EQ(frame->effectiveCut()->depth.value(), attached->maxDepth);
     EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
 
-    ASSERT_TRUE(t.undo());
-    EXPECT_EQ(frame->trajectory, nullptr);
-    ASSERT_TRUE(t.redo());
+    t.undoThenRedo([&] { return frame->trajectory == nullptr; }, [&] { return frame->trajectory == attached; });
     ASSERT_EQ(frame->trajectory, attached);
     ASSERT_EQ(attached->bundles.size(), 1u);
     EXPECT_EQ(attached->bundles[0]->count, 3);
@@ -216,8 +241,7 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
 
     // Cancel after a change: the carving keeps what it had, no step.
     frame->setSelected(true, false);
-    ASSERT_TRUE(t.choose(t.w.carvingMenu, t.w.patternTrajectoryAction));
-    panel = t.w.findChild<PatternTrajectoryWidget*>();
+    panel = t.openEditor<PatternTrajectoryWidget>(t.w.carvingMenu, t.w.patternTrajectoryAction);
     ASSERT_FALSE(panel.isNull());
     retype(panel->countEdit1, QStringLiteral("5"));
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
@@ -226,7 +250,7 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
     EXPECT_EQ(frame->trajectory, attached);
     EXPECT_EQ(attached->bundles[0]->count, 3);
     EXPECT_EQ(t.doc()->undoName(), QStringLiteral("PatternTrajectory")) << "no step of its own";
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.expectNoBoxes();
 }
 
 // Edit Envelope on the shipped star: a corner of the envelope dragged with
@@ -246,13 +270,10 @@ TEST(EditorHandOver, EditEnvelopeOkThenRenderUndoAndRedo)
         Envelope* before = star->envelope;
         const int steps = t.doc()->undoStack()->checkPointCount();
         const QString last = t.doc()->undoName();
-        ASSERT_TRUE(t.choose(t.w.carvingMenu, t.w.editEnvelopeAction));
-        QPointer<EnvelopeEditWidget> panel = t.w.findChild<EnvelopeEditWidget*>();
+        QPointer<EnvelopeEditWidget> panel = t.openEditor<EnvelopeEditWidget>(t.w.carvingMenu, t.w.editEnvelopeAction);
         ASSERT_FALSE(panel.isNull());
         Envelope* edited = panel->envelope();
-        BoardWin* editor = t.w.activeWin();
-        ASSERT_EQ(editor, panel->canvas());
-        ASSERT_TRUE(waitFor([&] { return editor->presentedFrames() > 0; }));
+        BoardWin* editor = panel->canvas();
         const Vertex* corner = edited->corner(2);
         ASSERT_NE(corner, nullptr);
         const QPointF from(corner->x().value(), corner->y().value());
@@ -269,13 +290,10 @@ TEST(EditorHandOver, EditEnvelopeOkThenRenderUndoAndRedo)
         }
         ASSERT_EQ(star->envelope, edited);
         EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
-        ASSERT_TRUE(t.undo());
-        EXPECT_EQ(star->envelope, before);
-        ASSERT_TRUE(t.redo());
-        EXPECT_EQ(star->envelope, edited);
+        t.undoThenRedo([&] { return star->envelope == before; }, [&] { return star->envelope == edited; });
         EXPECT_NE(edited->pattern().data, nullptr);
     }
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.expectNoBoxes();
 }
 
 // Tools › Extrude on a rectangle docks the profile editor; a profile drawn
@@ -292,13 +310,10 @@ TEST(EditorHandOver, ExtrudeProfileOkThenRenderUndoAndRedo)
     const QelPtr<Surface> before = frame->surface;
     const int steps = t.doc()->undoStack()->checkPointCount();
 
-    ASSERT_TRUE(t.choose(t.w.toolsMenu, t.w.extrudeAction));
-    QPointer<ProfileEditDockWin> dock = t.w.findChild<ProfileEditDockWin*>();
+    QPointer<ProfileEditDockWin> dock = t.openEditor<ProfileEditDockWin>(t.w.toolsMenu, t.w.extrudeAction);
     ASSERT_FALSE(dock.isNull());
     ProfileEditWidget* panel = dock->panel();
-    BoardWin* editor = t.w.activeWin();
-    ASSERT_EQ(editor, panel->canvas());
-    ASSERT_TRUE(waitFor([&] { return editor->presentedFrames() > 0; }));
+    BoardWin* editor = panel->canvas();
     Board* small = panel->board();
     const double W = small->faceWidth(TopFace), T = small->faceThickness(TopFace);
     ASSERT_TRUE(t.choose(t.w.drawingMenu, t.w.connectedToolAction));
@@ -317,13 +332,9 @@ TEST(EditorHandOver, ExtrudeProfileOkThenRenderUndoAndRedo)
     EXPECT_TRUE(frame->region);
     EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
 
-    ASSERT_TRUE(t.undo());
-    EXPECT_EQ(frame->surface.data(), before.data());
-    EXPECT_FALSE(frame->region);
-    ASSERT_TRUE(t.redo());
-    EXPECT_EQ(frame->surface.data(), made);
-    EXPECT_TRUE(frame->region);
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.undoThenRedo([&] { return frame->surface.data() == before.data() && !frame->region; },
+                   [&] { return frame->surface.data() == made && frame->region; });
+    t.expectNoBoxes();
 }
 
 // Tools › Make Vector Group on a frame and the square inside it opens the
@@ -337,9 +348,8 @@ TEST(EditorHandOver, VectorGroupOkThenRenderUndoAndRedo)
     ASSERT_NE(t.rectangle(2, 2, 7, 6), nullptr);
     ASSERT_NE(t.rectangle(3, 3, 6, 5), nullptr);
     ASSERT_TRUE(t.choose(t.w.editMenu, t.w.editSelectAllAction));
-    ASSERT_TRUE(t.choose(t.w.toolsMenu, t.w.VectorGroupAction));
-    QPointer<VectorGroupWidget> panel;
-    ASSERT_TRUE(waitFor([&] { return (panel = t.w.findChild<VectorGroupWidget*>()) != nullptr; }));
+    QPointer<VectorGroupWidget> panel = t.openEditor<VectorGroupWidget>(t.w.toolsMenu, t.w.VectorGroupAction);
+    ASSERT_FALSE(panel.isNull());
     CarvingVectorGroup* group = nullptr;
     for (CarvingNode* n : t.board->nodes(TopFace))
         if (auto* g = dynamic_cast<CarvingVectorGroup*>(n))
@@ -348,9 +358,7 @@ TEST(EditorHandOver, VectorGroupOkThenRenderUndoAndRedo)
     VectorGroupData* before = dynamic_cast<VectorGroupData*>(group->data());
     ASSERT_NE(before, nullptr);
 
-    BoardWin* editor = t.w.activeWin();
-    ASSERT_EQ(editor, panel->canvas());
-    ASSERT_TRUE(waitFor([&] { return editor->presentedFrames() > 0; }));
+    BoardWin* editor = panel->canvas();
     // Half an inch inside the frame, outside the square (the editor's board
     // starts at the group's corner).
     const QPoint at = pixelOf(editor, editor->board(), 64, 2 * 128, 1);
@@ -369,11 +377,8 @@ TEST(EditorHandOver, VectorGroupOkThenRenderUndoAndRedo)
         carved += it.value().state == RegionInfo::Selected ? 1 : 0;
     EXPECT_EQ(carved, 1);
 
-    ASSERT_TRUE(t.undo());
-    EXPECT_EQ(group->data(), before);
-    ASSERT_TRUE(t.redo());
-    EXPECT_EQ(group->data(), handed);
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.undoThenRedo([&] { return group->data() == before; }, [&] { return group->data() == handed; });
+    t.expectNoBoxes();
 }
 
 // Edit › Board Settings, a thinner board, OK: one step that undo and redo
@@ -400,11 +405,9 @@ TEST(EditorHandOver, BoardSettingsOkThenRenderUndoAndRedo)
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->board(), nullptr) << "the kept dialog let go of the board";
     }
-    ASSERT_TRUE(t.undo());
-    EXPECT_EQ(t.board->faceThickness(TopFace), 96);
-    ASSERT_TRUE(t.redo());
-    EXPECT_EQ(t.board->faceThickness(TopFace), 64);
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.undoThenRedo([&] { return t.board->faceThickness(TopFace) == 96; },
+                   [&] { return t.board->faceThickness(TopFace) == 64; });
+    t.expectNoBoxes();
 }
 
 // Tools › Path Offset on a rectangle: the window of its own applies each
@@ -438,11 +441,9 @@ TEST(EditorHandOver, PathOffsetOkAndCancelThenRenderUndoAndRedo)
         EXPECT_EQ(topFaceCarvings(t.board).size(), ok ? before + 1 : before);
     }
     const qsizetype kept = topFaceCarvings(t.board).size();
-    ASSERT_TRUE(t.undo());
-    EXPECT_EQ(topFaceCarvings(t.board).size(), kept - 1);
-    ASSERT_TRUE(t.redo());
-    EXPECT_EQ(topFaceCarvings(t.board).size(), kept);
-    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << t.boxes.boxes.join(QLatin1Char('\n')).toStdString();
+    t.undoThenRedo([&] { return topFaceCarvings(t.board).size() == kept - 1; },
+                   [&] { return topFaceCarvings(t.board).size() == kept; });
+    t.expectNoBoxes();
 }
 
 // The profile editor docks beside the documents, so the workspace's close
@@ -459,8 +460,7 @@ TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
     Carving* frame = t.rectangle(2, 2, 6, 5);
     ASSERT_NE(frame, nullptr);
     const Surface* before = frame->surface.data();
-    ASSERT_TRUE(t.choose(t.w.toolsMenu, t.w.extrudeAction));
-    QPointer<ProfileEditDockWin> dock = t.w.findChild<ProfileEditDockWin*>();
+    QPointer<ProfileEditDockWin> dock = t.openEditor<ProfileEditDockWin>(t.w.toolsMenu, t.w.extrudeAction);
     ASSERT_FALSE(dock.isNull());
     QPointer<BoardWin> document(t.canvas);
 
