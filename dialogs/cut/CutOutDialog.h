@@ -47,6 +47,7 @@ public:
     void prepare(const Board* board, Face face);
     // Lets go of the board a run was prepared for (its limits stay shown).
     void forgetBoard() { m_board = nullptr; }
+    const Board* board() const { return m_board; }
 
     // Filling from the selection: a value the selected carvings differ in
     // shows as an empty item at the top of its list, removed again when

@@ -8,6 +8,7 @@
 // under the AddressSanitizer build a window holding freed memory fails the
 // test.
 #include "dialogs/board/BoardSettingsDialog.h"
+#include "dialogs/cut/CutOutDialog.h"
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "foundation/undo/Undo.h"
 #include "library/ui/browser/ColWidget.h"
@@ -407,6 +408,40 @@ TEST(EditorHandOver, BoardSettingsOkThenRenderUndoAndRedo)
     }
     t.undoThenRedo([&] { return t.board->faceThickness(TopFace) == 96; },
                    [&] { return t.board->faceThickness(TopFace) == 64; });
+    t.expectNoBoxes();
+}
+
+// Tools › Cut makes the rectangle a cut-out and asks for its settings in
+// the dialog the window keeps from run to run; an inset typed, OK: one step
+// that undo and redo take back and do again, and the kept dialog holds no
+// board once its run is over.
+TEST(EditorHandOver, CutOutSettingsOkThenRenderUndoAndRedo)
+{
+    SKIP_WITHOUT_X();
+    NewBoard t;
+    ASSERT_TRUE(t.canvas);
+    Carving* frame = t.rectangle(2, 2, 6, 5);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(t.settled());
+    double insetBefore = -1;
+    bool answered = false;
+    whileShown(modalOf<CutOutDialog>(), [&](QWidget* shown) {
+        auto* d = static_cast<CutOutDialog*>(shown);
+        answered = d->board() == t.board;
+        insetBefore = frame->effectiveCut()->inset.value();
+        retype(d->insetFractionEdit, QStringLiteral("0.125"));
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }, [&] { ASSERT_TRUE(t.choose(t.w.toolsMenu, t.w.cutAction)); });
+    EXPECT_TRUE(answered) << "the dialog was prepared for the active board";
+    ASSERT_TRUE(t.settled());
+    EXPECT_TRUE(frame->isCutOut());
+    EXPECT_DOUBLE_EQ(frame->effectiveCut()->inset.value(), 16) << "an eighth of an inch";
+    ASSERT_NE(insetBefore, 16);
+    auto* kept = t.w.findChild<CutOutDialog*>();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->board(), nullptr) << "the kept dialog let go of the board";
+    t.undoThenRedo([&] { return frame->effectiveCut()->inset.value() == insetBefore; },
+                   [&] { return frame->effectiveCut()->inset.value() == 16; });
     t.expectNoBoxes();
 }
 
