@@ -8,6 +8,11 @@
 # AddressSanitizer + UndefinedBehaviorSanitizer build and the threaded parts
 # (the foundation and model tests) under ThreadSanitizer: together about
 # three times the plain build's time, too long for a small CI machine.
+# Without it, the walks of the modifier editors and of the dialogs that hold
+# a board (the tests labelled editor_walks) still run on that build, with
+# only their two test programs built (in groups, as the plain build): a
+# window that holds memory a render has freed fails them there, where the
+# plain build may carry on unharmed. QEL_SKIP_WALKS=1 skips them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -24,4 +29,8 @@ if [ "${QEL_SANITIZERS:-0}" = 1 ]; then
   cmake --preset tsan > /dev/null
   cmake --build --preset tsan -j "$(nproc)"
   ctest --preset tsan -j "$(nproc)"
+elif [ "${QEL_SKIP_WALKS:-0}" != 1 ]; then
+  cmake --preset asan -DQEL_UNITY=ON > /dev/null
+  cmake --build --preset asan-walks -j "$(nproc)"
+  ctest --preset asan-walks -j "$(nproc)"
 fi

@@ -107,7 +107,9 @@ void CutOutDialog::prepare(const Board* board, Face face)
 int CutOutDialog::exec(const Board* board, Face face)
 {
     prepare(board, face);
-    return VCutOutDialog::exec();
+    const int result = VCutOutDialog::exec();
+    forgetBoard();
+    return result;
 }
 
 void CutOutDialog::setMinimumTabs(int tabs, bool varies)

@@ -45,6 +45,9 @@ public:
     int exec(const Board* board, Face face);
     // Prepares without running (what exec does first).
     void prepare(const Board* board, Face face);
+    // Lets go of the board a run was prepared for (its limits stay shown).
+    void forgetBoard() { m_board = nullptr; }
+    const Board* board() const { return m_board; }
 
     // Filling from the selection: a value the selected carvings differ in
     // shows as an empty item at the top of its list, removed again when

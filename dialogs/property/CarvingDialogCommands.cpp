@@ -155,7 +155,10 @@ void CarvingDialogCommands::editCutout()
     if (!b)
         return;
     dialog->prepare(b, face);
-    if (exec(*dialog) != QDialog::Accepted)
+    const int result = exec(*dialog);
+    // The dialog is kept between runs, the board is not.
+    dialog->forgetBoard();
+    if (result != QDialog::Accepted)
         return;
     const CutOutDialog::Choice c = dialog->choice();
     CarvingInfo i;

@@ -145,7 +145,6 @@ void PropertyPanel::setCheck(QCheckBox* box, std::optional<bool> value, bool con
 
 void PropertyPanel::showCarvingInfo(const Board* b, const CarvingInfo& r)
 {
-    m_shownBoard = b;
     m_shown = r;
     const int upm = b && b->upm > 0 ? b->upm : 1;
     const float upi = b ? b->unitsPerInch : 1.0f;

@@ -117,7 +117,6 @@ private:
     QPointer<QWidget> m_window;
     QPointer<DocumentController> m_doc;
     CarvingCommands* m_commands = nullptr;
-    const Board* m_shownBoard = nullptr;
     CarvingInfo m_shown;
     bool m_trim = false;
 };

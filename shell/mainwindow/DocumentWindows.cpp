@@ -468,6 +468,12 @@ bool DocumentWindows::close(QWidget* window)
     ViewArea* area = m_views.getViewArea(window);
     if (!area)
         return true;
+    // A document an editor works on (a docked one leaves the window's close
+    // box in reach) stays until the editor closes: the editor holds its
+    // canvas and carvings, which the deletion below would free.
+    for (BoardWin* canvas : canvasesIn(window))
+        if (canvas->surrogate())
+            return false;
     if (!m_hooks.mayClose(area))
         return false;
     if (m_tabView) {

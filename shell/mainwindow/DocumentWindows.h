@@ -98,7 +98,8 @@ public:
     void updateWindowMenu();
 
     // ---- closing ----
-    // After the save question; false when the user kept the document.
+    // After the save question; false when the user kept the document, or
+    // when an editor still works on it.
     bool close(QWidget* window);
     void closeCurrent();
     // Documents closed and waiting for their views to finish drawing.

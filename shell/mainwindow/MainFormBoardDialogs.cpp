@@ -32,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <cmath>
 
 // The carving list: made once, in the left dock area, following the active
@@ -199,6 +200,9 @@ void MainForm::boardSettings()
 
     BoardSettingsDialog* d = boardSettingsDialog();
     d->setBoard(board, board->finish);
+    // The window keeps the dialog between runs, not the board: the board
+    // may be closed (and freed) before the next run.
+    const auto letGo = qScopeGuard([d] { d->setBoard(nullptr, 0); });
     d->keepResolution = true;
     d->measureSystem = board->measureSystem == Centimeters ? 1 : 0;
     d->unitsPerMeasure = board->upm;

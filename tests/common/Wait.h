@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace testutil {
 
@@ -28,6 +29,29 @@ bool waitFor(F cond, int ms = patience, bool runEvents = true)
         QThread::msleep(2);
     }
     return true;
+}
+
+// Runs an event loop of its own, as the program's main loop runs, until
+// `cond()` holds or `ms` have passed; false on time-out. Unlike waitFor's
+// processEvents() from the test's own level, a nested loop also runs the
+// deletions that deleteLater() asked for from a handler the test called,
+// in the order they were posted among the other events, as the program's
+// loop does after a press.
+template <typename F>
+bool runLoopUntil(F cond, int ms = patience)
+{
+    if (cond())
+        return true;
+    QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (cond() || deadline.hasExpired())
+            loop.quit();
+    });
+    tick.start(2);
+    loop.exec();
+    return cond();
 }
 
 } // namespace testutil

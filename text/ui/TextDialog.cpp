@@ -152,6 +152,8 @@ int TextDialog::exec(TextToolHost* host)
                                       nullptr, made));
     }
     boardWin = nullptr;
+    // The board was only lent for the run.
+    centerPixel.board = nullptr;
     return result;
 }
 

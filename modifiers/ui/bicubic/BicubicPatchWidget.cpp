@@ -45,6 +45,7 @@ void BicubicPatchWidget::cancelPressed()
 
 void BicubicPatchWidget::close()
 {
+    m_session->end();
     emit finished();
     deleteLater();
 }

@@ -28,14 +28,24 @@ EditorSession::EditorSession(EditorHost* host, QWidget* panel, ViewArea* contain
 
 EditorSession::~EditorSession()
 {
+    end();
+    delete m_canvas;
+}
+
+void EditorSession::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
     if (m_host) {
         m_host->saveBoardWinOptions(m_canvas, m_kind);
         m_host->setSurrogate(nullptr);
     }
-    // The temporary board belongs to the editor's model, not to the canvas.
+    // The temporary board belongs to the editor's model, not to the canvas;
+    // the canvas, put aside, gives the carving list back as it was.
     m_canvas->releaseBoard();
+    m_canvas->setShown(false);
     m_container->setChild(nullptr, nullptr);
-    delete m_canvas;
     if (m_host) {
         m_host->setActiveWin(m_active);
         m_host->setTool(0);
@@ -52,6 +62,8 @@ EditorSession::~EditorSession()
 
 void EditorSession::showBoard(Board* board)
 {
+    if (m_ended)
+        return;
     m_canvas->setBoard(board);
     if (m_host) {
         m_host->updateActions();
@@ -61,6 +73,7 @@ void EditorSession::showBoard(Board* board)
 
 bool EditorSession::apply(const std::function<bool()>& change)
 {
+    end();
     DocumentController* doc = m_active ? m_active->document() : nullptr;
     if (!doc)
         return false;

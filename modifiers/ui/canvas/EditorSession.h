@@ -35,9 +35,12 @@ public:
 
     // Shows the temporary board in the canvas (the canvas does not own it).
     void showBoard(Board* board);
-    // Runs `change` on the active canvas's document as one undo step named
-    // after the editor; false without a document.
+    // Closes the session, then runs `change` on the active canvas's document
+    // as one undo step named after the editor; false without a document.
     bool apply(const std::function<bool()>& change);
+    // Undoes what opening did (see above); later calls do nothing.
+    void end();
+    bool ended() const { return m_ended; }
 
     BoardWin* activeWin() const { return m_active; }
     EditorHost* host() const { return m_host; }
@@ -50,4 +53,5 @@ private:
     BoardWin* m_active = nullptr;
     QString m_kind;
     bool m_takeWorkspace = true;
+    bool m_ended = false;
 };

@@ -86,6 +86,10 @@ void EnvelopeEditWidget::createEnvelope()
 
 void EnvelopeEditWidget::doPreview()
 {
+    // (The preview asked for at opening may come after OK or Cancel: the
+    // envelope may be the carving's by then.)
+    if (m_session->ended())
+        return;
     m_envelope->genPreview();
     m_canvas->update(false);
 }
@@ -119,6 +123,7 @@ void EnvelopeEditWidget::cancelPressed()
 
 void EnvelopeEditWidget::close()
 {
+    m_session->end();
     emit finished();
     deleteLater();
 }

@@ -516,6 +516,7 @@ void ProfileEditWidget::okPressed()
     }
     Carving* target = m_target;
     const Surface::Type kind = m_kind;
+    showGuideCurves({});
     m_session->apply([&] {
         if (!made) {
             target->setRegion(false);
@@ -556,6 +557,8 @@ void ProfileEditWidget::cancelPressed()
 
 void ProfileEditWidget::close()
 {
+    showGuideCurves({});
+    m_session->end();
     emit finished();
 }
 

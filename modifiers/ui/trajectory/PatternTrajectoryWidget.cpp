@@ -557,6 +557,11 @@ void PatternTrajectoryWidget::cancelPressed()
 
 void PatternTrajectoryWidget::close()
 {
+    // The canvas lets go of the editing board now: once handed over, the
+    // trajectory is the carving's, and the next render may renew it (a new
+    // board and new bundles) before this panel is deleted.
+    m_session->end();
+    m_bundle1 = m_bundle2 = nullptr;
     emit finished();
     deleteLater();
 }

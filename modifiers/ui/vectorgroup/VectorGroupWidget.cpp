@@ -244,6 +244,7 @@ void VectorGroupWidget::cancelPressed()
 
 void VectorGroupWidget::close()
 {
+    m_session->end();
     emit finished();
     deleteLater();
 }

@@ -34,7 +34,8 @@ TEST(BicubicPatchPanel, NothingReachesTheCarvingWhateverTheButton)
         QTest::mouseClick(panel->previewButton, Qt::LeftButton);
         panel->patch()->copy()->offset(Dim(15), Dim(-7));
         QTest::mouseClick(panel->findChild<QPushButton*>(button), Qt::LeftButton);
-        settle();
+        EXPECT_EQ(panel->canvas()->board(), nullptr) << "the canvas let go of the patch's board";
+        renderThenSettle(main.doc());
         EXPECT_TRUE(panel.isNull());
         int x = 0, y = 0, w = 0, h = 0;
         main.relief->dimensions(&x, &y, &w, &h);

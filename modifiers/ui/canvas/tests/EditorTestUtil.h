@@ -120,6 +120,34 @@ inline void settle()
     QCoreApplication::processEvents();
 }
 
+// What the program's event loop runs after OK or Cancel, in its order: the
+// render the press asked for of the main document comes before the panel's
+// deletion (posted after it). That render may free or replace what the
+// editor handed over (a pattern trajectory renews its editing board).
+inline void renderThenSettle(DocumentController* doc)
+{
+    doc->renderNow();
+    // The rest as posted (a preview the panel asked for at opening, then
+    // the deletion).
+    QCoreApplication::processEvents();
+    settle();
+}
+
+// A step taken back or done again, and the render it asks for.
+inline bool undoAndRender(DocumentController* doc)
+{
+    const bool done = doc->undo();
+    doc->renderNow();
+    return done;
+}
+
+inline bool redoAndRender(DocumentController* doc)
+{
+    const bool done = doc->redo();
+    doc->renderNow();
+    return done;
+}
+
 inline void shoot(QWidget* panel, BoardWin* canvas, const QString& name)
 {
     if (canvas->document())

@@ -60,17 +60,17 @@ TEST(EnvelopeEditor, ResetThenOkRemovesTheEnvelopeAsOneUndoStep)
     QTest::mouseClick(panel->resetButton, Qt::LeftButton);
     EXPECT_FALSE(copy->applied);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
 
     EXPECT_EQ(main.relief->envelope, nullptr);
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
     EXPECT_EQ(main.doc()->undoName(), QStringLiteral("EnvelopeEdit"));
     EXPECT_NE(main.record(), record);
-    ASSERT_TRUE(main.doc()->undo());
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.relief->envelope, original);
     EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
-    ASSERT_TRUE(main.doc()->redo());
+    ASSERT_TRUE(redoAndRender(main.doc()));
     EXPECT_EQ(main.relief->envelope, nullptr);
 }
 
@@ -83,7 +83,7 @@ TEST(EnvelopeEditor, OkAttachesAChangedEnvelopeAndNothingForAnUntouchedNewOne)
     // Untouched: nothing attached, nothing recorded.
     auto* panel = new EnvelopeEditWidget(main.relief, &main.host);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
     EXPECT_EQ(main.relief->envelope, nullptr);
     EXPECT_EQ(main.undo()->checkPointCount(), steps);
 
@@ -96,11 +96,16 @@ TEST(EnvelopeEditor, OkAttachesAChangedEnvelopeAndNothingForAnUntouchedNewOne)
     edited->outline()->setDirty();
     EXPECT_TRUE(edited->applied);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    EXPECT_EQ(panel->canvas()->board(), nullptr) << "the canvas let go of the envelope's board at OK";
+    renderThenSettle(main.doc());
     EXPECT_EQ(main.relief->envelope, edited);
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
-    ASSERT_TRUE(main.doc()->undo());
+    const QByteArray attached = main.record();
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.relief->envelope, nullptr);
+    ASSERT_TRUE(redoAndRender(main.doc()));
+    EXPECT_EQ(main.relief->envelope, edited);
+    EXPECT_TRUE(fixture::sameBytes(attached, main.record())) << "redo gives the bent relief back";
 }
 
 TEST(EnvelopeEditor, CancelAfterChangesLeavesTheCarvingAsItWas)
@@ -116,7 +121,7 @@ TEST(EnvelopeEditor, CancelAfterChangesLeavesTheCarvingAsItWas)
     QTest::mouseClick(panel->resetButton, Qt::LeftButton);
     QTest::mouseClick(panel->previewButton, Qt::LeftButton);
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
     EXPECT_EQ(main.relief->envelope, original);
     EXPECT_EQ(main.undo()->eventCount(), events);
     EXPECT_TRUE(fixture::sameBytes(record, main.record()));

@@ -148,7 +148,9 @@ TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
 
     const int steps = main.undo()->checkPointCount();
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    EXPECT_EQ(panel->canvas()->board(), nullptr) << "the canvas let go of the profile board at OK";
+    EXPECT_TRUE(main.view->referenceCurves().empty());
+    renderThenSettle(main.doc());
     EXPECT_TRUE(dock.isNull());
     EXPECT_FALSE(main.view->isReadOnly());
     EXPECT_EQ(main.undo()->checkPointCount(), steps + 1);
@@ -176,12 +178,17 @@ TEST(ProfileEditor, ExtrudeFitThenOkBuildsTheSurfaceAsOneUndoStep)
         ++carvings;
     EXPECT_EQ(carvings, 1);
     QTest::mouseClick(dock->panel()->buttonCancel, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
+    EXPECT_TRUE(dock.isNull());
+    const QByteArray built = main.record();
 
-    ASSERT_TRUE(main.doc()->undo());
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.square->surface.data(), before.data());
     EXPECT_FALSE(main.square->region);
     EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
+    ASSERT_TRUE(redoAndRender(main.doc()));
+    EXPECT_EQ(main.square->surface.data(), made);
+    EXPECT_TRUE(fixture::sameBytes(built, main.record())) << "redo gives the surface back exactly";
     EXPECT_TRUE(main.boxes.shown.isEmpty()) << main.boxes.shown.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -141,7 +141,16 @@ TEST(PatternTrajectoryEditor, AddAndCountThenOkAttachesTheTrajectoryAsOneUndoSte
     shoot(panel, panel->canvas(), QStringLiteral("pattern-trajectory-editor"));
 
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    // The board renders before the panel goes: the render renews the
+    // trajectory handed over (a new editing board in place of the one the
+    // editor showed), which the editor's canvas no longer holds.
+    ASSERT_FALSE(panel.isNull());
+    EXPECT_EQ(panel->canvas()->board(), nullptr) << "the canvas let go of the editing board at OK";
+    EXPECT_EQ(main.library.surrogate, nullptr);
+    EXPECT_TRUE(main.library.workspaceShown);
+    EXPECT_TRUE(main.library.carvListVisible) << "given back with the workspace";
+    const Board* shown = panel->trajectory()->board;
+    renderThenSettle(main.doc());
     EXPECT_TRUE(panel.isNull());
     PatternTrajectory* attached = main.line->trajectory;
     ASSERT_NE(attached, nullptr);
@@ -154,11 +163,20 @@ TEST(PatternTrajectoryEditor, AddAndCountThenOkAttachesTheTrajectoryAsOneUndoSte
     EXPECT_FALSE(main.library.libraryVisible) << "hidden again, as it was";
     EXPECT_FALSE(main.view->isReadOnly());
 
-    ASSERT_TRUE(main.doc()->undo());
+    EXPECT_NE(attached->board, shown) << "renewed by the render";
+    ASSERT_NE(attached->pattern.data, nullptr) << "the render made the combined relief";
+    EXPECT_GT(attached->pattern.data->w, 40);
+
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.line->trajectory, nullptr);
     EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
-    ASSERT_TRUE(main.doc()->redo());
+    ASSERT_TRUE(redoAndRender(main.doc()));
     EXPECT_EQ(main.line->trajectory, attached);
+    ASSERT_EQ(attached->bundles.size(), 1u);
+    EXPECT_EQ(attached->bundles[0]->count, 3);
+    EXPECT_EQ(attached->owner, main.line);
+    ASSERT_NE(attached->pattern.data, nullptr);
+    EXPECT_EQ(main.line->effectiveCut()->depth.value(), attached->maxDepth);
 }
 
 TEST(PatternTrajectoryEditor, EditsFollowTheirValidatorsAndTheCentreBox)
@@ -277,7 +295,7 @@ TEST(PatternTrajectoryEditor, CancelLeavesTheTrajectoryAndOkWithEmptySlotsRemove
     QTest::mouseClick(panel->delPatternButton, Qt::LeftButton);
     EXPECT_EQ(panel->bundle(1), nullptr);
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
     EXPECT_EQ(main.line->trajectory, original);
     ASSERT_EQ(original->bundles.size(), 1u);
     EXPECT_EQ(original->bundles[0]->count, 4);
@@ -288,9 +306,11 @@ TEST(PatternTrajectoryEditor, CancelLeavesTheTrajectoryAndOkWithEmptySlotsRemove
     panel = new PatternTrajectoryWidget(main.line, &main.library);
     QTest::mouseClick(panel->delPatternButton, Qt::LeftButton);
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
     EXPECT_EQ(main.line->trajectory, nullptr);
-    ASSERT_TRUE(main.doc()->undo());
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.line->trajectory, original);
     EXPECT_EQ(original->bundles[0]->count, 4);
+    ASSERT_TRUE(redoAndRender(main.doc()));
+    EXPECT_EQ(main.line->trajectory, nullptr);
 }

@@ -101,15 +101,22 @@ TEST(VectorGroupEditor, APressChoosesTheRegionAndOkIsOneUndoStep)
     EXPECT_TRUE(drawn.contains(RegionInfo::Selected));
 
     QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-    settle();
-    ASSERT_NE(main.data(), before);
-    EXPECT_EQ(main.data()->state(outerId), RegionInfo::Selected);
+    EXPECT_EQ(panel->canvas()->board(), nullptr) << "the canvas let go of its board at OK";
+    EXPECT_EQ(panel->data(), nullptr) << "the data is the group's";
+    renderThenSettle(main.doc());
+    VectorGroupData* handed = main.data();
+    ASSERT_NE(handed, before);
+    EXPECT_EQ(handed->state(outerId), RegionInfo::Selected);
     EXPECT_EQ(main.undo()->checkPointCount(), 1);
     EXPECT_EQ(main.doc()->undoName(), QStringLiteral("VectorGroupEdit"));
-    ASSERT_TRUE(main.doc()->undo());
+    const QByteArray chosen = main.record();
+    ASSERT_TRUE(undoAndRender(main.doc()));
     EXPECT_EQ(main.data(), before);
     EXPECT_EQ(main.data()->state(outerId), RegionInfo::NotSelected);
     EXPECT_TRUE(fixture::sameBytes(record, main.record())) << "undo gives the board back exactly";
+    ASSERT_TRUE(redoAndRender(main.doc()));
+    EXPECT_EQ(main.data(), handed);
+    EXPECT_TRUE(fixture::sameBytes(chosen, main.record())) << "redo gives the choice back exactly";
 }
 
 TEST(VectorGroupEditor, CancelAndAnUnchangedOkRecordNothingButOkWritesHide)
@@ -124,7 +131,7 @@ TEST(VectorGroupEditor, CancelAndAnUnchangedOkRecordNothingButOkWritesHide)
     EXPECT_EQ(panel->mode(), VectorGroupData::All);
     QTest::mouseClick(panel->canvas(), Qt::LeftButton, {}, pointOver(panel->canvas(), 10.5, 40.5));
     QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
-    settle();
+    renderThenSettle(main.doc());
     EXPECT_TRUE(panel.isNull());
     EXPECT_EQ(main.data(), before);
     EXPECT_EQ(main.data()->state(main.outerId()), RegionInfo::NotSelected);
