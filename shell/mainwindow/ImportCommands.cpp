@@ -9,6 +9,7 @@
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/ImportCommands.h"
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/undo/Undo.h"
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
@@ -229,6 +230,10 @@ void ImportCommands::importDXFFile()
         BoardWindowSink sink(&w);
         generator.convert(file, model, progress, &sink);
         if (!generator.degenerateCarvings().isEmpty()) {
+            // The work is done: the question is asked without the progress
+            // window behind it.
+            if (progress)
+                progress->hide();
             const int answer = QelMessageBox::warning(&f, dxf::DXFPieceGen::degenerateCaption(),
                                                       generator.degenerateText(), QStringLiteral("Delete"),
                                                       QStringLiteral("Keep"), QString(), 1, 1);
