@@ -69,6 +69,7 @@ bool DocumentCommands::storeFileLocation(const QFileInfo& info)
 bool DocumentCommands::fileOpen(const QString& path, bool maximize)
 {
     qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
+    m_openedInEditor.clear();
     // Already open (under any spelling of its path): brought forward only.
     if (m_windows.bringForward(path, maximize))
         return true;
@@ -107,11 +108,14 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
         // only when it did.
         if (!PatternEditor::openFile(path))
             return false;
+        m_openedInEditor = path;
         storeFileLocation(QFileInfo(path));
         return true;
     }
     case ProjectOpen::Kind::ReliefPattern:
         w.openReliefPattern(*r.pattern);
+        if (!r.pattern->isVector())
+            m_openedInEditor = path;
         storeFileLocation(QFileInfo(path));
         return true;
     case ProjectOpen::Kind::Project:

@@ -101,6 +101,9 @@ public:
     // After the save question; false when the user kept the document.
     bool close(QWidget* window);
     void closeCurrent();
+    // Every document closed without a question (its changes are dropped):
+    // the main window's close went through, each already asked about.
+    void discardAll();
     // Documents closed and waiting for their views to finish drawing.
     int pendingDeletions() const { return int(m_deferred.size()); }
 
@@ -114,6 +117,8 @@ private:
     void moveToTabs(QWidget* central);
     void moveToWorkspace(QWidget* central, QWidget* current);
     void deleteDeferred();
+    // Out of the holders, deleted once its views stopped drawing.
+    void remove(QWidget* window);
 
     VMainForm& f;
     Hooks m_hooks;
