@@ -23,12 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThread>
 
 ImportCommands::ImportCommands(CommandWindow& window, LibraryCommands& library)
     : w(window), f(window.form()), m_library(library)
@@ -89,28 +86,6 @@ bool ImportCommands::printView(BoardWin* canvas, QPagedPaintDevice* device)
     // The view drawn off screen at its own size, at the page's origin.
     painter.drawPixmap(0, 0, canvas->renderPixmap(canvas->width(), canvas->height()));
     return painter.end();
-}
-
-void ImportCommands::verifyFont(const QFont* font, QWidget* parent)
-{
-    if (!font)
-        return;
-    const QString family = font->family();
-    // A text relief may load on a worker thread: the box would stay silent
-    // there anyway, and the font list is read on the GUI thread only.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        qDebug("verifyFont: %s checked off the GUI thread, not shown", qPrintable(family));
-        return;
-    }
-    if (!QFontDatabase::families().contains(family)) {
-        QelMessageBox::warning(parent, tr("Font Not Found"),
-            tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
-                + tr("A best guess substitution was made from the available fonts.\n"));
-    } else if (!QFontDatabase::isSmoothlyScalable(family)) {
-        QelMessageBox::warning(parent, tr("Font Not Vector"),
-            tr("A font used in this project [") + family + tr("] isn't a vector font.\n")
-                + tr("A best guess substitution was made from the available fonts.\n"));
-    }
 }
 
 bool ImportCommands::samplesFileChoose(const QString& subfolder)

@@ -15,7 +15,9 @@
 #include "model/carving/Carving.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
+#include "relief/pattern/GlyphGenerator.h"
 #include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "foundation/ui/PopupCalendar.h"
 #include "shell/window/tests/ShellTestUtil.h"
@@ -31,6 +33,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -294,4 +297,95 @@ TEST(PatternLibraryWiring, TheLibrarysDateCellsUseTheProgramsCalendar)
     });
     EXPECT_EQ(DragList::pickDate(&t.w, QDate(2026, 12, 14), QPoint()), QDate(2026, 12, 15));
     EXPECT_EQ(seen, "Date Picker");
+}
+
+namespace {
+
+// A favourite of the private library: `pattern` under its name.
+void addFavorite(Pattern* pattern)
+{
+    CollectionRef f(Collection::open(QelSettings::libraryDir() + QStringLiteral("/favorites.mpn"), true));
+    ASSERT_TRUE(f);
+    const int cat = f->catName(1) == QLatin1String("Favorites") ? 1 : f->addCategory(0, QStringLiteral("Favorites"));
+    ASSERT_GT(f->addItem(pattern, cat), 0);
+}
+
+int boxesOf(const Window& t, const char* caption)
+{
+    int n = 0;
+    for (const QString& b : t.boxes.boxes)
+        n += b.startsWith(QLatin1String(caption) + QStringLiteral(": "));
+    return n;
+}
+
+// The window's pending work done: the active document shows what it was
+// last asked to, and the notices on their way have been shown.
+void settle(MainForm& w)
+{
+    waitFor([&] {
+        BoardWin* c = w.activeWin();
+        return !c || c->document()->isRenderCurrent();
+    });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
+{
+    // A text pattern of the library whose font is not installed: each
+    // choice in the dock says so once; placing the choice reads nothing
+    // again and says nothing more.
+    SKIP_WITHOUT_X();
+    Window t;
+    ProgramHooks hooks;
+    // A stored text relief is drawn again from its font when it is read:
+    // the program's font helper and glyph generator, as it runs them.
+    FontHelper fonts;
+    struct Glyphs
+    {
+        Glyphs() { Runeloomerator::installGlyphGenerator(); }
+        ~Glyphs() { GlyphGenerator::install(nullptr); }
+    } glyphs;
+    addFavorite(new Pattern(textInMissingFont(QStringLiteral("Word"))));
+    makeFavorites();
+    t.w.rescanPatternLibrary();
+    t.w.show();
+    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("fonts"));
+    Board* b = board.get();
+    t.w.createWin(std::move(board), nullptr);
+    BoardWin* canvas = t.w.activeWin();
+    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+    canvas->updateGL();
+    t.w.patternToolAction->trigger();
+    PatternTools* dock = t.w.patternTools();
+    ASSERT_TRUE(dock->isVisible());
+
+    const QString said = QStringLiteral("Font Not Found: ") + missingFontText();
+    for (int choice = 1; choice <= 2; ++choice) {
+        SCOPED_TRACE(choice);
+        clickRow(dock->browser()->itemList, "Word");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }))
+            << qPrintable(dock->browser()->findChild<QLabel*>(QStringLiteral("statusLabel"))->text());
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice) << qPrintable(t.boxes.boxes.join('\n'));
+        // Another pattern chosen between: nothing said for it.
+        clickRow(dock->browser()->itemList, "Leaf");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data && !dock->selected().data->isText(); }));
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice);
+    }
+    EXPECT_EQ(t.boxes.boxes.value(0), said);
+
+    clickRow(dock->browser()->itemList, "Word");
+    ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }));
+    const QPoint at = pointAt(canvas, b, 300, 200);
+    ASSERT_GE(at.x(), 0);
+    t.w.patternToolAction->setChecked(true);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    ASSERT_EQ(carvingCount(b), 1);
+    settle(t.w);
+    EXPECT_EQ(boxesOf(t, "Font Not Found"), 3) << qPrintable(t.boxes.boxes.join('\n'));
+    EXPECT_EQ(t.boxes.boxes.size(), 3) << qPrintable(t.boxes.boxes.join('\n'));
 }
