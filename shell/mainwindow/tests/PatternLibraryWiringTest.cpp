@@ -389,3 +389,53 @@ TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
     EXPECT_EQ(boxesOf(t, "Font Not Found"), 3) << qPrintable(t.boxes.boxes.join('\n'));
     EXPECT_EQ(t.boxes.boxes.size(), 3) << qPrintable(t.boxes.boxes.join('\n'));
 }
+
+TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
+{
+    // "Leaf" reaches half an inch deep. Clicked onto a board a quarter
+    // inch thick it lands too deep: the window says so once, as a paste
+    // does; onto a board an inch thick it says nothing.
+    SKIP_WITHOUT_X();
+    struct Row
+    {
+        int thickness; // cells, at 100 per inch
+        int boxes;
+    };
+    for (const Row r : {Row{25, 1}, Row{100, 0}}) {
+        SCOPED_TRACE(r.thickness);
+        Window t;
+        std::vector<uint16_t> h(64 * 32, 12000);
+        auto* leaf = new Pattern(QStringLiteral("Deep"), 64, 32, h.data());
+        leaf->setRise(0.5f);
+        leaf->setItemName(QStringLiteral("Deep"), false);
+        addFavorite(leaf);
+        t.w.rescanPatternLibrary();
+        t.w.show();
+        auto board = std::make_unique<Board>(100, 600, 400, r.thickness, Inches, QStringLiteral("thin"));
+        Board* b = board.get();
+        t.w.createWin(std::move(board), nullptr);
+        BoardWin* canvas = t.w.activeWin();
+        ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
+        canvas->updateGL();
+        t.w.patternToolAction->trigger();
+        PatternTools* dock = t.w.patternTools();
+        clickRow(dock->browser()->itemList, "Deep");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data != nullptr; }));
+        const QPoint at = pointAt(canvas, b, 300, 200);
+        ASSERT_GE(at.x(), 0);
+        t.w.patternToolAction->setChecked(true);
+        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        ASSERT_EQ(carvingCount(b), 1);
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
+        EXPECT_EQ(t.boxes.boxes.size(), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
+        // Independently: the board's own check finds the carving too deep
+        // exactly when the box was shown.
+        EXPECT_EQ(b->carvingsTooDeep().size(), r.boxes);
+        // Undo and redo take the carving away and back without a word.
+        ASSERT_TRUE(canvas->document()->undo());
+        ASSERT_TRUE(canvas->document()->redo());
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes);
+    }
+}
