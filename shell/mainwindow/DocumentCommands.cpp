@@ -4,6 +4,7 @@
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "machineroads/upload/UploadRoad.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/document/DocumentController.h"
@@ -234,6 +235,14 @@ bool DocumentCommands::compile(const QString& path)
             showNotice(n, &f);
     if (program.isEmpty()) {
         qWarning("Compile Failed %s", qPrintable(error));
+        return false;
+    }
+    // A project that carves nothing writes nothing, as the upload refuses
+    // it: the machine's emulator finds no carving time in it.
+    QByteArray trial(program);
+    unsigned times[2][4];
+    if (estimateTimes(trial, 1, times) == 0 && !carvesSomething(times)) {
+        qWarning("Compile Failed %s", "the project does no carving: no program was written");
         return false;
     }
     QString why;
