@@ -12,8 +12,8 @@ constexpr int kRetryMs = 50;
 
 } // namespace
 
-ProgressWindow::ProgressWindow(const QString& label, const QString& cancelText, int minimum, int maximum,
-                               QWidget* parent)
+ProgressWindow::ProgressWindow(
+    const QString& label, const QString& cancelText, int minimum, int maximum, QWidget* parent)
     : QProgressDialog(label, cancelText, minimum, maximum, parent)
 {
     m_delay.setSingleShot(true);

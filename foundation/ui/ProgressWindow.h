@@ -18,8 +18,8 @@ class ProgressWindow : public QProgressDialog
 {
     Q_OBJECT
 public:
-    ProgressWindow(const QString& label, const QString& cancelText, int minimum, int maximum,
-                   QWidget* parent = nullptr);
+    ProgressWindow(
+        const QString& label, const QString& cancelText, int minimum, int maximum, QWidget* parent = nullptr);
 
     // Shows the window now. (Hides QWidget::show(): called through a base
     // class, the window stays hidden.)

@@ -26,7 +26,7 @@ Notice fontNotice(const QFont& font)
     if (!QFontDatabase::families().contains(family)) {
         n.title = tr("Font Not Found");
         n.text = tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
-                 + substituted;
+            + substituted;
     } else if (!QFontDatabase::isSmoothlyScalable(family)) {
         n.title = tr("Font Not Vector");
         n.text = tr("A font used in this project [") + family + tr("] isn't a vector font.\n") + substituted;

@@ -59,13 +59,14 @@ public:
         });
         connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
-                QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this] { next(); }, Qt::QueuedConnection);
         });
         // sh -c '"$@" & wait $!' sh <command>: the command's own status,
         // 127 when it cannot be started, and the command outlives the shell.
         m_process->start(QStringLiteral("/bin/sh"),
-                         QStringList{QStringLiteral("-c"), QStringLiteral("\"$@\" & wait $!"), QStringLiteral("sh")}
-                             + command);
+            QStringList {QStringLiteral("-c"), QStringLiteral("\"$@\" & wait $!"), QStringLiteral("sh")}
+                + command);
     }
 
 private:

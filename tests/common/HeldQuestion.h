@@ -41,7 +41,7 @@ public:
     {
         QString caption;
         QString text;
-        bool onTop = false;        // it took input when it was answered
+        bool onTop = false; // it took input when it was answered
         QStringList progressShown; // the progress windows shown by then
         bool closedByAnswer = false;
     };
@@ -111,7 +111,7 @@ private:
         s.onTop = QApplication::activeModalWidget() == box;
         s.progressShown = shownProgress();
         seen << s;
-        const Answer a = answers.isEmpty() ? Answer{} : answers.takeFirst();
+        const Answer a = answers.isEmpty() ? Answer {} : answers.takeFirst();
         m_answered = box;
         m_box = nullptr;
         m_sinceAnswer.start();

@@ -17,25 +17,68 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 using testutil::HeldQuestions;
 using testutil::waitFor;
 
 namespace {
 
+// What a question box showed.
+struct Asked
+{
+    bool onTop = false; // it took input when it was answered
+    int answer = -1; // 0 Yes, 1 No, -1 none taken
+};
+
+// A question box over `window`, held open `holdMs` as a reader would, then
+// answered as the user does (`answer`, which may look around first);
+// `whileOpen` is called at each look at it meanwhile.
+Asked askHeld(QWidget& window, int holdMs, const std::function<void(QMessageBox*)>& answer,
+    const std::function<void()>& whileOpen = {})
+{
+    Asked out;
+    QElapsedTimer held;
+    held.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QMessageBox* box = window.findChild<QMessageBox*>();
+        if (!box || !box->isVisible())
+            return;
+        if (whileOpen)
+            whileOpen();
+        if (held.elapsed() < holdMs)
+            return;
+        poll.stop();
+        out.onTop = QApplication::activeModalWidget() == box;
+        answer(box);
+        // A box that took no answer is closed without one, for the test to
+        // go on.
+        QTimer::singleShot(2000, box, [box] { box->done(-1); });
+    });
+    poll.start(20);
+    const int chosen = QMessageBox::question(&window, QStringLiteral("Question"), QStringLiteral("Held open"),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+    out.answer = chosen == QMessageBox::Yes ? 0 : (chosen == QMessageBox::No ? 1 : -1);
+    return out;
+}
+
+void pressReturn(QMessageBox* box)
+{
+    QTest::keyClick(box->windowHandle(), Qt::Key_Return);
+}
+
 // What a box showed while a progress window was hidden behind it.
 struct Outcome
 {
-    bool boxOnTop = false;      // the box took input when it was answered
+    Asked asked;
     bool progressShown = false; // the progress window showed meanwhile
-    int answer = -1;            // the box's answer (-1: it never took one)
 };
 
 // A window with a progress window made and `started` the way its owner
 // starts its work, then hidden for a question; the question held open past
 // the progress window's delay, then answered by Return.
-template <typename Dialog, typename Start>
-Outcome questionOver(Start started)
+template <typename Dialog, typename Start> Outcome questionOver(Start started)
 {
     QWidget window;
     window.resize(400, 300);
@@ -46,27 +89,11 @@ Outcome questionOver(Start started)
     progress.setAutoReset(false);
     started(progress);
     progress.hide();
-
     Outcome out;
-    QElapsedTimer held;
-    held.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMessageBox* box = window.findChild<QMessageBox*>();
-        if (!box || !box->isVisible() || held.elapsed() < HeldQuestions::holdPastProgressDelay())
-            return;
-        poll.stop();
-        out.boxOnTop = QApplication::activeModalWidget() == box;
+    out.asked = askHeld(window, HeldQuestions::holdPastProgressDelay(), [&](QMessageBox* box) {
         out.progressShown = progress.isVisible();
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        // A box that took no key is closed without an answer, for the test
-        // to go on.
-        QTimer::singleShot(2000, box, [box] { box->done(-1); });
+        pressReturn(box);
     });
-    poll.start(30);
-    const int chosen = QMessageBox::question(&window, QStringLiteral("Question"), QStringLiteral("Held open"),
-                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    out.answer = chosen == QMessageBox::Yes ? 0 : (chosen == QMessageBox::No ? 1 : -1);
     progress.hide();
     return out;
 }
@@ -88,16 +115,16 @@ TEST(ProgressWindow, ShowsOnlyWhenItsOwnerSaysSoNotOverAQuestion)
         SCOPED_TRACE(what);
         // The toolkit's window covers the question, which then takes no key.
         EXPECT_TRUE(plain.progressShown);
-        EXPECT_FALSE(plain.boxOnTop);
-        EXPECT_EQ(plain.answer, -1);
+        EXPECT_FALSE(plain.asked.onTop);
+        EXPECT_EQ(plain.asked.answer, -1);
         // The program's stays hidden: the question takes its answer.
         EXPECT_FALSE(ours.progressShown);
-        EXPECT_TRUE(ours.boxOnTop);
-        EXPECT_EQ(ours.answer, 0);
+        EXPECT_TRUE(ours.asked.onTop);
+        EXPECT_EQ(ours.asked.answer, 0);
     };
     check("made", questionOver<QProgressDialog>(made), questionOver<ProgressWindow>(made));
     check("value at its minimum", questionOver<QProgressDialog>(valueAtMinimum),
-          questionOver<ProgressWindow>(valueAtMinimum));
+        questionOver<ProgressWindow>(valueAtMinimum));
 }
 
 TEST(ProgressWindow, ADelayedWindowWaitsForTheQuestionOpenAtItsTime)
@@ -114,27 +141,11 @@ TEST(ProgressWindow, ADelayedWindowWaitsForTheQuestionOpenAtItsTime)
 
     // Due while a question is open: shown once it was answered.
     progress.showAfter(50);
-    bool shownUnderBox = false, boxOnTop = false;
-    QElapsedTimer held;
-    held.start();
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QMessageBox* box = window.findChild<QMessageBox*>();
-        if (!box || !box->isVisible())
-            return;
-        shownUnderBox = shownUnderBox || progress.isVisible();
-        if (held.elapsed() < 1000)
-            return;
-        poll.stop();
-        boxOnTop = QApplication::activeModalWidget() == box;
-        QTest::keyClick(box->windowHandle(), Qt::Key_Return);
-        QTimer::singleShot(2000, box, [box] { box->done(-1); });
-    });
-    poll.start(20);
-    EXPECT_EQ(QMessageBox::question(&window, QStringLiteral("Question"), QStringLiteral("Held open"),
-                                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes),
-              QMessageBox::Yes);
-    EXPECT_TRUE(boxOnTop);
+    bool shownUnderBox = false;
+    const Asked asked
+        = askHeld(window, 1000, pressReturn, [&] { shownUnderBox = shownUnderBox || progress.isVisible(); });
+    EXPECT_EQ(asked.answer, 0);
+    EXPECT_TRUE(asked.onTop);
     EXPECT_FALSE(shownUnderBox);
     EXPECT_TRUE(waitFor([&] { return progress.isVisible(); }));
 
@@ -166,34 +177,21 @@ TEST(WorkerProgress, AQuestionAskedWhileTheWorkRunsIsNeverCovered)
     QWidget window;
     window.resize(400, 300);
     window.show();
-    std::atomic<bool> release{false};
-    bool boxOnTop = false, progressUnderBox = false, progressAfter = false;
-    int answer = -1;
+    std::atomic<bool> release {false};
+    bool progressUnderBox = false, progressAfter = false;
+    Asked asked;
     QTimer::singleShot(0, &window, [&] {
-        QElapsedTimer held;
-        held.start();
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            QMessageBox* box = window.findChild<QMessageBox*>();
-            if (!box || !box->isVisible())
-                return;
-            progressUnderBox = progressUnderBox || !HeldQuestions::shownProgress().isEmpty();
-            if (held.elapsed() < 300 + 1500)
-                return;
-            poll.stop();
-            boxOnTop = QApplication::activeModalWidget() == box;
-            QPushButton* no = nullptr;
-            for (QAbstractButton* b : box->buttons())
-                if (box->standardButton(b) == QMessageBox::No)
-                    no = static_cast<QPushButton*>(b);
-            QTest::mouseClick(no, Qt::LeftButton);
-            QTimer::singleShot(2000, box, [box] { box->done(-1); });
-        });
-        poll.start(20);
-        answer = QMessageBox::question(&window, QStringLiteral("Question"), QStringLiteral("Held open"),
-                                       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+        // Held past the window's delay (300 ms), then No clicked.
+        asked = askHeld(
+            window, 300 + 1500,
+            [](QMessageBox* box) {
+                for (QAbstractButton* b : box->buttons())
+                    if (box->standardButton(b) == QMessageBox::No)
+                        QTest::mouseClick(b, Qt::LeftButton);
+            },
+            [&] { progressUnderBox = progressUnderBox || !HeldQuestions::shownProgress().isEmpty(); });
         // Answered: the progress window of the work that still runs shows.
-        progressAfter = waitFor([] { return HeldQuestions::shownProgress() == QStringList{"Working"}; });
+        progressAfter = waitFor([] { return HeldQuestions::shownProgress() == QStringList {"Working"}; });
         release = true;
     });
     const WorkerOutcome outcome = runOnWorker(
@@ -205,8 +203,8 @@ TEST(WorkerProgress, AQuestionAskedWhileTheWorkRunsIsNeverCovered)
         },
         QStringLiteral("out of memory"), 300);
     EXPECT_TRUE(outcome.finished);
-    EXPECT_EQ(answer, QMessageBox::No);
-    EXPECT_TRUE(boxOnTop);
+    EXPECT_EQ(asked.answer, 1);
+    EXPECT_TRUE(asked.onTop);
     EXPECT_FALSE(progressUnderBox);
     EXPECT_TRUE(progressAfter);
     EXPECT_TRUE(HeldQuestions::shownProgress().isEmpty());

@@ -480,14 +480,33 @@ TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
     flash_unmount();
 }
 
-TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+namespace {
+
+// The card holds two scans: "withref" with its reference point, "noref"
+// without one.
+void putScans()
 {
-    FormattedCard card;
     ASSERT_EQ(flash_mount(), 0);
     const QByteArray trailer = QByteArray::fromHex("e33e20df00000000e33e21de000102000304" "1234");
     ASSERT_EQ(putTyped("withref", scanBytes(8, 10, true) + trailer, 'S'), 0);
     ASSERT_EQ(putTyped("noref", scanBytes(8, 10, true), 'S'), 0);
     flash_unmount();
+}
+
+// The card dialog's rows whose names start with `pick`, double-clicked.
+void pickRow(FlashDialog* f, const QString& pick)
+{
+    for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+        if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
+            f->itemDoubleClicked(f->fileList->topLevelItem(i));
+}
+
+} // namespace
+
+TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+{
+    FormattedCard card;
+    putScans();
     Boxes boxes;
     QWidget window;
     MachineRoads roads(&window);
@@ -498,9 +517,7 @@ TEST(MachineRoads, CarveOnScanBoardFromACardScan)
     QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
         QTimer::singleShot(0, d, [d, &pick] {
             if (auto* f = qobject_cast<FlashDialog*>(d)) {
-                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
-                    if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
-                        f->itemDoubleClicked(f->fileList->topLevelItem(i));
+                pickRow(f, pick);
             } else {
                 static_cast<QDialog*>(d)->accept();
             }
@@ -534,11 +551,7 @@ TEST(MachineRoads, CarveOnScanQuestionsReadPastTheProgressDelayTakeTheirAnswers)
     // box after it and the board dialog, each left open past the window's
     // delay, are never covered by it and take the user's key or click.
     FormattedCard card;
-    ASSERT_EQ(flash_mount(), 0);
-    const QByteArray trailer = QByteArray::fromHex("e33e20df00000000e33e21de000102000304" "1234");
-    ASSERT_EQ(putTyped("withref", scanBytes(8, 10, true) + trailer, 'S'), 0);
-    ASSERT_EQ(putTyped("noref", scanBytes(8, 10, true), 'S'), 0);
-    flash_unmount();
+    putScans();
     QWidget window;
     window.resize(600, 400);
     window.show();
@@ -552,9 +565,7 @@ TEST(MachineRoads, CarveOnScanQuestionsReadPastTheProgressDelayTakeTheirAnswers)
     QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
         if (auto* f = qobject_cast<FlashDialog*>(d)) {
             QTimer::singleShot(0, f, [f, &pick] {
-                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
-                    if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
-                        f->itemDoubleClicked(f->fileList->topLevelItem(i));
+                pickRow(f, pick);
             });
             return;
         }

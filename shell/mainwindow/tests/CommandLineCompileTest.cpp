@@ -26,25 +26,25 @@ TEST(CommandLineCompile, AProjectThatCarvesNothingWritesNothingAndTheLogSaysWhy)
     {
         const char* name;
         std::function<std::unique_ptr<Board>()> board;
-        int status;   // 1: the program was written
+        int status; // 1: the program was written
     };
     const Row rows[] = {
         {"empty", [] { return plainBoard(0.75, "empty"); }, 0},
         {"flat",
-         [] {
-             auto b = plainBoard(0.75, "flat");
-             rectangle(b.get(), 1, 1, 3, 3)->cut->depth = Dim(0);
-             return b;
-         },
-         0},
+            [] {
+                auto b = plainBoard(0.75, "flat");
+                rectangle(b.get(), 1, 1, 3, 3)->cut->depth = Dim(0);
+                return b;
+            },
+            0},
         {"demo",
-         [] {
-             DemoBoardOptions options;
-             options.cellsPerInch = 16;
-             options.reliefs = 2;
-             return buildDemoBoard(options);
-         },
-         1},
+            [] {
+                DemoBoardOptions options;
+                options.cellsPerInch = 16;
+                options.reliefs = 2;
+                return buildDemoBoard(options);
+            },
+            1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);

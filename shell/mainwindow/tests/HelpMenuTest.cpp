@@ -32,7 +32,8 @@ void writeFile(const QString& path, const QByteArray& bytes, bool program = fals
 class Environment
 {
 public:
-    Environment(const char* name, const QByteArray& value) : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    Environment(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
     {
         if (value.isNull())
             qunsetenv(name);
@@ -82,9 +83,9 @@ TEST(HelpMenu, APageOrManualThatNothingOpensIsSaidInTheWindow)
         {{f.helpMenu->menuAction(), f.helpForumAction}, web(f.helpForumAction)},
         {{f.helpMenu->menuAction(), f.helpSoftwareManualAction}, QString::fromLatin1(kSoftwareManual)},
         {{f.helpMenu->menuAction(), f.hardwareManualsMenu->menuAction(), f.helpHardwareManualNewerAction},
-         QString::fromLatin1(kHardwareManualNewer)},
+            QString::fromLatin1(kHardwareManualNewer)},
         {{f.helpMenu->menuAction(), f.hardwareManualsMenu->menuAction(), f.helpHardwareManualOlderAction},
-         QString::fromLatin1(kHardwareManualOlder)},
+            QString::fromLatin1(kHardwareManualOlder)},
     };
 
     struct Opener
@@ -95,8 +96,8 @@ TEST(HelpMenu, APageOrManualThatNothingOpensIsSaidInTheWindow)
     };
     const Opener openers[] = {
         {"no opener installed", nullptr, false},
-        {"an opener that finds no browser", "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
-         false},
+        {"an opener that finds no browser",
+            "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false},
         {"an opener that opens", "#!/bin/sh\necho \"$1\" >> \"$0.txt\"\nexit 0\n", true},
     };
     Environment browser("BROWSER", QByteArray());
@@ -122,7 +123,8 @@ TEST(HelpMenu, APageOrManualThatNothingOpensIsSaidInTheWindow)
                 continue;
             }
             // Said in a box that names what was not opened.
-            ASSERT_TRUE(waitFor([&] { return t.boxes.boxes.size() == n; })) << qPrintable(t.boxes.boxes.join('\n'));
+            ASSERT_TRUE(waitFor([&] { return t.boxes.boxes.size() == n; }))
+                << qPrintable(t.boxes.boxes.join('\n'));
             EXPECT_TRUE(t.boxes.boxes.last().contains(e.opens)) << qPrintable(t.boxes.boxes.last());
         }
         if (o.opens) {

@@ -114,6 +114,22 @@ QPoint pointAt(BoardWin* canvas, Board* b, double x, double y)
     return at;
 }
 
+// The window shown with a 6 x 4 inch board (100 cells per inch) of that
+// thickness in a document window and the pattern tool chosen, its dock
+// shown; the board's canvas, or null when it did not show.
+BoardWin* boardWithPatternTool(Window& t, int thickness)
+{
+    t.w.rescanPatternLibrary();
+    t.w.show();
+    t.w.createWin(std::make_unique<Board>(100, 600, 400, thickness, Inches, QStringLiteral("place")), nullptr);
+    BoardWin* canvas = t.w.activeWin();
+    if (!canvas || !waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }))
+        return nullptr;
+    canvas->updateGL();
+    t.w.patternToolAction->trigger();
+    return t.w.patternTools()->isVisible() ? canvas : nullptr;
+}
+
 } // namespace
 
 TEST(PatternLibraryWiring, TheDockFollowsThePatternTool)
@@ -170,18 +186,10 @@ TEST(PatternLibraryWiring, ThePatternToolPlacesTheDocksPatternAsOneStep)
     SKIP_WITHOUT_X();
     Window t;
     makeFavorites();
-    t.w.rescanPatternLibrary();
-    t.w.show();
-    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("place"));
-    Board* b = board.get();
-    t.w.createWin(std::move(board), nullptr);
-    BoardWin* canvas = t.w.activeWin();
-    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    canvas->updateGL();
-
-    t.w.patternToolAction->trigger();
+    BoardWin* canvas = boardWithPatternTool(t, 50);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
     PatternTools* dock = t.w.patternTools();
-    ASSERT_TRUE(dock->isVisible());
     ASSERT_NE(dock->previewWin(), nullptr) << "made at the first show of the window";
     // Without a chosen pattern the tool acts as the pointer.
     const QPoint at = pointAt(canvas, b, 300, 200);
@@ -350,17 +358,10 @@ TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
     } glyphs;
     addFavorite(new Pattern(textInMissingFont(QStringLiteral("Word"))));
     makeFavorites();
-    t.w.rescanPatternLibrary();
-    t.w.show();
-    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("fonts"));
-    Board* b = board.get();
-    t.w.createWin(std::move(board), nullptr);
-    BoardWin* canvas = t.w.activeWin();
-    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    canvas->updateGL();
-    t.w.patternToolAction->trigger();
+    BoardWin* canvas = boardWithPatternTool(t, 50);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
     PatternTools* dock = t.w.patternTools();
-    ASSERT_TRUE(dock->isVisible());
 
     const QString said = QStringLiteral("Font Not Found: ") + missingFontText();
     for (int choice = 1; choice <= 2; ++choice) {
@@ -409,15 +410,9 @@ TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
         leaf->setRise(0.5f);
         leaf->setItemName(QStringLiteral("Deep"), false);
         addFavorite(leaf);
-        t.w.rescanPatternLibrary();
-        t.w.show();
-        auto board = std::make_unique<Board>(100, 600, 400, r.thickness, Inches, QStringLiteral("thin"));
-        Board* b = board.get();
-        t.w.createWin(std::move(board), nullptr);
-        BoardWin* canvas = t.w.activeWin();
-        ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-        canvas->updateGL();
-        t.w.patternToolAction->trigger();
+        BoardWin* canvas = boardWithPatternTool(t, r.thickness);
+        ASSERT_TRUE(canvas);
+        Board* b = canvas->board();
         PatternTools* dock = t.w.patternTools();
         clickRow(dock->browser()->itemList, "Deep");
         ASSERT_TRUE(waitFor([&] { return dock->selected().data != nullptr; }));

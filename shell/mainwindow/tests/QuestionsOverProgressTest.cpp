@@ -5,12 +5,12 @@
 #include "bits/StandardBits.h"
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
+#include "model/compile/DemoBoard.h"
+#include "model/cut/Cut.h"
 #include "shell/mainwindow/tests/CardImage.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
-#include "model/compile/DemoBoard.h"
-#include "model/cut/Cut.h"
 #include "tests/common/HeldQuestion.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +25,8 @@ namespace {
 Carving* rectangleOn(Board* b, double x0, double y0, double x1, double y1)
 {
     const double u = b->unitsPerInch;
-    return testoutline::polyline(b, TopFace, {{x0 * u, y0 * u}, {x1 * u, y0 * u}, {x1 * u, y1 * u}, {x0 * u, y1 * u}},
-                                 true);
+    return testoutline::polyline(
+        b, TopFace, {{x0 * u, y0 * u}, {x1 * u, y0 * u}, {x1 * u, y1 * u}, {x0 * u, y1 * u}}, true);
 }
 
 // Whether the card holds a project file of that name.
@@ -87,11 +87,16 @@ TEST(QuestionsOverProgress, AnUploadQuestionReadPastTheProgressDelayTakesItsAnsw
         bool dialogShown = false;
         QStringList progressWithDialog;
         // The upload's own dialog: its Upload button clicked.
-        whileShown(modalOf<FlashDialog>(), [&](QWidget* d) {
-            dialogShown = true;
-            progressWithDialog = HeldQuestions::shownProgress();
-            QTest::mouseClick(static_cast<FlashDialog*>(d)->buttonOk, Qt::LeftButton);
-        }, [&] { ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileUploadAction})); });
+        whileShown(
+            modalOf<FlashDialog>(),
+            [&](QWidget* d) {
+                dialogShown = true;
+                progressWithDialog = HeldQuestions::shownProgress();
+                QTest::mouseClick(static_cast<FlashDialog*>(d)->buttonOk, Qt::LeftButton);
+            },
+            [&] {
+                ASSERT_TRUE(chooseFromMenus(t.w, {t.w.fileMenu->menuAction(), t.w.fileUploadAction}));
+            });
 
         ASSERT_FALSE(held.seen.isEmpty());
         const HeldQuestions::Seen& q = held.seen.first();
