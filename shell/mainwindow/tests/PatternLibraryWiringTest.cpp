@@ -338,6 +338,17 @@ void settle(MainForm& w)
         QCoreApplication::processEvents();
 }
 
+// The dock's choice placed by a click of the pattern tool at (3, 2)
+// inches on the board; the window settled after.
+void placeChoice(Window& t, BoardWin* canvas)
+{
+    const QPoint at = pointAt(canvas, canvas->board(), 300, 200);
+    ASSERT_GE(at.x(), 0);
+    t.w.patternToolAction->setChecked(true);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    settle(t.w);
+}
+
 } // namespace
 
 TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
@@ -381,12 +392,8 @@ TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
 
     clickRow(dock->browser()->itemList, "Word");
     ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }));
-    const QPoint at = pointAt(canvas, b, 300, 200);
-    ASSERT_GE(at.x(), 0);
-    t.w.patternToolAction->setChecked(true);
-    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    placeChoice(t, canvas);
     ASSERT_EQ(carvingCount(b), 1);
-    settle(t.w);
     EXPECT_EQ(boxesOf(t, "Font Not Found"), 3) << qPrintable(t.boxes.boxes.join('\n'));
     EXPECT_EQ(t.boxes.boxes.size(), 3) << qPrintable(t.boxes.boxes.join('\n'));
 }
@@ -416,12 +423,8 @@ TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
         PatternTools* dock = t.w.patternTools();
         clickRow(dock->browser()->itemList, "Deep");
         ASSERT_TRUE(waitFor([&] { return dock->selected().data != nullptr; }));
-        const QPoint at = pointAt(canvas, b, 300, 200);
-        ASSERT_GE(at.x(), 0);
-        t.w.patternToolAction->setChecked(true);
-        QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+        placeChoice(t, canvas);
         ASSERT_EQ(carvingCount(b), 1);
-        settle(t.w);
         EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
         EXPECT_EQ(t.boxes.boxes.size(), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
         // Independently: the board's own check finds the carving too deep
