@@ -430,10 +430,12 @@ TEST(MachineRoads, ScanFromTheCardOpensAsItsReliefAndFromDiskToo)
     EXPECT_EQ(boxes.seen.last(), "Read Error: The scan data is corrupted or in an unrecognized format.");
 }
 
-TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+namespace {
+
+// A trace the machine left on the mounted card ("trace1", "Spindle
+// stalled").
+void putTrace()
 {
-    FormattedCard card;
-    ASSERT_EQ(flash_mount(), 0);
     QByteArray trace(176, '\0');
     std::memcpy(trace.data() + 2, "Spindle stalled", 15);
     trace += QByteArray(500, 'z');
@@ -442,6 +444,15 @@ TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
     ASSERT_EQ(flash_create(&info, &fh), 0);
     ASSERT_EQ(flash_write(&fh, trace.constData(), int(trace.size())), 0);
     ASSERT_EQ(flash_close(&fh), 0);
+}
+
+} // namespace
+
+TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
     ASSERT_EQ(putTyped("keep", "abc", '9'), 0);
     flash_unmount();
     Boxes boxes;
@@ -502,6 +513,41 @@ void pickRow(FlashDialog* f, const QString& pick)
 }
 
 } // namespace
+
+TEST(MachineRoads, TheCardManagersTraceQuestionReadPastTheProgressDelayTakesItsAnswer)
+{
+    // The card manager asks about the machine's trace after its progress
+    // window showed the card being read: read for a while, the question
+    // still takes the click, and the manager opens with the trace kept.
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
+    flash_unmount();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        // The manager closed by its button ("OK" in this display).
+        QTimer::singleShot(
+            0, d, [d] { QTest::mouseClick(static_cast<FlashDialog*>(d)->buttonCancel, Qt::LeftButton); });
+    });
+    testutil::HeldQuestions held;
+    held.answers = {{Qt::Key_unknown, QStringLiteral("Ignore For Now")}};
+    roads.fileFlashManager();
+    ASSERT_EQ(held.seen.size(), 1);
+    EXPECT_EQ(held.seen[0].caption, QStringLiteral("Machine Error Trace"));
+    EXPECT_TRUE(held.seen[0].onTop);
+    EXPECT_TRUE(held.seen[0].progressShown.isEmpty()) << held.seen[0].progressShown.join(", ").toStdString();
+    EXPECT_TRUE(held.seen[0].closedByAnswer);
+    EXPECT_EQ(shown, QStringList{"Flash Manager"});
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"trace1"});
+    flash_unmount();
+}
 
 TEST(MachineRoads, CarveOnScanBoardFromACardScan)
 {
