@@ -22,6 +22,8 @@ void DXFProgress::setCount(int count)
 {
     // Values beyond the total would reset the bar.
     _dialog.setValue(std::min(count, std::max(_dialog.maximum(), 0)));
+    // Work on this thread lets no timer fire: a delayed window shows here.
+    _dialog.showIfDue();
 }
 
 

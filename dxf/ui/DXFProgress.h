@@ -5,7 +5,7 @@
 // cancel button is seen through wasCancelled.
 #include "foundation/runtime/AppHooks.h"
 
-#include <QProgressDialog>
+#include "foundation/ui/ProgressWindow.h"
 
 #include <functional>
 
@@ -27,10 +27,10 @@ public:
     void hide() override { _dialog.hide(); }
     bool wasCancelled() const override { return _dialog.wasCanceled(); }
 
-    QProgressDialog& dialog() { return _dialog; }
+    ProgressWindow& dialog() { return _dialog; }
 
 private:
-    QProgressDialog _dialog;
+    ProgressWindow _dialog;
 };
 
 // Runs the job on a worker thread under the import's progress window

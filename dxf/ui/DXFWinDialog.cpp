@@ -696,7 +696,7 @@ void DXFWinDialog::doAutoConnect()
     {
         DXFProgress progress(this, QStringLiteral("Auto Connecting"), tr("Auto Connecting"), QString(),
                              tr("Abort Auto Connect"), 0);
-        progress.dialog().setMinimumDuration(1000);
+        progress.dialog().showAfter(1000);
         _model->autoConnectSelectedItems(_threshold * factor(_previewUnits, _importedUnits), &progress);
     }
     _autoConnectRunning = false;

@@ -189,8 +189,14 @@ public:
     void setWarningShown(bool shown = true) { m_warningShown = shown; }
 
     // Warnings and questions a reader raised: readers never open a box; the
-    // one who opened the stream shows them once reading is done.
-    void addNotice(const Notice& notice) { m_notices.append(notice); }
+    // one who opened the stream shows them once reading is done. A notice
+    // the stream holds already is not added again (records of one kind
+    // each meet it: one box says it).
+    void addNotice(const Notice& notice)
+    {
+        if (!m_notices.contains(notice))
+            m_notices.append(notice);
+    }
     const Notices& notices() const { return m_notices; }
     // The answers a reader takes for the questions it meets (a question
     // without one takes its default button). Set before reading.

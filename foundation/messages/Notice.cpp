@@ -14,7 +14,7 @@ Notices warningsOf(const Notices& notices)
 {
     Notices out;
     for (const Notice& n : notices)
-        if (!n.isQuestion())
+        if (!n.isQuestion() && !out.contains(n))
             out.append(n);
     return out;
 }

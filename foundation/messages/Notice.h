@@ -55,8 +55,8 @@ private:
     QHash<QString, int> m_answers;
 };
 
-// The notices that are not questions: what is left to show once the
-// questions a read met have been asked.
+// The notices that are not questions, each once: what is left to show once
+// the questions a read met have been asked.
 Notices warningsOf(const Notices& notices);
 
 // Shows one notice in a message box (through the installed message service)

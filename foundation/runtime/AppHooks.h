@@ -5,7 +5,6 @@
 #include <QString>
 #include <memory>
 
-class QFont;
 class QWidget;
 
 // A progress window with a cancel button. The default one shows nothing.
@@ -31,8 +30,6 @@ public:
 
     // The one main window, or null while none exists (one-shot modes, tests).
     virtual QWidget* mainWindow() const { return nullptr; }
-    // Warns when a font used by a document is missing or not scalable.
-    virtual void verifyFont(const QFont*) {}
     virtual std::unique_ptr<ProgressReporter> createProgress(QWidget* parent, const char* name,
                                                              bool modal, bool display);
 

@@ -1,8 +1,8 @@
 #include "foundation/ui/WorkerProgress.h"
+#include "foundation/ui/ProgressWindow.h"
 
 #include <QEventLoop>
 #include <QObject>
-#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 
@@ -50,14 +50,16 @@ WorkerOutcome runOnWorker(QWidget* parent, const QString& caption, const QString
                           int showAfterMs)
 {
     SharedProgress progress;
-    QProgressDialog dialog(label, QObject::tr("Cancel"), 0, 1, parent);
+    ProgressWindow dialog(label, QObject::tr("Cancel"), 0, 1, parent);
     dialog.setObjectName(QLatin1String(name));
     dialog.setWindowTitle(caption);
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(showAfterMs);
     dialog.setAutoReset(false);
     dialog.setAutoClose(false);
     dialog.setValue(0);
+    // Shown once the work takes a while, never over a question that came
+    // up meanwhile (it waits for the answer).
+    dialog.showAfter(showAfterMs);
 
     WorkerOutcome outcome;
     QEventLoop loop;

@@ -18,7 +18,8 @@ struct WorkerOutcome
 };
 
 // Runs `job` on a worker thread under a progress window named `name`,
-// shown once the job has taken `showAfterMs`.
+// shown once the job has taken `showAfterMs` and no question asked meanwhile
+// is open (ProgressWindow).
 // Nothing may leave a worker by an exception (that would end the program):
 // an escaping one ends the job, its text in `failure`; a lack of memory
 // reads `outOfMemory`.

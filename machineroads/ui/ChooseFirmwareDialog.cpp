@@ -3,6 +3,7 @@
 #include "machine/card/Firmware.h"
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/ui/FileChoice.h"
+#include "foundation/ui/ProgressWindow.h"
 #include "foundation/runtime/Util.h"
 #include "machineroads/upload/CardRoads.h"
 
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -124,10 +124,11 @@ int ChooseFirmwareDialog::flashBurn(QWidget* parent, const QString& name, const 
                               tr("%1: Not a valid machine image file (%2).").arg(name).arg(n));
         return -1;
     }
-    QProgressDialog progress(tr("Flashing Machine Control Logic..."), QString(), 0, n, parent);
+    // Alive while the failure box below asks: it shows only here.
+    ProgressWindow progress(tr("Flashing Machine Control Logic..."), QString(), 0, n, parent);
+    progress.setObjectName(QStringLiteral("burnProgress"));
     progress.setWindowTitle(tr("Flashing Machine Control Logic..."));
     progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(0);
     progress.show();
     QApplication::processEvents();
     const int rc = firmware_burn(image.data(), n, [&](int done, int) {

@@ -3,6 +3,7 @@
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "foundation/ui/ProgressWindow.h"
 #include "machine/card/CardLink.h"
 #include "dialogs/board/VezozOvEridDialog.h"
 #include "machineroads/ui/ChooseFirmwareDialog.h"
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMetaMethod>
-#include <QProgressDialog>
 
 #include <cmath>
 
@@ -33,22 +33,23 @@ const char* const kNotInitialised = "The flash device could not be initialized. 
 
 } // namespace
 
-// The program's boxes and dialogs behind the card roads.
+// The program's boxes and dialogs behind the card roads. The progress
+// window shows only when the road says so, after its questions: it is
+// window-modal, and shown over a question it would take the question's
+// input (ProgressWindow).
 class WindowQuestions : public UploadQuestions
 {
 public:
     WindowQuestions(MachineRoads& roads, const QString& caption)
         : m_roads(roads), m_progress(QString(), QString(), 0, 0, roads.m_window)
     {
+        m_progress.setObjectName(QStringLiteral("cardProgress"));
         m_progress.setWindowTitle(caption);
         m_progress.setWindowModality(Qt::WindowModal);
         m_progress.setCancelButton(nullptr);
-        m_progress.setMinimumDuration(0);
         m_progress.setAutoReset(false);
         m_progress.setAutoClose(false);
-        m_progress.hide();
     }
-    QProgressDialog& progress() { return m_progress; }
 
     // Mounts the card behind the progress window; a card that cannot be
     // read is said in an error box.
@@ -198,7 +199,7 @@ public:
 
 private:
     MachineRoads& m_roads;
-    QProgressDialog m_progress;
+    ProgressWindow m_progress;
 };
 
 MachineRoads::MachineRoads(QWidget* window) : QObject(window), m_window(window)
@@ -268,7 +269,8 @@ bool MachineRoads::scanDownload(int address, bool editor)
 {
     if (address == 0)
         return false;
-    QProgressDialog progress(QStringLiteral("Reading memory card... please wait"), QString(), 0, 0, m_window);
+    ProgressWindow progress(QStringLiteral("Reading memory card... please wait"), QString(), 0, 0, m_window);
+    progress.setObjectName(QStringLiteral("scanProgress"));
     progress.setWindowTitle(QStringLiteral("Accessing Flash Card"));
     progress.setWindowModality(Qt::WindowModal);
     progress.show();
@@ -376,7 +378,9 @@ void MachineRoads::importVezozOvEridFile()
         unmountCard();
         return;
     }
-    QProgressDialog progress(QStringLiteral("Reading memory card... please wait"), tr("Cancel"), 0, 100, m_window);
+    // Kept while the boxes and the dialog below ask: it shows only here.
+    ProgressWindow progress(QStringLiteral("Reading memory card... please wait"), tr("Cancel"), 0, 100, m_window);
+    progress.setObjectName(QStringLiteral("scanProgress"));
     progress.setWindowTitle(QStringLiteral("Accessing Flash Card"));
     progress.setWindowModality(Qt::WindowModal);
     progress.show();

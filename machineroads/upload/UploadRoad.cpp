@@ -143,6 +143,39 @@ int writeProjectFile(const file_info& record, const QByteArray& program, int rep
     return 0;
 }
 
+int estimateTimes(QByteArray& program, int woods, unsigned times[2][4])
+{
+    int emulationError = 0;
+    for (int w = 0; w < 2; ++w) {
+        Script::resetWoodType(program, kWoodCodes[w]);
+        for (int k = 0; k < 4; ++k) {
+            unsigned seconds = 0;
+            if (!emulationError && w < woods) {
+                // The emulator reads its own copy of the program.
+                const QByteArray copy(program.constData(), program.size());
+                const emu::EstimateReport r = emu::estimateProgram(
+                    reinterpret_cast<const uint8_t*>(copy.constData()), size_t(copy.size()), kQualityCodes[k]);
+                // A run ends either with a result code or through the
+                // machine's error exit, which records its code.
+                if (r.code != 0 || r.errorCode != 0)
+                    emulationError = r.code != 0 ? r.code : r.errorCode;
+                else
+                    seconds = unsigned(double(r.seconds) + 0.5);
+            }
+            times[w][k] = seconds;
+        }
+    }
+    return emulationError;
+}
+
+bool carvesSomething(const unsigned times[2][4])
+{
+    for (int k = 0; k < 4; ++k)
+        if (times[0][k] >= 1)
+            return true;
+    return false;
+}
+
 UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode)
 {
     if (errorCode)
@@ -212,28 +245,7 @@ UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode
     UploadRequest request;
     request.size = int(program.size());
     request.name = uploadName(board.filePath());
-    const bool cutOut = board.hasCutOut();
-    int emulationError = 0;
-    for (int w = 0; w < 2; ++w) {
-        Script::resetWoodType(program, kWoodCodes[w]);
-        const bool skip = !cutOut && w == 1;
-        for (int k = 0; k < 4; ++k) {
-            unsigned seconds = 0;
-            if (!emulationError && !skip) {
-                // The emulator reads its own copy of the program.
-                const QByteArray copy(program.constData(), program.size());
-                const emu::EstimateReport r = emu::estimateProgram(
-                    reinterpret_cast<const uint8_t*>(copy.constData()), size_t(copy.size()), kQualityCodes[k]);
-                // A run ends either with a result code or through the
-                // machine's error exit, which records its code.
-                if (r.code != 0 || r.errorCode != 0)
-                    emulationError = r.code != 0 ? r.code : r.errorCode;
-                else
-                    seconds = unsigned(double(r.seconds) + 0.5);
-            }
-            request.times[w][k] = seconds;
-        }
-    }
+    const int emulationError = estimateTimes(program, board.hasCutOut() ? 2 : 1, request.times);
     // 13: stop or ask.
     q.hideProgress();
     if (emulationError) {
@@ -243,10 +255,7 @@ UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode
                       .arg(emulationError));
         return finish(UploadOutcome::Refused);
     }
-    bool carves = false;
-    for (unsigned t : request.times[0])
-        carves = carves || t >= 1;
-    if (!carves) {
+    if (!carvesSomething(request.times)) {
         q.message(UploadQuestions::Critical, tr("Project Blank"),
                   tr("It has been determined that the project being uploaded\ndoes no carving. Cannot continue, "
                      "sorry."));

@@ -99,6 +99,15 @@ enum class UploadOutcome {
 // the file name without folders and without any ".mpc".
 QString uploadName(const QString& filePath);
 
+// The carving time of the program, in seconds, for each wood type (the
+// first `woods` of them; 0 for the others) and quality, as the machine's
+// emulator runs it; leaves the program set for the last wood type. 0, or
+// the emulator's error code (the times from it on are 0).
+int estimateTimes(QByteArray& program, int woods, unsigned times[2][4]);
+// Whether the estimates find any carving in the first wood type (a program
+// that takes no second at any quality carves nothing).
+bool carvesSomething(const unsigned times[2][4]);
+
 // Runs the road. The card is unmounted on every exit after a mount.
 UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode = nullptr);
 

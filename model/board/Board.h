@@ -271,6 +271,9 @@ public:
     bool checkJigEdge(Face face, int firstRow, int endRow, int count) const;
     static QString jigWarning(int flags);
     bool validateCarveDepth(QStringList& names);
+    // The carvings too deep to cut (Carving::tooDeepToCut), faces in turn;
+    // nothing is selected or rendered.
+    QList<Carving*> carvingsTooDeep() const;
     // Names the carvings that are hidden, or have no depth and are neither a
     // cut-out nor a drill hole; true when there is none.
     bool checkHiddenCarvings(QStringList& names);

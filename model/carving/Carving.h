@@ -8,6 +8,7 @@
 #include "foundation/io/Base32.h"
 #include "foundation/math/Dim.h"
 #include "foundation/math/Segment.h"
+#include "foundation/messages/Notice.h"
 #include "geometry/solver/Constraint.h"
 #include "geometry/vertex/Vertex.h"
 #include "geometry/vertex/VertexOwner.h"
@@ -459,6 +460,12 @@ public:
     bool canRevolve();
     bool canSweep() const;
     bool hasFullDepth() const;
+    // Whether its cut, or a segment's, is deeper than its bit reaches or
+    // than the board allows (the upload refuses it).
+    bool tooDeepToCut() const;
+    // What the user is told when a carving is too deep to cut: "Maximum
+    // Depth Exceeded".
+    static Notice maxDepthNotice();
     // An outline that can be cut out of the board: closed on the top face,
     // or open and running from edge to edge.
     bool canCut();

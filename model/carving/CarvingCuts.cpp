@@ -4,6 +4,8 @@
 #include "model/carving/Carving.h"
 #include "model/cut/Cut.h"
 
+#include <QCoreApplication>
+
 void Carving::giveOwnCut(Dim depth)
 {
     if (!cut)
@@ -21,4 +23,25 @@ void Carving::disposeCut(Cut* c)
     if (selectedCut == c)
         selectedCut = cut;
     delete c;
+}
+
+bool Carving::tooDeepToCut() const
+{
+    const Cut* own = selectedCut ? selectedCut : cut;
+    if (own && !own->validateMaxDepth())
+        return true;
+    for (const Vertex* v : m_vertices)
+        if (v->type() == Vertex::VSegment && v->cut && !v->cut->validateMaxDepth())
+            return true;
+    return false;
+}
+
+Notice Carving::maxDepthNotice()
+{
+    Notice n;
+    n.kind = MessageService::Information;
+    n.title = QCoreApplication::translate("Carving", "Maximum Depth Exceeded");
+    n.text = QCoreApplication::translate("Carving", "One or more carvings in this project are too deep to cut.\n"
+                                                    "Please check your project before uploading it.");
+    return n;
 }

@@ -732,12 +732,7 @@ void CarvingRecord::finish()
             tooDeep = true;
     if (tooDeep && !m_f->warningShown()) {
         m_f->setWarningShown(true);
-        Notice n;
-        n.kind = MessageService::Information;
-        n.title = tr("Maximum Depth Exceeded");
-        n.text = tr("One or more carvings in this project are too deep to cut.\n"
-                    "Please check your project before uploading it.");
-        m_f->addNotice(n);
+        m_f->addNotice(Carving::maxDepthNotice());
     }
     c.setDirty();
 }

@@ -212,35 +212,28 @@ bool Board::checkHiddenCarvings(QStringList& names)
     return names.size() == before;
 }
 
+QList<Carving*> Board::carvingsTooDeep() const
+{
+    QList<Carving*> deep;
+    for (int f = 0; f < faceCount; ++f) {
+        CarvingIterator it(nodes(Face(f)));
+        for (Carving* c = it.toFirst(); c; c = it.next())
+            if (c->tooDeepToCut())
+                deep.append(c);
+    }
+    return deep;
+}
+
 bool Board::validateCarveDepth(QStringList& names)
 {
     clearSelected();
-    bool ok = true;
-    for (int f = 0; f < faceCount; ++f) {
-        CarvingIterator it(nodes(Face(f)));
-        for (Carving* c = it.toFirst(); c; c = it.next()) {
-            bool fails = false;
-            bool segments = false;
-            for (Vertex* v : c->vertices()) {
-                if (v->type() != Vertex::VSegment)
-                    continue;
-                segments = true;
-                if (v->cut && !v->cut->validateMaxDepth())
-                    fails = true;
-            }
-            Cut* sc = RenderCaps::selected(c);
-            if (sc && !sc->validateMaxDepth())
-                fails = true;
-            (void)segments;
-            if (fails) {
-                c->setSelected(true, false);
-                names.append(c->displayName());
-                ok = false;
-            }
-        }
+    const QList<Carving*> deep = carvingsTooDeep();
+    for (Carving* c : deep) {
+        c->setSelected(true, false);
+        names.append(c->displayName());
     }
     render();
-    return ok;
+    return deep.isEmpty();
 }
 
 bool Board::checkConform(QStringList& names)

@@ -9,6 +9,7 @@
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
 #include "foundation/io/SafeFile.h"
+#include "relief/pattern/FontCheck.h"
 #include "relief/pattern/GlyphGenerator.h"
 
 #include <QBuffer>
@@ -148,10 +149,16 @@ bool registerData(Fio* f, Pattern::Data* d)
     return true;
 }
 
-void verifyFont(const Pattern::Data* d)
+// A text relief whose font is missing here or no vector font: said once in
+// the stream's notices (the window shows them when the read is done). Only
+// where the program's window runs, as the window is who tells the user.
+void noteFont(Fio* f, const Pattern::Data* d)
 {
-    if (d->isText() && mainForm())
-        AppHooks::instance()->verifyFont(&d->font);
+    if (!d->isText() || !mainForm())
+        return;
+    const Notice n = fontNotice(d->font);
+    if (!n.title.isEmpty())
+        f->addNotice(n);
 }
 
 } // namespace
@@ -555,7 +562,7 @@ Pattern::Data* Pattern::Data::load(Data* existing, Fio* f, bool header, bool det
         if (!d->isText() && samples)
             d->commitSamples(std::move(samples));
     }
-    verifyFont(d);
+    noteFont(f, d);
     return d;
 }
 
@@ -656,7 +663,7 @@ Pattern::Data* Pattern::Data::loadOldVers(Fio* f, unsigned short version, bool h
     if (!registerData(f, d.get()))
         return nullptr;
     d->conform = false;
-    verifyFont(d.get());
+    noteFont(f, d.get());
     return d.release();
 }
 

@@ -4,7 +4,7 @@
 #include "foundation/settings/QelSettings.h"
 #include "shell/core/help/UpdateCheck.h"
 #include "shell/help/HelpWindow.h"
-#include "shell/startup/PlatformGlue.h"
+#include "shell/help/OpenOutside.h"
 #include "shell/startup/Splash.h"
 #include "shell/window/ShellWindow.h"
 
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPointer>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QtDebug>
@@ -24,15 +23,6 @@
 namespace {
 
 QPointer<HelpWindow> g_helpWindow;
-
-// The programs of the viewer commands, for the user.
-QString commandNames(const QList<QStringList>& commands)
-{
-    QStringList names;
-    for (const QStringList& c : commands)
-        names << c.first();
-    return names.join(QStringLiteral(", "));
-}
 
 QWidget* mainWindow()
 {
@@ -114,16 +104,16 @@ void ShellHelp::openPdf(const QString& fileName)
             QelMessageBox::critical(mainWindow(), QObject::tr("Operation failed:Check your Samples directory"),
                                     QObject::tr("Operation failed due to the following error:\n") + error);
     }
+    // The viewer stays open when the program ends; one that cannot start
+    // or fails (xdg-open with no viewer behind it) is said in a box.
     const QList<QStringList> commands = pdfViewerCommands(qEnvironmentVariable("BROWSER"), fileName);
-    for (const QStringList& c : commands) {
-        // Detached: the viewer stays open when the program ends.
-        if (QProcess::startDetached(c.first(), c.mid(1), QDir::currentPath()))
-            return;
-    }
-    QelMessageBox::critical(mainWindow(), QObject::tr("No PDF viewer"),
-                            QObject::tr("No program to show PDF files could be started (tried: %1). The manual "
-                                        "is %2.")
-                                .arg(commandNames(commands), QDir::toNativeSeparators(shipped)));
+    outside::open(commands, [fileName, shipped](const QStringList& tried) {
+        QelMessageBox::critical(mainWindow(), QObject::tr("No PDF viewer"),
+                                QObject::tr("The manual %1 could not be opened: no program to show PDF files "
+                                            "opened it (tried: %2). The manual is %3.")
+                                    .arg(fileName, tried.join(QStringLiteral(", ")),
+                                         QDir::toNativeSeparators(shipped)));
+    });
 }
 
 void ShellHelp::helpOpenInBrowser(const QString& senderName)
@@ -133,11 +123,24 @@ void ShellHelp::helpOpenInBrowser(const QString& senderName)
         launchHelp(QStringLiteral("tutorials.htm"));
         return;
     }
-    const QString url = webAddressFor(senderName);
-    if (!launchURL(url))
+    openWebPage(webAddressFor(senderName));
+}
+
+void ShellHelp::openWebPage(const QString& url)
+{
+    const auto failed = [url](const QStringList&) {
         QelMessageBox::critical(mainWindow(), QObject::tr("Web page not opened"),
                                 QObject::tr("Browser reports error!") + QStringLiteral("\n\n")
                                     + browserFailure(url, QStandardPaths::findExecutable(QStringLiteral("xdg-open"))));
+    };
+    const QUrl u(url, QUrl::StrictMode);
+    if (!u.isValid() || u.scheme().isEmpty()) {
+        failed({});
+        return;
+    }
+    // The browser the user named ("BROWSER"), else the desktop's opener;
+    // said in a box when none of them opened the page.
+    outside::open(pdfViewerCommands(qEnvironmentVariable("BROWSER"), u.toString(QUrl::FullyEncoded)), failed);
 }
 
 QString ShellHelp::browserFailure(const QString& url, const QString& opener)
@@ -152,11 +155,6 @@ QString ShellHelp::browserFailure(const QString& url, const QString& opener)
     return QObject::tr("%1 could not be opened: %2 did not start a web browser.").arg(url, opener);
 }
 
-bool ShellHelp::launchURL(const QString& url)
-{
-    return macLaunchURL(url.toUtf8().constData());
-}
-
 void ShellHelp::checkForUpdates(QAction* automaticUpdateAction)
 {
     if (automaticUpdateAction)
@@ -165,7 +163,7 @@ void ShellHelp::checkForUpdates(QAction* automaticUpdateAction)
     auto* check = new UpdateCheck(owner);
     QObject::connect(check, &UpdateCheck::finished, check, [check](bool newer, const QUrl& page) {
         if (newer)
-            launchURL(page.toString());
+            openWebPage(page.toString());
         check->deleteLater();
     });
     if (!check->startIfDue())

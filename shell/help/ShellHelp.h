@@ -32,8 +32,8 @@ public:
     static HelpWindow* helpWindow();
 
     // Opens a PDF manual of the program folder in the first viewer that
-    // starts (the "BROWSER" commands, then xdg-open); a copy is kept in the
-    // library folder.
+    // opens it (the "BROWSER" commands, then xdg-open); a copy is kept in
+    // the library folder. When none does, a box says so.
     static void openPdf(const QString& fileName);
     static void helpSoftwareManual() { openPdf(QString::fromLatin1(kSoftwareManual)); }
     static void helpHardwareManualNewer() { openPdf(QString::fromLatin1(kHardwareManualNewer)); }
@@ -41,7 +41,9 @@ public:
 
     // Opens the web page of a Help menu action (by its object name).
     static void helpOpenInBrowser(const QString& senderName);
-    static bool launchURL(const QString& url);
+    // Opens a web address in the browser ("BROWSER", else xdg-open); when
+    // none opens it, a box says so (browserFailure), once they have ended.
+    static void openWebPage(const QString& url);
     // Why a web page did not open, for the user: `opener` is the program
     // that opens addresses on this desktop (empty: none is installed).
     static QString browserFailure(const QString& url, const QString& opener);

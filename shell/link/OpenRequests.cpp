@@ -18,6 +18,7 @@
 #include <QtDebug>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,8 @@ void ShellRequestHandler::processIpcOpenRequest(unsigned mode, const QStringList
     case IpcMode::Open:
         if (w)
             for (const QString& f : files)
-                w->fileOpen(f, false);
+                if (w->fileOpen(f, false))
+                    m_lastOpened = f;
         break;
     case IpcMode::Install:
         for (const QString& f : files)
@@ -134,8 +136,13 @@ void ShellRequestHandler::processIpcOpenRequest(unsigned mode, const QStringList
 
 void ShellRequestHandler::userNotify()
 {
-    if (ShellWindow* w = ShellWindow::instance())
-        w->userNotify();
+    const QString opened = std::exchange(m_lastOpened, QString());
+    ShellWindow* w = ShellWindow::instance();
+    if (!w)
+        return;
+    w->userNotify();
+    if (!opened.isEmpty())
+        w->showHandedOver(opened);
 }
 
 bool importCollection(const QString& path)

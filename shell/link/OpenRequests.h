@@ -15,7 +15,12 @@ class ShellRequestHandler : public IpcRequestHandler
 {
 public:
     void processIpcOpenRequest(unsigned mode, const QStringList& files) override;
+    // Raises the window, then the one showing the last file an open
+    // request opened.
     void userNotify() override;
+
+private:
+    QString m_lastOpened;
 };
 
 // Has `queue` refuse hand-overs while the main window's quit is under way

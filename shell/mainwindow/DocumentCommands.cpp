@@ -4,6 +4,7 @@
 #include "foundation/messages/QelMessageBox.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "machineroads/upload/UploadRoad.h"
 #include "model/board/Board.h"
 #include "model/board/ProjectFile.h"
 #include "model/document/DocumentController.h"
@@ -69,6 +70,7 @@ bool DocumentCommands::storeFileLocation(const QFileInfo& info)
 bool DocumentCommands::fileOpen(const QString& path, bool maximize)
 {
     qDebug("fileOpen: %s", qPrintable(QFileInfo(path).absoluteFilePath()));
+    m_openedInEditor.clear();
     // Already open (under any spelling of its path): brought forward only.
     if (m_windows.bringForward(path, maximize))
         return true;
@@ -107,11 +109,14 @@ bool DocumentCommands::fileOpen(const QString& path, bool maximize)
         // only when it did.
         if (!PatternEditor::openFile(path))
             return false;
+        m_openedInEditor = path;
         storeFileLocation(QFileInfo(path));
         return true;
     }
     case ProjectOpen::Kind::ReliefPattern:
         w.openReliefPattern(*r.pattern);
+        if (!r.pattern->isVector())
+            m_openedInEditor = path;
         storeFileLocation(QFileInfo(path));
         return true;
     case ProjectOpen::Kind::Project:
@@ -230,6 +235,14 @@ bool DocumentCommands::compile(const QString& path)
             showNotice(n, &f);
     if (program.isEmpty()) {
         qWarning("Compile Failed %s", qPrintable(error));
+        return false;
+    }
+    // A project that carves nothing writes nothing, as the upload refuses
+    // it: the machine's emulator finds no carving time in it.
+    QByteArray trial(program);
+    unsigned times[2][4];
+    if (estimateTimes(trial, 1, times) == 0 && !carvesSomething(times)) {
+        qWarning("Compile Failed %s", "the project does no carving: no program was written");
         return false;
     }
     QString why;

@@ -24,6 +24,9 @@ public:
     // Opens the file as what its content is; an open project is brought
     // forward instead. False after saying why it could not.
     bool fileOpen(const QString& path, bool maximize);
+    // Whether the last file opened, under that path, went to the pattern
+    // editor (an artwork or a relief) rather than to a document window.
+    bool openedInEditor(const QString& path) const { return !path.isEmpty() && path == m_openedInEditor; }
     // The file chooser (with the library's preview pane beside the list
     // when `withPreview`), starting in `dir` or the last project folder.
     bool fileChoose(bool withPreview, const QString& dir);
@@ -48,4 +51,5 @@ private:
     VMainForm& f; // the window's form: its actions, the dialogs' parent
     LibraryCommands& m_library;
     DocumentWindows& m_windows;
+    QString m_openedInEditor;
 };

@@ -476,6 +476,21 @@ bool DocumentWindows::close(QWidget* window)
             return false;
     if (!m_hooks.mayClose(area))
         return false;
+    remove(window);
+    return true;
+}
+
+void DocumentWindows::discardAll()
+{
+    const QList<QWidget*> all = m_created; // shown or still being made
+    for (QWidget* window : all)
+        if (m_views.getViewArea(window))
+            remove(window);
+}
+
+void DocumentWindows::remove(QWidget* window)
+{
+    ViewArea* area = m_views.getViewArea(window);
     if (m_tabView) {
         const int i = m_tabWidget->indexOf(window);
         if (i >= 0)
@@ -501,7 +516,6 @@ bool DocumentWindows::close(QWidget* window)
         m_deferred << window;
     if (!m_deleteTimer)
         m_deleteTimer = startTimer(500);
-    return true;
 }
 
 void DocumentWindows::closeCurrent()

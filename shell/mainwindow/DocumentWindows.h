@@ -102,6 +102,9 @@ public:
     // when an editor still works on it.
     bool close(QWidget* window);
     void closeCurrent();
+    // Every document closed without a question (its changes are dropped):
+    // the main window's close went through, each already asked about.
+    void discardAll();
     // Documents closed and waiting for their views to finish drawing.
     int pendingDeletions() const { return int(m_deferred.size()); }
 
@@ -115,6 +118,8 @@ private:
     void moveToTabs(QWidget* central);
     void moveToWorkspace(QWidget* central, QWidget* current);
     void deleteDeferred();
+    // Out of the holders, deleted once its views stopped drawing.
+    void remove(QWidget* window);
 
     VMainForm& f;
     Hooks m_hooks;

@@ -9,6 +9,7 @@
 #include "patterneditor/ui/imports/ImportTextureDialog.h"
 #include "shell/core/startup/SampleCopy.h"
 #include "shell/mainwindow/ImportCommands.h"
+#include "foundation/runtime/AppHooks.h"
 #include "foundation/undo/Undo.h"
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
@@ -22,12 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QThread>
 
 ImportCommands::ImportCommands(CommandWindow& window, LibraryCommands& library)
     : w(window), f(window.form()), m_library(library)
@@ -88,28 +86,6 @@ bool ImportCommands::printView(BoardWin* canvas, QPagedPaintDevice* device)
     // The view drawn off screen at its own size, at the page's origin.
     painter.drawPixmap(0, 0, canvas->renderPixmap(canvas->width(), canvas->height()));
     return painter.end();
-}
-
-void ImportCommands::verifyFont(const QFont* font, QWidget* parent)
-{
-    if (!font)
-        return;
-    const QString family = font->family();
-    // A text relief may load on a worker thread: the box would stay silent
-    // there anyway, and the font list is read on the GUI thread only.
-    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-        qDebug("verifyFont: %s checked off the GUI thread, not shown", qPrintable(family));
-        return;
-    }
-    if (!QFontDatabase::families().contains(family)) {
-        QelMessageBox::warning(parent, tr("Font Not Found"),
-            tr("A font used in this project [") + family + tr("] isn't installed on this computer.\n")
-                + tr("A best guess substitution was made from the available fonts.\n"));
-    } else if (!QFontDatabase::isSmoothlyScalable(family)) {
-        QelMessageBox::warning(parent, tr("Font Not Vector"),
-            tr("A font used in this project [") + family + tr("] isn't a vector font.\n")
-                + tr("A best guess substitution was made from the available fonts.\n"));
-    }
 }
 
 bool ImportCommands::samplesFileChoose(const QString& subfolder)
@@ -229,6 +205,10 @@ void ImportCommands::importDXFFile()
         BoardWindowSink sink(&w);
         generator.convert(file, model, progress, &sink);
         if (!generator.degenerateCarvings().isEmpty()) {
+            // The work is done: the question is asked without the progress
+            // window behind it.
+            if (progress)
+                progress->hide();
             const int answer = QelMessageBox::warning(&f, dxf::DXFPieceGen::degenerateCaption(),
                                                       generator.degenerateText(), QStringLiteral("Delete"),
                                                       QStringLiteral("Keep"), QString(), 1, 1);

@@ -13,7 +13,6 @@ class BoardWin;
 class CommandWindow;
 class LibraryCommands;
 class Pattern;
-class QFont;
 class QImage;
 class QPagedPaintDevice;
 class VMainForm;
@@ -33,9 +32,6 @@ public:
     void filePrint();
     // Draws the view, rendered off screen at its size, on a printer or PDF.
     static bool printView(BoardWin* canvas, QPagedPaintDevice* device);
-    // Warns (over `parent`) when a text relief's font is missing or not
-    // scalable.
-    static void verifyFont(const QFont* font, QWidget* parent);
     // Copies the samples the library folder lacks and offers them.
     bool samplesFileChoose(const QString& subfolder);
     // A picture as the tracing image of a new board.

@@ -480,6 +480,11 @@ void MainForm::closeEvent(QCloseEvent* event)
     // program ends is not the window's to say: another window (the pattern
     // editor) may keep it running, and a later start's file then opens
     // here again. The link hears of a real end from the last window.
+    // What the user chose not to save must not come back with the window:
+    // the documents go now, each one saved or discarded by the answers
+    // above (an open modifier editor first, which works on one of them).
+    endOpenEditor();
+    m_windows->discardAll();
     ShellWindow::quitUnderWay(false);
 }
 
@@ -519,6 +524,15 @@ void MainForm::userNotify()
         showNormal();
     raise();
     activateWindow();
+}
+
+void MainForm::showHandedOver(const QString& path)
+{
+    PatternEditor* editor = PatternEditor::instance();
+    if (!editor || !editor->isVisible() || !m_documents->openedInEditor(path))
+        return;
+    editor->raise();
+    editor->activateWindow();
 }
 
 void MainForm::cleanup()

@@ -78,6 +78,7 @@ public:
     void fileOpenWithNavigation() override;
     bool compile(const QString& path) override;
     void userNotify() override;
+    void showHandedOver(const QString& path) override;
     void showStatus(const QString& text) override { setStatus(text); }
     void rescanPatternLibrary() override;
     // The profile editor of a surface kind on the carvings (the target

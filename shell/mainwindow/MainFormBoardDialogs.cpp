@@ -134,10 +134,12 @@ BoardLookTarget& lookTarget()
 }
 
 // Applies new settings and size to the board inside an open step; true
-// when the size changed.
+// when the size changed. A board made thinner than a carving (or a bit
+// that reaches less) says so, as a carving placed too deep does.
 bool applyBoardSettings(Board& board, const BoardLook& look, MeasureSystem ms, int upm, int width, int height,
                         int thickness)
 {
+    const QList<Carving*> deepBefore = board.carvingsTooDeep();
     const BoardLook before = BoardLook::of(board);
     look.applyTo(board);
     if (Undo* undo = board.undoStack())
@@ -150,6 +152,11 @@ bool applyBoardSettings(Board& board, const BoardLook& look, MeasureSystem ms, i
         || t != board.faceThickness(TopFace) || oldUpm != board.upm || oldMs != board.measureSystem;
     if (changed)
         board.fixConstraints();
+    for (Carving* c : board.carvingsTooDeep())
+        if (!deepBefore.contains(c)) {
+            board.postNotice(Carving::maxDepthNotice());
+            break;
+        }
     return changed;
 }
 

@@ -2,7 +2,6 @@
 #include "shell/help/ShellHelp.h"
 #include "widgets/FractionFieldMaker.h"
 #include "widgets/ProgressDialog.h"
-#include "shell/mainwindow/ImportCommands.h"
 #include "shell/mainwindow/MainForm.h"
 #include "shell/window/ShellWindow.h"
 
@@ -73,11 +72,6 @@ QString ShellHooks::boardSystem(bool* metric) const
 {
     const MainForm* w = MainForm::instance();
     return w ? w->getBoardSystem(metric) : QString();
-}
-
-void ShellHooks::verifyFont(const QFont* font)
-{
-    ImportCommands::verifyFont(font, MainForm::instance());
 }
 
 void ShellHooks::installDefault()

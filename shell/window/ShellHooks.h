@@ -18,7 +18,6 @@ public:
     // The active document's unit, for the dialogs that show lengths.
     QString boardSystem(bool* metric) const override;
     // A loaded text relief's font: warns when missing or not scalable.
-    void verifyFont(const QFont* font) override;
 
     // Installs one process-wide instance.
     static void installDefault();

@@ -27,6 +27,10 @@ public:
     virtual bool compile(const QString& path) = 0;
     // Activates and raises the window.
     virtual void userNotify() = 0;
+    // After a later start's file was opened and the window raised: the
+    // window that shows the file comes to the front when it is not this
+    // one (the pattern editor, for an artwork or a relief).
+    virtual void showHandedOver(const QString& path) { (void)path; }
     virtual void showStatus(const QString& text) = 0;
     // The library browsers read their collections again.
     virtual void rescanPatternLibrary() = 0;

@@ -216,6 +216,10 @@ Carving* CanvasPlacement::placePattern(const Pattern& pattern, const BoardPixel&
             c->cut->setBit(vg90);
         c->cut->setDepth(Dim(0.0625 * upi));
     }
+    // A pattern deeper than the board or its bit reaches lands as it is;
+    // the user hears of it now, not first at the upload.
+    if (c->tooDeepToCut())
+        b->postNotice(Carving::maxDepthNotice());
     return c;
 }
 

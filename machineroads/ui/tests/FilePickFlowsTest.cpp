@@ -11,6 +11,7 @@
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
 #include "machineroads/upload/tests/RoadFixture.h"
+#include "tests/common/HeldQuestion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -189,6 +190,28 @@ TEST(FilePickFlows, ANewerFirmwareChosenInTheChooserBecomesTheDefaultAndIsBurned
         EXPECT_TRUE(cardHolds(card, newer));
     }
     ChooseFirmwareDialog::setDefaultImage(before);
+}
+
+TEST(FilePickFlows, AFailedBurnIsSaidInABoxThatTakesItsAnswerAfterAnyWait)
+{
+    // The burn fails (no card linked); its box, read past the progress
+    // window's delay, still takes the click, and nothing shows over it.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("control.duz"));
+    ASSERT_TRUE(writeFile(path, duzFile(makeImage(60000, 0x0366, 12440))));
+    FormattedCard card;
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    testutil::HeldQuestions held;
+    held.answers = {{Qt::Key_unknown, QStringLiteral("OK")}};
+    EXPECT_NE(ChooseFirmwareDialog::flashBurn(&window, QStringLiteral("control.duz"), path, true), 0);
+    ASSERT_EQ(held.seen.size(), 1);
+    EXPECT_EQ(held.seen[0].caption, QStringLiteral("Operation Failed"));
+    EXPECT_TRUE(held.seen[0].onTop);
+    EXPECT_TRUE(held.seen[0].progressShown.isEmpty()) << held.seen[0].progressShown.join(", ").toStdString();
+    EXPECT_TRUE(held.seen[0].closedByAnswer);
+    EXPECT_TRUE(testutil::HeldQuestions::shownProgress().isEmpty());
 }
 
 TEST(FilePickFlows, AScanPickedFromDiskOpensAsItsRelief)

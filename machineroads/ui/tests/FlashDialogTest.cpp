@@ -14,12 +14,15 @@
 #include "views/gl/GlRecorder.h"
 #include "model/board/Board.h"
 #include "model/compile/DemoBoard.h"
+#include "dialogs/board/VezozOvEridDialog.h"
+#include "tests/common/HeldQuestion.h"
 #include "tests/common/Screenshot.h"
 #include "tests/common/Wait.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLCDNumber>
 #include <QLineEdit>
@@ -30,6 +33,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -425,10 +430,12 @@ TEST(MachineRoads, ScanFromTheCardOpensAsItsReliefAndFromDiskToo)
     EXPECT_EQ(boxes.seen.last(), "Read Error: The scan data is corrupted or in an unrecognized format.");
 }
 
-TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+namespace {
+
+// A trace the machine left on the mounted card ("trace1", "Spindle
+// stalled").
+void putTrace()
 {
-    FormattedCard card;
-    ASSERT_EQ(flash_mount(), 0);
     QByteArray trace(176, '\0');
     std::memcpy(trace.data() + 2, "Spindle stalled", 15);
     trace += QByteArray(500, 'z');
@@ -437,6 +444,15 @@ TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
     ASSERT_EQ(flash_create(&info, &fh), 0);
     ASSERT_EQ(flash_write(&fh, trace.constData(), int(trace.size())), 0);
     ASSERT_EQ(flash_close(&fh), 0);
+}
+
+} // namespace
+
+TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
     ASSERT_EQ(putTyped("keep", "abc", '9'), 0);
     flash_unmount();
     Boxes boxes;
@@ -475,14 +491,68 @@ TEST(MachineRoads, PendingTraceIsSentToTheServerAndDeletedOn200)
     flash_unmount();
 }
 
-TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+namespace {
+
+// The card holds two scans: "withref" with its reference point, "noref"
+// without one.
+void putScans()
 {
-    FormattedCard card;
     ASSERT_EQ(flash_mount(), 0);
     const QByteArray trailer = QByteArray::fromHex("e33e20df00000000e33e21de000102000304" "1234");
     ASSERT_EQ(putTyped("withref", scanBytes(8, 10, true) + trailer, 'S'), 0);
     ASSERT_EQ(putTyped("noref", scanBytes(8, 10, true), 'S'), 0);
     flash_unmount();
+}
+
+// The card dialog's rows whose names start with `pick`, double-clicked.
+void pickRow(FlashDialog* f, const QString& pick)
+{
+    for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+        if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
+            f->itemDoubleClicked(f->fileList->topLevelItem(i));
+}
+
+} // namespace
+
+TEST(MachineRoads, TheCardManagersTraceQuestionReadPastTheProgressDelayTakesItsAnswer)
+{
+    // The card manager asks about the machine's trace after its progress
+    // window showed the card being read: read for a while, the question
+    // still takes the click, and the manager opens with the trace kept.
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
+    flash_unmount();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        // The manager closed by its button ("OK" in this display).
+        QTimer::singleShot(
+            0, d, [d] { QTest::mouseClick(static_cast<FlashDialog*>(d)->buttonCancel, Qt::LeftButton); });
+    });
+    testutil::HeldQuestions held;
+    held.answers = {{Qt::Key_unknown, QStringLiteral("Ignore For Now")}};
+    roads.fileFlashManager();
+    ASSERT_EQ(held.seen.size(), 1);
+    EXPECT_EQ(held.seen[0].caption, QStringLiteral("Machine Error Trace"));
+    EXPECT_TRUE(held.seen[0].onTop);
+    EXPECT_TRUE(held.seen[0].progressShown.isEmpty()) << held.seen[0].progressShown.join(", ").toStdString();
+    EXPECT_TRUE(held.seen[0].closedByAnswer);
+    EXPECT_EQ(shown, QStringList{"Flash Manager"});
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"trace1"});
+    flash_unmount();
+}
+
+TEST(MachineRoads, CarveOnScanBoardFromACardScan)
+{
+    FormattedCard card;
+    putScans();
     Boxes boxes;
     QWidget window;
     MachineRoads roads(&window);
@@ -493,9 +563,7 @@ TEST(MachineRoads, CarveOnScanBoardFromACardScan)
     QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
         QTimer::singleShot(0, d, [d, &pick] {
             if (auto* f = qobject_cast<FlashDialog*>(d)) {
-                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
-                    if (f->fileList->topLevelItem(i)->text(0).startsWith(pick))
-                        f->itemDoubleClicked(f->fileList->topLevelItem(i));
+                pickRow(f, pick);
             } else {
                 static_cast<QDialog*>(d)->accept();
             }
@@ -521,6 +589,76 @@ TEST(MachineRoads, CarveOnScanBoardFromACardScan)
     roads.importVezozOvEridFile();
     EXPECT_FALSE(made);
     EXPECT_EQ(boxes.seen.last(), "Error: The scan data does not contain a valid Reference Point");
+}
+
+TEST(MachineRoads, CarveOnScanQuestionsReadPastTheProgressDelayTakeTheirAnswers)
+{
+    // The scan's read ends with its progress window hidden but kept: the
+    // box after it and the board dialog, each left open past the window's
+    // delay, are never covered by it and take the user's key or click.
+    FormattedCard card;
+    putScans();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    MachineRoads roads(&window);
+    roads.glApi = [] { return std::make_unique<GlRecorder>(); };
+    std::unique_ptr<Board> made;
+    QObject::connect(&roads, &MachineRoads::boardCreated, [&](Board* b) { made.reset(b); });
+    QString pick;
+    bool dialogOnTop = false;
+    QStringList progressWithDialog;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        if (auto* f = qobject_cast<FlashDialog*>(d)) {
+            QTimer::singleShot(0, f, [f, &pick] {
+                pickRow(f, pick);
+            });
+            return;
+        }
+        // The board dialog: read a while, then its OK clicked.
+        auto* scan = qobject_cast<VezozOvEridDialog*>(d);
+        ASSERT_TRUE(scan);
+        auto held = std::make_shared<QElapsedTimer>();
+        held->start();
+        auto* poll = new QTimer(scan);
+        QObject::connect(poll, &QTimer::timeout, scan, [=, &dialogOnTop, &progressWithDialog] {
+            if (!scan->isVisible() || held->elapsed() < testutil::HeldQuestions::holdPastProgressDelay())
+                return;
+            poll->stop();
+            dialogOnTop = QApplication::activeModalWidget() == scan;
+            progressWithDialog = testutil::HeldQuestions::shownProgress();
+            QTest::mouseClick(scan->buttonOk, Qt::LeftButton);
+        });
+        poll->start(30);
+    });
+
+    {
+        // No reference point: said in a box, answered by Return.
+        testutil::HeldQuestions held;
+        held.answers = {{Qt::Key_Return, {}}};
+        pick = "noref";
+        roads.importVezozOvEridFile();
+        EXPECT_FALSE(made);
+        ASSERT_EQ(held.seen.size(), 1);
+        EXPECT_EQ(held.seen[0].text, QStringLiteral("The scan data does not contain a valid Reference Point"));
+        EXPECT_TRUE(held.seen[0].onTop);
+        EXPECT_TRUE(held.seen[0].progressShown.isEmpty()) << held.seen[0].progressShown.join(", ").toStdString();
+        EXPECT_TRUE(held.seen[0].closedByAnswer);
+    }
+    {
+        // The board dialog's OK makes the board.
+        testutil::HeldQuestions held;
+        pick = "withref";
+        roads.importVezozOvEridFile();
+        EXPECT_TRUE(held.seen.isEmpty());
+        EXPECT_TRUE(dialogOnTop);
+        EXPECT_TRUE(progressWithDialog.isEmpty()) << progressWithDialog.join(", ").toStdString();
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->faceWidth(0), 768);
+        EXPECT_TRUE(made->scanBoard);
+    }
+    EXPECT_FALSE(flash_mounted());
+    EXPECT_TRUE(testutil::HeldQuestions::shownProgress().isEmpty());
 }
 
 TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)

@@ -5,6 +5,7 @@
 #include "foundation/runtime/AppHooks.h"
 #include "foundation/settings/QelSettings.h"
 #include "foundation/ui/FileChoice.h"
+#include "foundation/ui/ProgressWindow.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "patterneditor/ui/editor/PatternEditor.h"
 #include "stl/simplify/StlUtil.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
-#include <QProgressDialog>
 
 namespace {
 
@@ -26,7 +26,8 @@ bool immediate(int effect)
            effect == Filter::RoundEdges || effect == Filter::Patch || effect == Filter::Invert;
 }
 
-// The mesh builder's progress in a modal progress window.
+// The mesh builder's progress in a modal progress window, shown while the
+// mesh is made (no question is asked meanwhile).
 class MeshProgress : public ProgressReporter
 {
 public:
@@ -35,8 +36,8 @@ public:
         m_dialog.setObjectName(QStringLiteral("Stl Export"));
         m_dialog.setWindowTitle(QStringLiteral("Tessellan"));
         m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(0);
         m_dialog.setValue(0);
+        m_dialog.show();
     }
     void setTotal(int total) override { m_dialog.setMaximum(total); }
     void setCount(int count) override
@@ -49,7 +50,7 @@ public:
     bool wasCancelled() const override { return m_dialog.wasCanceled(); }
 
 private:
-    QProgressDialog m_dialog;
+    ProgressWindow m_dialog;
 };
 
 } // namespace

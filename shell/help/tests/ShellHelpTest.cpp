@@ -7,10 +7,10 @@
 #include "shell/window/tests/ShellTestUtil.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -22,25 +22,41 @@ using namespace shelltest;
 
 namespace {
 
-// Takes the addresses the desktop is asked to open.
-class UrlCatcher : public QObject
+// The desktop's opener for a test's length: a program named xdg-open on a
+// PATH of its own, which writes down each address it is given; no
+// "BROWSER". The earlier values go back after.
+class OpenerOnPath
 {
-    Q_OBJECT
 public:
-    UrlCatcher()
+    OpenerOnPath() : m_path(qgetenv("PATH")), m_browser(qgetenv("BROWSER")), m_hadBrowser(qEnvironmentVariableIsSet("BROWSER"))
     {
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
+        QFile opener(m_bin.filePath(QStringLiteral("xdg-open")));
+        opener.open(QIODevice::WriteOnly);
+        opener.write("#!/bin/sh\necho \"$1\" >> \"$0.txt\"\n");
+        opener.close();
+        opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_bin.path()));
+        qunsetenv("BROWSER");
     }
-    ~UrlCatcher() override
+    ~OpenerOnPath()
     {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        qputenv("PATH", m_path);
+        if (m_hadBrowser)
+            qputenv("BROWSER", m_browser);
     }
-    QStringList urls;
+    // The addresses opened so far.
+    QStringList urls() const
+    {
+        QFile f(m_bin.filePath(QStringLiteral("xdg-open.txt")));
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromLocal8Bit(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
 
-public slots:
-    void open(const QUrl& url) { urls << url.toString(); }
+private:
+    QTemporaryDir m_bin;
+    QByteArray m_path, m_browser;
+    bool m_hadBrowser;
 };
 
 QByteArray readFile(const QString& path)
@@ -215,9 +231,12 @@ TEST(ShellHelp, ManualsOpenInTheFirstViewerThatStarts)
     ShellHelp::helpSoftwareManual();
     qputenv("PATH", path);
     qunsetenv("BROWSER");
+    ASSERT_TRUE(waitFor([&] { return !boxes.boxes.isEmpty(); }));
     ASSERT_EQ(boxes.boxes.size(), 1);
-    EXPECT_TRUE(boxes.boxes[0].startsWith(QStringLiteral("No PDF viewer: No program to show PDF files could be "
-                                                         "started (tried: /no/such/viewer, xdg-open)")))
+    EXPECT_TRUE(boxes.boxes[0].startsWith(QStringLiteral("No PDF viewer: The manual %1 could not be opened: no program "
+                                                         "to show PDF files opened it (tried: /no/such/viewer, "
+                                                         "xdg-open)")
+                                              .arg(manual)))
         << boxes.boxes[0].toStdString();
     EXPECT_TRUE(boxes.boxes[0].endsWith(program.filePath(manual) + QLatin1Char('.')));
 }
@@ -227,9 +246,10 @@ TEST(ShellHelp, WebPagesAndTheUpdateCheck)
     PrivateHome home;
     FakeWindow window;
     BoxRecorder boxes;
-    UrlCatcher browser;
+    OpenerOnPath browser;
     ShellHelp::helpOpenInBrowser(QStringLiteral("patternStoreAction"));
-    EXPECT_EQ(browser.urls, QStringList{"https://store.tessellan.com/home.php?cat=295"});
+    ASSERT_TRUE(waitFor([&] { return !browser.urls().isEmpty(); }));
+    EXPECT_EQ(browser.urls(), QStringList{"https://store.tessellan.com/home.php?cat=295"});
     EXPECT_TRUE(boxes.boxes.isEmpty());
     EXPECT_FALSE(macLaunchURL("not an address"));
     EXPECT_FALSE(macLaunchURL(""));
@@ -244,12 +264,12 @@ TEST(ShellHelp, WebPagesAndTheUpdateCheck)
     }
     QAction automatic(nullptr);
     automatic.setCheckable(true);
-    browser.urls.clear();
     ShellHelp::checkForUpdates(&automatic);
     EXPECT_TRUE(automatic.isChecked());
-    EXPECT_TRUE(browser.urls.isEmpty()); // not waited for
-    ASSERT_TRUE(waitFor([&] { return !browser.urls.isEmpty(); }));
-    EXPECT_EQ(browser.urls, QStringList{site.root() + "/update.php/?major=3&minor=102&os=linux"});
+    EXPECT_EQ(browser.urls().size(), 1); // not waited for
+    ASSERT_TRUE(waitFor([&] { return browser.urls().size() == 2; }));
+    EXPECT_EQ(browser.urls().value(1), site.root() + "/update.php/?major=3&minor=102&os=linux");
+    EXPECT_TRUE(boxes.boxes.isEmpty());
 
     // The same day again: nothing is asked. (A check made after it reaches
     // the site, and is the only one since.)
@@ -261,4 +281,3 @@ TEST(ShellHelp, WebPagesAndTheUpdateCheck)
     EXPECT_EQ(site.paths.size(), 2);
 }
 
-#include "ShellHelpTest.moc"

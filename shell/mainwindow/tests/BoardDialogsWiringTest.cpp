@@ -20,6 +20,8 @@
 #include "library/collection/Collection.h"
 #include "library/tests/LibraryTestUtil.h"
 #include "library/ui/browser/ColWidget.h"
+#include "model/cut/Cut.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
@@ -527,4 +529,58 @@ TEST(BoardDialogsWiring, MaterialsOfATemporaryFile)
     EXPECT_TRUE(boxes.boxes.first().contains(QStringLiteral("The materials database is missing or corrupted")));
     EXPECT_TRUE(boxes.boxes.first().contains(missing)) << "the reason names the file";
     EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(BoardDialogsWiring, BoardSettingsMakingTheBoardThinnerThanItsCarvingSaysSoOnce)
+{
+    // A relief 80 cells (0.625 inch) deep on a board an inch thick. Edit >
+    // Board Settings, the thickness typed and OK clicked: a board made
+    // thinner than the relief says "Maximum Depth Exceeded" once; made
+    // thinner still, or thicker again, it says nothing more.
+    SKIP_WITHOUT_X();
+    initStandardBits();
+    Window t;
+    auto made = std::make_unique<Board>(128, 24 * 128, 6 * 128, 128, Inches, "deep relief");
+    std::vector<uint16_t> samples(64 * 64, 16000);
+    Pattern p("relief", 64, 64, samples.data());
+    auto* relief = new Carving(made.get(), TopFace, p, Dim(10), Dim(10), Dim(64), Dim(64), Dim(80));
+    t.w.createWin(std::move(made), nullptr);
+    t.w.resize(1100, 800);
+    t.w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
+    Board* board = t.w.activeBoard(nullptr);
+    ASSERT_FALSE(relief->tooDeepToCut()) << "the relief's bit reaches it";
+    const auto resize = [&](const char* inches) {
+        whileShown(modalOf<BoardSettingsDialog>(), [&](QWidget* d) {
+            auto* s = static_cast<BoardSettingsDialog*>(d);
+            s->depthBox->setFocus();
+            QTest::keyClick(s->depthBox, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(s->depthBox, QString::fromLatin1(inches));
+            QTest::mouseClick(s->buttonOk, Qt::LeftButton);
+        }, [&] { ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.boardSettingsAction})); });
+        waitFor([&] { return t.w.activeWin()->document()->isRenderCurrent(); });
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    };
+    const Notice notice = Carving::maxDepthNotice();
+    const auto said = [&] { return int(t.boxes.boxes.count(notice.title + QStringLiteral(": ") + notice.text)); };
+    resize("0.75");
+    EXPECT_EQ(board->faceThickness(TopFace), 96);
+    EXPECT_EQ(said(), 0);
+    EXPECT_FALSE(relief->tooDeepToCut());
+    resize("0.5");
+    EXPECT_EQ(board->faceThickness(TopFace), 64);
+    EXPECT_EQ(said(), 1) << t.boxes.boxes.join('\n').toStdString();
+    // Independently: deeper than the board and the allowance beside it
+    // (0.027 inch, 3 cells).
+    EXPECT_GT(relief->cut->depth.value(), 64 + 3);
+    EXPECT_TRUE(relief->tooDeepToCut());
+    resize("0.55");
+    EXPECT_EQ(board->faceThickness(TopFace), 70);
+    EXPECT_EQ(said(), 1);
+    resize("1.0");
+    EXPECT_EQ(board->faceThickness(TopFace), 128);
+    EXPECT_EQ(said(), 1);
+    EXPECT_FALSE(relief->tooDeepToCut());
+    EXPECT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
 }

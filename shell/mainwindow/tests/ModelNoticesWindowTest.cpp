@@ -237,3 +237,34 @@ TEST(ModelNotices, AReadersQuestionIsAskedOnceAndItsAnswerTaken)
     EXPECT_EQ(carvings[0]->cut->bit->name, odd) << "the bit was converted against the answer";
     EXPECT_EQ(boxes.captions, QStringList(title));
 }
+
+TEST(ModelNotices, AProjectWithTextInAMissingFontSaysSoOnceWhenOpened)
+{
+    // Two text carvings in a font not installed here: File > Open says so
+    // once, and the renders, undo and redo that follow say nothing more.
+    SKIP_WITHOUT_X();
+    initStandardBits();
+    Window t;
+    ProgramHooks hooks;
+    ASSERT_TRUE(shownEmpty(t));
+    {
+        auto board = plainBoard(0.75, "lettering");
+        for (double x : {1.0, 6.0})
+            new Carving(board.get(), TopFace, textInMissingFont(QStringLiteral("O")), Dim(x * 128), Dim(2 * 128),
+                        Dim(2 * 128), Dim(2 * 128), Dim(16));
+        savedInHome(*board, QStringLiteral("lettering.mpc"));
+    }
+    RealBoxes boxes;
+    ASSERT_TRUE(openByMenu(t.w, QStringLiteral("lettering.mpc")));
+    const QString title = QStringLiteral("Font Not Found");
+    ASSERT_TRUE(waitFor([&] { return boxes.count(title) == 1; })) << boxes.captions.join('\n').toStdString();
+    EXPECT_EQ(settledCount(t.w, boxes, title), 1);
+    EXPECT_EQ(textsOf(boxes, title), QStringList(missingFontText()));
+    // The next steps: Select All, Delete, Undo, Redo.
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editSelectAllAction}));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editDeleteAction}));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editUndoAction}));
+    ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editRedoAction}));
+    EXPECT_EQ(settledCount(t.w, boxes, title), 1);
+    EXPECT_EQ(boxes.captions.size(), 1) << boxes.captions.join('\n').toStdString();
+}

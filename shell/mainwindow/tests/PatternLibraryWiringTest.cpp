@@ -15,7 +15,9 @@
 #include "model/carving/Carving.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
+#include "relief/pattern/GlyphGenerator.h"
 #include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "foundation/ui/PopupCalendar.h"
 #include "shell/window/tests/ShellTestUtil.h"
@@ -31,6 +33,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -111,6 +114,22 @@ QPoint pointAt(BoardWin* canvas, Board* b, double x, double y)
     return at;
 }
 
+// The window shown with a 6 x 4 inch board (100 cells per inch) of that
+// thickness in a document window and the pattern tool chosen, its dock
+// shown; the board's canvas, or null when it did not show.
+BoardWin* boardWithPatternTool(Window& t, int thickness)
+{
+    t.w.rescanPatternLibrary();
+    t.w.show();
+    t.w.createWin(std::make_unique<Board>(100, 600, 400, thickness, Inches, QStringLiteral("place")), nullptr);
+    BoardWin* canvas = t.w.activeWin();
+    if (!canvas || !waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }))
+        return nullptr;
+    canvas->updateGL();
+    t.w.patternToolAction->trigger();
+    return t.w.patternTools()->isVisible() ? canvas : nullptr;
+}
+
 } // namespace
 
 TEST(PatternLibraryWiring, TheDockFollowsThePatternTool)
@@ -167,18 +186,10 @@ TEST(PatternLibraryWiring, ThePatternToolPlacesTheDocksPatternAsOneStep)
     SKIP_WITHOUT_X();
     Window t;
     makeFavorites();
-    t.w.rescanPatternLibrary();
-    t.w.show();
-    auto board = std::make_unique<Board>(100, 600, 400, 50, Inches, QStringLiteral("place"));
-    Board* b = board.get();
-    t.w.createWin(std::move(board), nullptr);
-    BoardWin* canvas = t.w.activeWin();
-    ASSERT_TRUE(waitFor([&] { return canvas->isVisible() && canvas->width() > 100; }));
-    canvas->updateGL();
-
-    t.w.patternToolAction->trigger();
+    BoardWin* canvas = boardWithPatternTool(t, 50);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
     PatternTools* dock = t.w.patternTools();
-    ASSERT_TRUE(dock->isVisible());
     ASSERT_NE(dock->previewWin(), nullptr) << "made at the first show of the window";
     // Without a chosen pattern the tool acts as the pointer.
     const QPoint at = pointAt(canvas, b, 300, 200);
@@ -294,4 +305,135 @@ TEST(PatternLibraryWiring, TheLibrarysDateCellsUseTheProgramsCalendar)
     });
     EXPECT_EQ(DragList::pickDate(&t.w, QDate(2026, 12, 14), QPoint()), QDate(2026, 12, 15));
     EXPECT_EQ(seen, "Date Picker");
+}
+
+namespace {
+
+// A favourite of the private library: `pattern` under its name.
+void addFavorite(Pattern* pattern)
+{
+    CollectionRef f(Collection::open(QelSettings::libraryDir() + QStringLiteral("/favorites.mpn"), true));
+    ASSERT_TRUE(f);
+    const int cat = f->catName(1) == QLatin1String("Favorites") ? 1 : f->addCategory(0, QStringLiteral("Favorites"));
+    ASSERT_GT(f->addItem(pattern, cat), 0);
+}
+
+int boxesOf(const Window& t, const char* caption)
+{
+    int n = 0;
+    for (const QString& b : t.boxes.boxes)
+        n += b.startsWith(QLatin1String(caption) + QStringLiteral(": "));
+    return n;
+}
+
+// The window's pending work done: the active document shows what it was
+// last asked to, and the notices on their way have been shown.
+void settle(MainForm& w)
+{
+    waitFor([&] {
+        BoardWin* c = w.activeWin();
+        return !c || c->document()->isRenderCurrent();
+    });
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The dock's choice placed by a click of the pattern tool at (3, 2)
+// inches on the board; the window settled after.
+void placeChoice(Window& t, BoardWin* canvas)
+{
+    const QPoint at = pointAt(canvas, canvas->board(), 300, 200);
+    ASSERT_GE(at.x(), 0);
+    t.w.patternToolAction->setChecked(true);
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, at);
+    settle(t.w);
+}
+
+} // namespace
+
+TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
+{
+    // A text pattern of the library whose font is not installed: each
+    // choice in the dock says so once; placing the choice reads nothing
+    // again and says nothing more.
+    SKIP_WITHOUT_X();
+    Window t;
+    ProgramHooks hooks;
+    // A stored text relief is drawn again from its font when it is read:
+    // the program's font helper and glyph generator, as it runs them.
+    FontHelper fonts;
+    struct Glyphs
+    {
+        Glyphs() { Runeloomerator::installGlyphGenerator(); }
+        ~Glyphs() { GlyphGenerator::install(nullptr); }
+    } glyphs;
+    addFavorite(new Pattern(textInMissingFont(QStringLiteral("Word"))));
+    makeFavorites();
+    BoardWin* canvas = boardWithPatternTool(t, 50);
+    ASSERT_TRUE(canvas);
+    Board* b = canvas->board();
+    PatternTools* dock = t.w.patternTools();
+
+    const QString said = QStringLiteral("Font Not Found: ") + missingFontText();
+    for (int choice = 1; choice <= 2; ++choice) {
+        SCOPED_TRACE(choice);
+        clickRow(dock->browser()->itemList, "Word");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }))
+            << qPrintable(dock->browser()->findChild<QLabel*>(QStringLiteral("statusLabel"))->text());
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice) << qPrintable(t.boxes.boxes.join('\n'));
+        // Another pattern chosen between: nothing said for it.
+        clickRow(dock->browser()->itemList, "Leaf");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data && !dock->selected().data->isText(); }));
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice);
+    }
+    EXPECT_EQ(t.boxes.boxes.value(0), said);
+
+    clickRow(dock->browser()->itemList, "Word");
+    ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }));
+    placeChoice(t, canvas);
+    ASSERT_EQ(carvingCount(b), 1);
+    EXPECT_EQ(boxesOf(t, "Font Not Found"), 3) << qPrintable(t.boxes.boxes.join('\n'));
+    EXPECT_EQ(t.boxes.boxes.size(), 3) << qPrintable(t.boxes.boxes.join('\n'));
+}
+
+TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
+{
+    // "Leaf" reaches half an inch deep. Clicked onto a board a quarter
+    // inch thick it lands too deep: the window says so once, as a paste
+    // does; onto a board an inch thick it says nothing.
+    SKIP_WITHOUT_X();
+    struct Row
+    {
+        int thickness; // cells, at 100 per inch
+        int boxes;
+    };
+    for (const Row r : {Row{25, 1}, Row{100, 0}}) {
+        SCOPED_TRACE(r.thickness);
+        Window t;
+        std::vector<uint16_t> h(64 * 32, 12000);
+        auto* leaf = new Pattern(QStringLiteral("Deep"), 64, 32, h.data());
+        leaf->setRise(0.5f);
+        leaf->setItemName(QStringLiteral("Deep"), false);
+        addFavorite(leaf);
+        BoardWin* canvas = boardWithPatternTool(t, r.thickness);
+        ASSERT_TRUE(canvas);
+        Board* b = canvas->board();
+        PatternTools* dock = t.w.patternTools();
+        clickRow(dock->browser()->itemList, "Deep");
+        ASSERT_TRUE(waitFor([&] { return dock->selected().data != nullptr; }));
+        placeChoice(t, canvas);
+        ASSERT_EQ(carvingCount(b), 1);
+        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
+        EXPECT_EQ(t.boxes.boxes.size(), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
+        // Independently: the board's own check finds the carving too deep
+        // exactly when the box was shown.
+        EXPECT_EQ(b->carvingsTooDeep().size(), r.boxes);
+        // Undo and redo take the carving away and back without a word.
+        ASSERT_TRUE(canvas->document()->undo());
+        ASSERT_TRUE(canvas->document()->redo());
+        settle(t.w);
+        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes);
+    }
 }

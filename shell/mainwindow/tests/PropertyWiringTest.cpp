@@ -25,6 +25,7 @@
 #include "library/collection/Collection.h"
 #include "library/ui/dialogs/SaveItemDialog.h"
 #include "shell/mainwindow/ImportCommands.h"
+#include "relief/pattern/FontCheck.h"
 #include "shell/mainwindow/MainForm.h"
 #include "widgets/FractionEdit.h"
 #include "shell/window/tests/ShellTestUtil.h"
@@ -484,7 +485,7 @@ TEST(PropertyWiring, AMissingFontIsNamed)
 {
     Window t;
     const QFont missing(QStringLiteral("No Such Family 37"));
-    ImportCommands::verifyFont(&missing, &t.w);
+    showNotice(fontNotice(missing), &t.w);
     ASSERT_EQ(t.boxes.boxes.size(), 1);
     EXPECT_EQ(t.boxes.boxes.first(),
         "Font Not Found: A font used in this project [No Such Family 37] isn't installed on this computer.\n"

@@ -730,9 +730,13 @@ project-notices)
     || fail "the box does not name the constraint: $(grep -A1 -xF -- "$line" "$log")"
   stop_a
   # A one-shot compile has no event loop to show it from: said before it ends.
+  # The board carves nothing: no program is written, status 0, the log says why.
   (cd "$scratch/work" && run_x compile -t first.mpc)
   status=$?
-  [ $status = 1 ] || fail "-t exited with $status, expected 1"
+  [ $status = 0 ] || fail "-t exited with $status, expected 0 (the project carves nothing)"
+  [ ! -e "$scratch/work/first.cod" ] || fail "-t wrote a program that carves nothing"
+  grep -qxF "Compile Failed the project does no carving: no program was written" "$log" \
+    || fail "-t did not log why it wrote nothing"
   [ "$(grep -cxF -- "$line" "$log")" = 1 ] || fail "-t said \"$title\" $(grep -cxF -- "$line" "$log") times"
   ;;
 

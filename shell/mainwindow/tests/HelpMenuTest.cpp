@@ -1,0 +1,142 @@
+// The Help menu's web pages and manuals, chosen in the window where no
+// browser or viewer opens them: the window says which page or manual could
+// not be opened. Where one opens them, nothing is said and each is handed
+// over as it should be. The desktop's opener is a stand-in program on a PATH
+// of the test's own: none at all, one that finds no browser (as xdg-open
+// ends on a desktop without one), one that opens.
+#include "foundation/help/HelpLinks.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
+#include "shell/mainwindow/tests/WindowFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes, bool program = false)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    if (program)
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// The environment variable set for the test's length, the earlier value
+// put back after.
+class Environment
+{
+public:
+    Environment(const char* name, const QByteArray& value)
+        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~Environment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    QByteArray m_old;
+    bool m_had;
+};
+
+} // namespace
+
+TEST(HelpMenu, APageOrManualThatNothingOpensIsSaidInTheWindow)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    ASSERT_TRUE(shownEmpty(t));
+    // The manuals in the program folder.
+    QTemporaryDir program;
+    CurrentFolder folder(program.path());
+    for (const char* manual : {kSoftwareManual, kHardwareManualNewer, kHardwareManualOlder})
+        writeFile(program.filePath(QString::fromLatin1(manual)), "%PDF-1.4\n");
+    QTemporaryDir bin;
+
+    struct Entry
+    {
+        QList<QAction*> path;
+        QString opens; // the address or manual handed to the opener
+    };
+    VMainForm& f = t.w;
+    const auto web = [](QAction* a) { return webAddressFor(a->objectName()); };
+    const QList<Entry> entries = {
+        {{f.helpMenu->menuAction(), f.patternStoreAction}, web(f.patternStoreAction)},
+        {{f.helpMenu->menuAction(), f.homepageAction}, web(f.homepageAction)},
+        {{f.helpMenu->menuAction(), f.helpUpdate_SoftwareAction}, web(f.helpUpdate_SoftwareAction)},
+        {{f.helpMenu->menuAction(), f.helpWebLoginAction}, web(f.helpWebLoginAction)},
+        {{f.helpMenu->menuAction(), f.helpForumAction}, web(f.helpForumAction)},
+        {{f.helpMenu->menuAction(), f.helpSoftwareManualAction}, QString::fromLatin1(kSoftwareManual)},
+        {{f.helpMenu->menuAction(), f.hardwareManualsMenu->menuAction(), f.helpHardwareManualNewerAction},
+            QString::fromLatin1(kHardwareManualNewer)},
+        {{f.helpMenu->menuAction(), f.hardwareManualsMenu->menuAction(), f.helpHardwareManualOlderAction},
+            QString::fromLatin1(kHardwareManualOlder)},
+    };
+
+    struct Opener
+    {
+        const char* what;
+        const char* script; // null: no opener at all
+        bool opens;
+    };
+    const Opener openers[] = {
+        {"no opener installed", nullptr, false},
+        {"an opener that finds no browser",
+            "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n", false},
+        {"an opener that opens", "#!/bin/sh\necho \"$1\" >> \"$0.txt\"\nexit 0\n", true},
+    };
+    Environment browser("BROWSER", QByteArray());
+    for (const Opener& o : openers) {
+        SCOPED_TRACE(o.what);
+        QFile::remove(bin.filePath(QStringLiteral("xdg-open")));
+        QFile::remove(bin.filePath(QStringLiteral("xdg-open.txt")));
+        if (o.script)
+            writeFile(bin.filePath(QStringLiteral("xdg-open")), o.script, true);
+        Environment path("PATH", QFile::encodeName(bin.path()));
+        t.boxes.boxes.clear();
+        int n = 0;
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(e.opens.toStdString());
+            ++n;
+            ASSERT_TRUE(chooseFromMenus(t.w, e.path));
+            if (o.opens) {
+                // Handed to the opener, and nothing said.
+                ASSERT_TRUE(waitFor([&] {
+                    QFile r(bin.filePath(QStringLiteral("xdg-open.txt")));
+                    return r.open(QIODevice::ReadOnly) && r.readAll().count('\n') == n;
+                }));
+                continue;
+            }
+            // Said in a box that names what was not opened.
+            ASSERT_TRUE(waitFor([&] { return t.boxes.boxes.size() == n; }))
+                << qPrintable(t.boxes.boxes.join('\n'));
+            EXPECT_TRUE(t.boxes.boxes.last().contains(e.opens)) << qPrintable(t.boxes.boxes.last());
+        }
+        if (o.opens) {
+            QFile r(bin.filePath(QStringLiteral("xdg-open.txt")));
+            ASSERT_TRUE(r.open(QIODevice::ReadOnly));
+            QStringList handed;
+            for (const Entry& e : entries)
+                handed << e.opens;
+            EXPECT_EQ(QString::fromLocal8Bit(r.readAll()), handed.join('\n') + QLatin1Char('\n'));
+            EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join('\n'));
+        } else {
+            EXPECT_EQ(t.boxes.boxes.size(), entries.size());
+        }
+    }
+}
