@@ -109,9 +109,21 @@ QImage cropPicture(const QImage& source, const QRect& crop)
     const double pixels = double(cut.width()) * cut.height();
     if (pixels > MaxSamples) {
         const double s = std::sqrt(MaxSamples / pixels);
-        const int w = std::max(1, int(std::lround(cut.width() * s)));
-        const int h = std::max(1, int(std::lround(cut.height() * s)));
-        cut = cut.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        qint64 w = std::max<qint64>(1, std::llround(cut.width() * s));
+        qint64 h = std::max<qint64>(1, std::llround(cut.height() * s));
+        // Both sides rounded up can pass the limit (4096 x 2160 gives
+        // 3373 x 1779, 567 samples too many): one side then gives up what
+        // it must, the side whose loss keeps the picture's shape best.
+        if (w * h > qint64(MaxSamples)) {
+            const qint64 narrower = qint64(MaxSamples) / h, lower = qint64(MaxSamples) / w;
+            const double aspect = double(cut.width()) / cut.height();
+            auto off = [aspect](qint64 a, qint64 b) { return std::abs(std::log(double(a) / double(b) / aspect)); };
+            if (lower >= 1 && (narrower < 1 || off(w, lower) <= off(narrower, h)))
+                h = lower;
+            else
+                w = narrower;
+        }
+        cut = cut.scaled(int(w), int(h), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return cut;
 }
