@@ -218,7 +218,7 @@ void settle(CanvasEdit& c)
 // A filter run as the window runs it. With refused, the system refuses
 // the run's worker: the run ends at once, saying why, every layer as it
 // was and the canvas free for the next command.
-void filter(CanvasEdit& c, int effect, float value, bool refused)
+QString filter(CanvasEdit& c, int effect, float value, bool refused)
 {
     const std::vector<uint16_t> before = refused ? allSamples(c) : std::vector<uint16_t>();
     QelThreads::refuseStarts(refused ? 1 : 0);
@@ -231,10 +231,11 @@ void filter(CanvasEdit& c, int effect, float value, bool refused)
         fuzz::require(!refused || why == QString::fromLatin1(CanvasEdit::noMemoryText),
                       "a worker the system refuses is said as memory running out", why);
         fuzz::require(!refused || allSamples(c) == before, "a run whose worker is refused changes nothing");
-        return;
+        return why;
     }
     fuzz::require(!refused, "a run whose worker is refused does not begin");
     settle(c);
+    return QString();
 }
 
 // Each layer's relief: how many samples are not zero, and their sum.
@@ -254,14 +255,21 @@ std::vector<std::pair<qint64, qint64>> reliefCounts(const CanvasEdit& c)
 }
 
 // A turn by a whole number of quarter turns moves every sample: each
-// layer keeps its relief's samples, none lost, none made.
+// layer keeps its relief's samples, none lost, none made, and the relief
+// keeps its size (transposed), so one within the pattern limit is never
+// refused for it.
 void turn(CanvasEdit& c, float degrees, bool refused)
 {
-    const bool quarter = Filter::quarterTurns(degrees) >= 0;
+    const bool quarter = std::fmod(double(degrees), 90.0) == 0;
     const auto before = quarter ? reliefCounts(c) : decltype(reliefCounts(c))();
-    filter(c, Filter::Rotate, degrees, refused);
-    if (quarter)
-        fuzz::require(reliefCounts(c) == before, "a quarter turn keeps every sample of each layer's relief");
+    const QSize relief = c.compositeBounds().size();
+    const QString why = filter(c, Filter::Rotate, degrees, refused);
+    if (!quarter)
+        return;
+    fuzz::require(reliefCounts(c) == before, "a quarter turn keeps every sample of each layer's relief");
+    fuzz::require(!why.startsWith(QStringLiteral("The pattern has ")) ||
+                      qint64(relief.width()) * relief.height() > Pattern::MaxEditorSamples,
+                  "a quarter turn of a relief within the pattern limit is not refused for it", why);
 }
 
 // Widget pixel (x, y) is canvas sample (x, y) from the canvas's corner.
