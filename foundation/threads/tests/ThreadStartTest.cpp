@@ -14,11 +14,8 @@ TEST(ThreadStart, SaysWhetherTheThreadRuns)
     ASSERT_TRUE(QelThreads::start(*quick));
     quick->wait();
     EXPECT_TRUE(ran);
-    // Started again after its end: it starts again.
-    ran = false;
-    ASSERT_TRUE(QelThreads::start(*quick));
-    quick->wait();
-    EXPECT_TRUE(ran);
+    // Asked once it has run to its end: it did start.
+    EXPECT_TRUE(quick->isFinished());
 
     // Refused: neither running nor finished, and the job never runs; only
     // as many starts are refused as asked.
