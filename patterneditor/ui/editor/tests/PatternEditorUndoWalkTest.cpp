@@ -19,7 +19,13 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 using namespace editortest;
 
@@ -246,6 +252,141 @@ TEST(PatternEditorUndoWalk, AWorkerTheSystemRefusesIsSaidAndTheEditorGoesOn)
     EXPECT_TRUE(heights(painted) == work);
     chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
     EXPECT_FALSE(painted->undoStack().isModified());
+    CanvasEdit again;
+    QString error, warning;
+    ASSERT_TRUE(again.load(paintedPath, &error, &warning)) << error.toStdString();
+    EXPECT_TRUE(heights(&again) == work);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+}
+
+// Rotate 90 CW in a program of its own whose address space is then
+// bounded to a few megabytes more than it has mapped, fewer than a
+// thread's stack, every stack the C library keeps for new threads held by
+// threads of the test: the system itself refuses the turn's worker. The
+// box says "Not enough memory for the canvas.", nothing changed, and once
+// memory is there again the turn runs and the other tab's stroke is saved.
+TEST(PatternEditorUndoWalk, ATurnWhoseWorkerTheSystemRefusesUnderAnAddressSpaceLimitIsSaid)
+{
+    SKIP_WITHOUT_X();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QEL_REFUSED_WORKER"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PatternEditorRefusedWorker.*")});
+    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+namespace {
+
+// Threads the system still starts, each waiting until released: made one
+// after another until the system refuses one, they hold every stack the C
+// library keeps for new threads.
+class HeldThreads
+{
+public:
+    HeldThreads()
+    {
+        for (int i = 0; i < 64; ++i) {
+            try {
+                m_threads.emplace_back([this] {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    m_wake.wait(lock, [this] { return m_released; });
+                });
+            } catch (const std::system_error&) {
+                m_refused = true;
+                break;
+            }
+        }
+    }
+    ~HeldThreads() { release(); }
+    bool refused() const { return m_refused; }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_released = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& t : m_threads)
+            if (t.joinable())
+                t.join();
+    }
+
+private:
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_released = false;
+    bool m_refused = false;
+};
+
+// The size of the stack the system gives a new thread.
+size_t threadStackBytes()
+{
+    pthread_attr_t attr;
+    size_t bytes = size_t(8) << 20;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        pthread_attr_getstacksize(&attr, &bytes);
+        pthread_attr_destroy(&attr);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// The body of the test above, run in a program of its own (it bounds its
+// address space).
+TEST(PatternEditorRefusedWorker, ATurnWhoseWorkerTheSystemRefuses)
+{
+    if (qEnvironmentVariableIsEmpty("QEL_REFUSED_WORKER"))
+        GTEST_SKIP() << "run in a program of its own by "
+                        "PatternEditorUndoWalk.ATurnWhoseWorkerTheSystemRefusesUnderAnAddressSpaceLimitIsSaid";
+    SKIP_WITHOUT_X();
+    Editor e;
+    const auto [painted, work] = paintedTab(e);
+    const QString paintedPath = painted->fileName;
+    writeThreeLayers(e.path("three.mpw"));
+    ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw")));
+    CanvasEdit* c = e.w->currentCanvas();
+    const std::vector<Layer> before = layersOf(c);
+    for (PatternEditor::EditPane* p : e.w->panes())
+        ASSERT_TRUE(waitUntil([p] { return drawnSince(p->preview(), 0) || !p->preview()->isVisible(); }, 120000));
+    // The menus shown once, so that showing them again takes no new memory.
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(e.w->menuBar(), Qt::LeftButton, {},
+                          e.w->menuBar()->actionGeometry(e.w->editMenu->menuAction()).center());
+        waitUntil([&e] { return e.w->editMenu->isVisible(); });
+        e.w->editMenu->hide();
+    }
+    e.boxes.seen.clear();
+    const qint64 spare = qint64(std::min<size_t>(size_t(4) << 20, threadStackBytes() / 2));
+    {
+        const AddressSpaceLimit limit(spare);
+        HeldThreads held;
+        ASSERT_TRUE(held.refused()) << "the system kept starting threads";
+        chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+        ASSERT_TRUE(waitUntil([&e] { return !e.boxes.seen.isEmpty(); }));
+        held.release();
+    }
+    EXPECT_EQ(e.boxes.seen, QStringList(QStringLiteral("Canvas Too Large: Not enough memory for the canvas.")));
+    EXPECT_FALSE(e.w->filterRunning());
+    EXPECT_TRUE(layersOf(c) == before);
+    EXPECT_FALSE(c->undoStack().canUndoFlag());
+    e.boxes.seen.clear();
+
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    EXPECT_FALSE(layersOf(c) == before);
+    QTabBar* tabs = e.w->tabWidget()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(e.w->currentCanvas(), painted);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
     CanvasEdit again;
     QString error, warning;
     ASSERT_TRUE(again.load(paintedPath, &error, &warning)) << error.toStdString();
