@@ -432,30 +432,16 @@ void command(CanvasEdit& c, canvastest::Host& host, const Values& values, unsign
 }
 
 // The layers as far as an edit and its undo may change them.
-struct LayerState
-{
-    QRect rect;
-    std::vector<uint16_t> samples;
-    bool operator==(const LayerState&) const = default;
-};
-
 struct CanvasState
 {
-    std::vector<LayerState> layers;
+    std::vector<canvastest::LayerState> layers;
     float depthScale = 0;
     bool operator==(const CanvasState&) const = default;
 };
 
 CanvasState stateOf(const CanvasEdit& c)
 {
-    CanvasState s;
-    s.depthScale = c.depthScale;
-    for (const CanvasEdit::EditObj* l : c.layers()) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        s.layers.push_back(
-            {l->rect(), std::vector<uint16_t>(p->samples(), p->samples() + size_t(p->width()) * p->height())});
-    }
-    return s;
+    return {canvastest::layerStates(c), c.depthScale};
 }
 
 qint64 samplesHeld(const CanvasEdit& c)
@@ -464,39 +450,6 @@ qint64 samplesHeld(const CanvasEdit& c)
     for (const CanvasEdit::EditObj* l : c.layers())
         n += qint64(l->rect().width()) * l->rect().height();
     return n;
-}
-
-// Every layer's place is the size of its map.
-bool mapsAndPlacesAgree(const CanvasEdit& c)
-{
-    return std::all_of(c.layers().begin(), c.layers().end(), [](const CanvasEdit::EditObj* l) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        return l->rect().size() == QSize(p->width(), p->height());
-    });
-}
-
-// The composite is the layers drawn in order over the rectangle they span,
-// zero where none lies.
-void compositeIsTheLayers(const CanvasEdit& c)
-{
-    QRect span;
-    for (const CanvasEdit::EditObj* l : c.layers())
-        span = span.isNull() ? l->rect() : span | l->rect();
-    fuzz::require(span.isNull() ? c.canvasRect().isEmpty() : c.canvasRect() == span,
-                  "the canvas spans its layers");
-    const Pattern::Data* d = c.composite().data;
-    if (span.isNull() || span.isEmpty())
-        return;
-    fuzz::require(d && d->heights && d->w == span.width() && d->h == span.height(), "the composite spans the canvas");
-    std::vector<uint16_t> drawn(size_t(span.width()) * size_t(span.height()), 0);
-    for (const CanvasEdit::EditObj* l : c.layers()) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        const QRect r = l->rect().translated(-span.topLeft());
-        for (int y = 0; y < r.height(); ++y)
-            std::copy(p->samples() + size_t(y) * size_t(p->width()), p->samples() + size_t(y + 1) * size_t(p->width()),
-                      drawn.begin() + std::ptrdiff_t(size_t(y + r.top()) * size_t(span.width()) + size_t(r.left())));
-    }
-    fuzz::require(std::equal(drawn.begin(), drawn.end(), d->heights.get()), "the composite is the layers drawn");
 }
 
 // The canvas's file, read as the editor reads it (memory aside: the
@@ -549,21 +502,25 @@ void patternFileOpens(CanvasEdit& c)
                   CanvasEdit::openRefusal(read, false));
 }
 
-// A step of the user's: the canvas as it is afterwards is checked.
-void checked(CanvasEdit& c)
+// A step of the user's: every redraw on the way found each layer's map and
+// place agreeing (an undo step putting back one before the other reads
+// past a map), and the composite is the layers drawn.
+void checked(CanvasEdit& c, const canvastest::AgreementWatch& watch)
 {
-    fuzz::require(mapsAndPlacesAgree(c), "every layer's map and place agree");
-    compositeIsTheLayers(c);
+    fuzz::require(watch.disagreements == 0, "a layer's map and place agree as it is drawn");
+    fuzz::require(canvastest::mapsAndPlacesAgree(c), "every layer's map and place agree");
+    fuzz::require(canvastest::compositeIsTheLayers(c), "the composite is the layers drawn");
 }
 
 // A command, then undo and redo as its high bits say: an undo of an edit
 // that changed the layers brings back what they were, a redo what it
 // made; undo then redo of anything brings back what there was.
-void commandThenUndoRedo(CanvasEdit& c, canvastest::Host& host, const Values& values, unsigned op, unsigned value)
+void commandThenUndoRedo(CanvasEdit& c, const canvastest::AgreementWatch& watch, canvastest::Host& host,
+                        const Values& values, unsigned op, unsigned value)
 {
     const CanvasState before = stateOf(c);
     command(c, host, values, op, value);
-    checked(c);
+    checked(c, watch);
     const CanvasState after = stateOf(c);
     // An edit that changed the layers made a step (undo and redo commands
     // make none: they move over the steps there are).
@@ -571,7 +528,7 @@ void commandThenUndoRedo(CanvasEdit& c, canvastest::Host& host, const Values& va
     const bool changed = !stepping && !(after == before);
     for (unsigned round = 0; round < ((op >> 4) & 3); ++round) {
         const bool undone = c.editUndo();
-        checked(c);
+        checked(c, watch);
         if (changed) {
             fuzz::require(undone, "an edit that changed the layers is a step undo takes back");
             fuzz::require(stateOf(c) == before, "undo brings back the layers as they were");
@@ -579,12 +536,12 @@ void commandThenUndoRedo(CanvasEdit& c, canvastest::Host& host, const Values& va
         if (!undone)
             break;
         fuzz::require(c.editRedo(), "an undone step is redone");
-        checked(c);
+        checked(c, watch);
         fuzz::require(stateOf(c) == after, "redo brings back what the step made");
     }
     if (op & 64) {
         const bool undone = c.editUndo();
-        checked(c);
+        checked(c, watch);
         if (changed)
             fuzz::require(undone && stateOf(c) == before, "undo brings back the layers as they were");
     }
@@ -600,12 +557,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     canvastest::Host host;
     CanvasEdit c(&host);
     c.resolution = 128;
-    // Every redraw of the canvas finds each layer's map and place agreeing
-    // (an undo step putting back one before the other reads past a map).
-    QObject watch;
-    const auto agree = [&c] { fuzz::require(mapsAndPlacesAgree(c), "a layer's map and place agree as it is drawn"); };
-    QObject::connect(&c, &CanvasEdit::areaChanged, &watch, agree);
-    QObject::connect(&c, &CanvasEdit::canvasResized, &watch, agree);
+    const canvastest::AgreementWatch watch(c);
     const unsigned kind = input.byte();
     const bool atTheBounds = kind < 5 && boundsTaken();
     if (atTheBounds)
@@ -613,7 +565,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         setUpSmall(c, kind);
     const Values& values = atTheBounds ? boundsValues : smallValues;
-    checked(c);
+    checked(c, watch);
     if (atTheBounds)
         reopens(c);
     const qint64 cap = std::max<qint64>(60000, 4 * samplesHeld(c));
@@ -621,7 +573,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!atTheBounds && samplesHeld(c) > cap)
             break;
         const unsigned op = input.byte();
-        commandThenUndoRedo(c, host, values, op, input.byte());
+        commandThenUndoRedo(c, watch, host, values, op, input.byte());
         // Written and read back after every command at the bounds; on the
         // small artworks (where that would be most of an input's time)
         // measured against the reader's bounds, and read back at the end.

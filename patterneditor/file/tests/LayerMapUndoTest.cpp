@@ -21,13 +21,6 @@ using namespace canvastest;
 
 namespace {
 
-struct LayerState
-{
-    QRect rect;
-    std::vector<uint16_t> samples;
-    bool operator==(const LayerState&) const = default;
-};
-
 struct State
 {
     std::vector<LayerState> layers;
@@ -37,37 +30,7 @@ struct State
 
 State stateOf(const CanvasEdit& c)
 {
-    State s;
-    s.depthScale = c.depthScale;
-    for (const CanvasEdit::EditObj* l : c.layers()) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        s.layers.push_back(
-            {l->rect(), std::vector<uint16_t>(p->samples(), p->samples() + size_t(p->width()) * p->height())});
-    }
-    return s;
-}
-
-// The composite drawn apart from the canvas: the layers in order over the
-// rectangle they span, zero where none lies.
-std::vector<uint16_t> drawnLayers(const CanvasEdit& c)
-{
-    const QRect span = c.canvasRect();
-    std::vector<uint16_t> out(size_t(span.width()) * size_t(span.height()), 0);
-    for (const CanvasEdit::EditObj* l : c.layers()) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        const QRect r = l->rect().translated(-span.topLeft());
-        for (int y = 0; y < p->height(); ++y)
-            std::copy(p->samples() + size_t(y) * p->width(), p->samples() + size_t(y + 1) * p->width(),
-                      out.begin() + std::ptrdiff_t(size_t(y + r.top()) * span.width() + r.left()));
-    }
-    return out;
-}
-
-bool compositeIsTheLayers(const CanvasEdit& c)
-{
-    const Pattern::Data* d = c.composite().data;
-    const std::vector<uint16_t> drawn = drawnLayers(c);
-    return d && d->sampleCount() == drawn.size() && std::equal(drawn.begin(), drawn.end(), d->heights.get());
+    return {layerStates(c), c.depthScale};
 }
 
 // The artwork of the window's tests: 1500 x 1000 at the origin, 800 x 800
@@ -78,8 +41,7 @@ struct ThreeLayers
     Host host;
     CanvasEdit canvas{&host};
     // Redraws that found a layer whose place is not its map's size.
-    int disagreements = 0;
-    QObject watch;
+    AgreementWatch watch{canvas};
 
     ThreeLayers()
     {
@@ -99,14 +61,6 @@ struct ThreeLayers
         canvas.addStoredPattern(0, 0, relief(1500, 1000, 0));
         canvas.addStoredPattern(1600, -200, relief(800, 800, 1));
         canvas.addStoredPattern(-1000, 100, relief(900, 300, 2));
-        const auto agree = [this] {
-            for (const CanvasEdit::EditObj* l : canvas.layers()) {
-                const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-                disagreements += l->rect().size() != QSize(p->width(), p->height());
-            }
-        };
-        QObject::connect(&canvas, &CanvasEdit::areaChanged, &watch, agree);
-        QObject::connect(&canvas, &CanvasEdit::canvasResized, &watch, agree);
     }
 
     void filter(int effect, float value)
@@ -229,7 +183,7 @@ TEST(LayerMapUndo, EveryEditOfMapAndPlaceIsUndoneAndRedoneWholeOnThreeLayers)
             EXPECT_TRUE(stateOf(t.canvas) == after) << e.what << " redone " << round;
             EXPECT_TRUE(compositeIsTheLayers(t.canvas)) << e.what << " redone " << round;
         }
-        EXPECT_EQ(t.disagreements, 0) << e.what;
+        EXPECT_EQ(t.watch.disagreements, 0) << e.what;
         expectReopens(t.canvas, e.what);
     }
 }
@@ -269,7 +223,7 @@ TEST(LayerMapUndo, APasteIsOneStepOfItsOwn)
     EXPECT_FALSE(t.canvas.editRedo());
     ASSERT_TRUE(t.canvas.editUndo());
     EXPECT_TRUE(stateOf(t.canvas) == turned);
-    EXPECT_EQ(t.disagreements, 0);
+    EXPECT_EQ(t.watch.disagreements, 0);
 }
 
 // A Rotate 90 CW of a relief of 2449 x 2449 samples opened with the

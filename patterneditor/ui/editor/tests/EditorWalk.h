@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -126,6 +127,24 @@ public:
 private:
     rlimit m_was{};
 };
+
+// Runs the one test of `suite` in this test program, in a program of its
+// own (it bounds its address space) with `variable` set: it passes.
+inline void expectPassingInAProgramOfItsOwn(const char* variable, const char* suite)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(suite) + QStringLiteral(".*")});
+    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
 
 // The toolkit's own boxes, as the program shows them, each counted and
 // answered once it shows, for as long as this lives.

@@ -31,22 +31,11 @@ using namespace editortest;
 
 namespace {
 
-// Every layer's place and samples.
-struct Layer
-{
-    QRect rect;
-    std::vector<uint16_t> samples;
-    bool operator==(const Layer&) const = default;
-};
+using canvastest::LayerState;
 
-std::vector<Layer> layersOf(const CanvasEdit* c)
+std::vector<LayerState> layersOf(const CanvasEdit* c)
 {
-    std::vector<Layer> out;
-    for (const CanvasEdit::EditObj* l : c->layers()) {
-        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-        out.push_back({l->rect(), std::vector<uint16_t>(p->samples(), p->samples() + size_t(p->width()) * p->height())});
-    }
-    return out;
+    return canvastest::layerStates(*c);
 }
 
 // The artwork of these tests as an artwork file holds it: 1500 x 1000 at
@@ -90,6 +79,31 @@ QStringList barSize(const Editor& e)
     return {e.w->widthLineEdit->text(), e.w->heightLineEdit->text()};
 }
 
+// After a refusal the editor goes on: Rotate 90 CW of the current tab runs
+// and Undo takes it back to `before`; the tab holding a Paint click is
+// chosen, saved with File > Save, and its file holds the stroke.
+void expectTheEditorGoesOn(Editor& e, const std::vector<LayerState>& before, CanvasEdit* painted,
+                           const std::vector<uint16_t>& work)
+{
+    CanvasEdit* c = e.w->currentCanvas();
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    EXPECT_FALSE(layersOf(c) == before);
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(layersOf(c) == before);
+    QTabBar* tabs = e.w->tabWidget()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    ASSERT_EQ(e.w->currentCanvas(), painted);
+    EXPECT_TRUE(heights(painted) == work);
+    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
+    EXPECT_FALSE(painted->undoStack().isModified());
+    CanvasEdit again;
+    QString error, warning;
+    ASSERT_TRUE(again.load(painted->fileName, &error, &warning)) << error.toStdString();
+    EXPECT_TRUE(heights(&again) == work);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+}
+
 } // namespace
 
 // Rotate 90 CW (Edit > Flip & Rotate), a width typed in the Adjust Size
@@ -114,16 +128,7 @@ TEST(PatternEditorUndoWalk, TurnScaleAndResizeOfThreeLayersAreUndoneAndRedoneThr
     // Whenever the canvas redraws, each layer's place is its map's size (a
     // place put back before its map was drawn from the wrong map, reading
     // past it: the crash, where the memory past the map was not mapped).
-    int disagreements = 0;
-    QObject watch;
-    const auto agree = [c, &disagreements] {
-        for (const CanvasEdit::EditObj* l : c->layers()) {
-            const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
-            disagreements += l->rect().size() != QSize(p->width(), p->height());
-        }
-    };
-    QObject::connect(c, &CanvasEdit::areaChanged, &watch, agree);
-    QObject::connect(c, &CanvasEdit::canvasResized, &watch, agree);
+    const canvastest::AgreementWatch watch(*c);
 
     const struct
     {
@@ -163,9 +168,9 @@ TEST(PatternEditorUndoWalk, TurnScaleAndResizeOfThreeLayersAreUndoneAndRedoneThr
          }},
     };
     for (const auto& edit : edits) {
-        const std::vector<Layer> before = layersOf(c);
+        const std::vector<LayerState> before = layersOf(c);
         edit.act();
-        const std::vector<Layer> after = layersOf(c);
+        const std::vector<LayerState> after = layersOf(c);
         ASSERT_FALSE(after == before) << edit.what << ": " << e.boxes.seen.join('\n').toStdString();
         EXPECT_TRUE(e.boxes.seen.isEmpty()) << edit.what << ": " << e.boxes.seen.join('\n').toStdString();
         for (int round = 0; round < 3; ++round) {
@@ -175,8 +180,8 @@ TEST(PatternEditorUndoWalk, TurnScaleAndResizeOfThreeLayersAreUndoneAndRedoneThr
             EXPECT_TRUE(layersOf(c) == after) << edit.what << " redone " << round;
         }
     }
-    EXPECT_EQ(disagreements, 0);
-    const std::vector<Layer> edited = layersOf(c);
+    EXPECT_EQ(watch.disagreements, 0);
+    const std::vector<LayerState> edited = layersOf(c);
     screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-three-layers-edited"));
     ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Artwork"), QStringLiteral("three-edited")));
     ASSERT_TRUE(QFile::exists(e.path("three-edited.mpw"))) << e.boxes.seen.join('\n').toStdString();
@@ -202,11 +207,10 @@ TEST(PatternEditorUndoWalk, AWorkerTheSystemRefusesIsSaidAndTheEditorGoesOn)
     SKIP_WITHOUT_X();
     Editor e;
     const auto [painted, work] = paintedTab(e);
-    const QString paintedPath = painted->fileName;
     writeThreeLayers(e.path("three.mpw"));
     ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw")));
     CanvasEdit* c = e.w->currentCanvas();
-    const std::vector<Layer> before = layersOf(c);
+    const std::vector<LayerState> before = layersOf(c);
     const QString noMemory = QStringLiteral("Canvas Too Large: Not enough memory for the canvas.");
 
     QelThreads::refuseStarts(1);
@@ -237,26 +241,9 @@ TEST(PatternEditorUndoWalk, AWorkerTheSystemRefusesIsSaidAndTheEditorGoesOn)
     EXPECT_EQ(e.w->panes().size(), 2);
     e.boxes.seen.clear();
 
-    // Threads there again: the turn runs, and is one step.
+    // Threads there again.
     ASSERT_EQ(e.w->currentCanvas(), c);
-    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
-    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
-    EXPECT_FALSE(layersOf(c) == before);
-    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
-    EXPECT_TRUE(layersOf(c) == before);
-
-    // The other tab's stroke, saved with File > Save and read back.
-    QTabBar* tabs = e.w->tabWidget()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    ASSERT_EQ(e.w->currentCanvas(), painted);
-    EXPECT_TRUE(heights(painted) == work);
-    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
-    EXPECT_FALSE(painted->undoStack().isModified());
-    CanvasEdit again;
-    QString error, warning;
-    ASSERT_TRUE(again.load(paintedPath, &error, &warning)) << error.toStdString();
-    EXPECT_TRUE(heights(&again) == work);
-    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    expectTheEditorGoesOn(e, before, painted, work);
 }
 
 // Rotate 90 CW in a program of its own whose address space is then
@@ -268,18 +255,7 @@ TEST(PatternEditorUndoWalk, AWorkerTheSystemRefusesIsSaidAndTheEditorGoesOn)
 TEST(PatternEditorUndoWalk, ATurnWhoseWorkerTheSystemRefusesUnderAnAddressSpaceLimitIsSaid)
 {
     SKIP_WITHOUT_X();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QEL_REFUSED_WORKER"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PatternEditorRefusedWorker.*")});
-    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    expectPassingInAProgramOfItsOwn("QEL_REFUSED_WORKER", "PatternEditorRefusedWorker");
 }
 
 namespace {
@@ -350,11 +326,10 @@ TEST(PatternEditorRefusedWorker, ATurnWhoseWorkerTheSystemRefuses)
     SKIP_WITHOUT_X();
     Editor e;
     const auto [painted, work] = paintedTab(e);
-    const QString paintedPath = painted->fileName;
     writeThreeLayers(e.path("three.mpw"));
     ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw")));
     CanvasEdit* c = e.w->currentCanvas();
-    const std::vector<Layer> before = layersOf(c);
+    const std::vector<LayerState> before = layersOf(c);
     for (PatternEditor::EditPane* p : e.w->panes())
         ASSERT_TRUE(waitUntil([p] { return drawnSince(p->preview(), 0) || !p->preview()->isVisible(); }, 120000));
     // The menus shown once, so that showing them again takes no new memory.
@@ -380,18 +355,7 @@ TEST(PatternEditorRefusedWorker, ATurnWhoseWorkerTheSystemRefuses)
     EXPECT_FALSE(c->undoStack().canUndoFlag());
     e.boxes.seen.clear();
 
-    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
-    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
-    EXPECT_FALSE(layersOf(c) == before);
-    QTabBar* tabs = e.w->tabWidget()->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    ASSERT_EQ(e.w->currentCanvas(), painted);
-    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAction);
-    CanvasEdit again;
-    QString error, warning;
-    ASSERT_TRUE(again.load(paintedPath, &error, &warning)) << error.toStdString();
-    EXPECT_TRUE(heights(&again) == work);
-    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    expectTheEditorGoesOn(e, before, painted, work);
 }
 
 // The Adjust Size bar on a relief of 2400 x 2400 samples opened with the

@@ -1042,18 +1042,7 @@ TEST(PatternEditorWalk, ATurnPastThePatternLimitIsRefusedByNameAndTheOtherTabKee
 TEST(PatternEditorWalk, TurnsOfLongAndThinCanvasesUnderAnAddressSpaceLimitLeaveTheProgramRunning)
 {
     SKIP_WITHOUT_X();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QEL_TURNS_UNDER_A_LIMIT"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PatternEditorUnderALimit.*")});
-    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    expectPassingInAProgramOfItsOwn("QEL_TURNS_UNDER_A_LIMIT", "PatternEditorUnderALimit");
 }
 
 // The body of the test above, run in a program of its own (it bounds its
@@ -1145,6 +1134,10 @@ TEST(PatternEditorWalk, TheSizeBarShowsOneBoxPerRefusalAndTheReliefsSize)
     const QString other = e.path("Other.mpw");
     ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), other));
     ASSERT_TRUE(openThroughMenu(e, other));
+    // The canvas made 38 in square (4864 samples): a scale keeps its
+    // margin, so a relief 15 in wide makes a canvas past the bound.
+    ASSERT_TRUE(canvasSizeThroughMenu(e, QStringLiteral("38"), QStringLiteral("38")).okEnabled);
+    ASSERT_EQ(e.w->currentCanvas()->canvasRect().size(), QSize(4864, 4864));
     const QStringList size = {e.w->widthLineEdit->text(), e.w->heightLineEdit->text()};
     ASSERT_LT(size[0].toDouble(), 2.0) << size[0].toStdString();
     // The window has the keyboard, as the user's window does.
