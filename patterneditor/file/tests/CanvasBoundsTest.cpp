@@ -600,3 +600,20 @@ TEST(CanvasBounds, ALevellingPastTheDepthScaleTheFileTakesEndsAsCancelled)
     EXPECT_EQ(canvas.depthScale, scale);
     expectReopens(canvas);
 }
+
+// A relief of zeros only has nothing to save as a pattern (a pattern file,
+// a picture, a library pattern): the finished pattern of such a canvas is
+// the whole untrimmed canvas, and its size is not what is wrong with it.
+// A relief of one sample is saved.
+TEST(CanvasBounds, ACanvasWithoutReliefHasNothingToSaveAsAPattern)
+{
+    Host host;
+    CanvasEdit canvas(&host);
+    canvas.addStoredPattern(0, 0, makePattern(300, 200, [](int, int) { return 0; }));
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)),
+              QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(Pattern()),
+              QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
+    canvas.addStoredPattern(10, 10, makePattern(1, 1, [](int, int) { return 500; }));
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)).toStdString(), "");
+}
