@@ -609,11 +609,15 @@ TEST(CanvasBounds, ACanvasWithoutReliefHasNothingToSaveAsAPattern)
 {
     Host host;
     CanvasEdit canvas(&host);
-    canvas.addStoredPattern(0, 0, makePattern(300, 200, [](int, int) { return 0; }));
+    Pattern zeros = makePattern(300, 200, [](int, int) { return 0; });
+    zeros.data->resolution = 128;
+    canvas.addStoredPattern(0, 0, zeros);
     EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)),
               QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
     EXPECT_EQ(CanvasEdit::savedPatternRefusal(Pattern()),
               QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
-    canvas.addStoredPattern(10, 10, makePattern(1, 1, [](int, int) { return 500; }));
+    Pattern one = makePattern(1, 1, [](int, int) { return 500; });
+    one.data->resolution = 128;
+    canvas.addStoredPattern(10, 10, one);
     EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)).toStdString(), "");
 }
