@@ -1,6 +1,8 @@
 #include "foundation/ui/WorkerProgress.h"
 #include "foundation/ui/ProgressWindow.h"
 
+#include "foundation/threads/ThreadStart.h"
+
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
@@ -75,7 +77,15 @@ WorkerOutcome runOnWorker(QWidget* parent, const QString& caption, const QString
     });
     QObject::connect(&dialog, &QProgressDialog::canceled, &dialog, [&] { progress.cancelled = true; });
     poll.start(50);
-    worker->start();
+    // A worker the system refuses (no memory for its stack, no thread
+    // left) never reports: the job ends at once, for the same reason as
+    // memory running out in it.
+    if (!QelThreads::start(*worker)) {
+        delete worker;
+        dialog.hide();
+        outcome.failure = outOfMemory;
+        return outcome;
+    }
     if (!worker->isFinished())
         loop.exec();
     worker->wait();

@@ -21,8 +21,8 @@ struct WorkerOutcome
 // shown once the job has taken `showAfterMs` and no question asked meanwhile
 // is open (ProgressWindow).
 // Nothing may leave a worker by an exception (that would end the program):
-// an escaping one ends the job, its text in `failure`; a lack of memory
-// reads `outOfMemory`.
+// an escaping one ends the job, its text in `failure`; a lack of memory,
+// and a worker the system refuses to start, read `outOfMemory`.
 WorkerOutcome runOnWorker(QWidget* parent, const QString& caption, const QString& label, const char* name,
                           const std::function<void(ProgressReporter*)>& job, const QString& outOfMemory,
                           int showAfterMs = 300);

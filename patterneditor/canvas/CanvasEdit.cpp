@@ -267,10 +267,16 @@ void CanvasEdit::renderArea(const QRect& area)
     m_renderAll = false;
     if (a.isEmpty())
         return;
-    // Later layers cover earlier ones completely inside their rectangles.
+    // Where no layer lies the composite is empty (a layer that shrank or
+    // moved leaves nothing behind); later layers cover earlier ones
+    // completely inside their rectangles, each drawn from its own map and
+    // never past it.
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        std::fill_n(c->heights.get() + size_t(y) * c->w + a.left(), a.width(), uint16_t(0));
     for (EditObj* layer : m_layers) {
         auto* p = static_cast<PatternObj*>(layer);
-        const QRect lr = layer->rect().translated(-m_canvasRect.topLeft());
+        const QRect lr =
+            QRect(layer->rect().topLeft(), QSize(p->width(), p->height())).translated(-m_canvasRect.topLeft());
         const QRect in = a & lr;
         if (in.isEmpty() || !p->samples())
             continue;
@@ -304,6 +310,12 @@ Pattern CanvasEdit::render(bool)
     return out;
 }
 
+QString CanvasEdit::depthScaleRefusal(float k)
+{
+    return QStringLiteral("The canvas's depth scale would be %1 in, past what the artwork file takes (0 to %2 in).")
+        .arg(QString::number(k), QString::number(Pattern::MaxRise));
+}
+
 double CanvasEdit::reliefDepth() const
 {
     const Pattern::Data* c = m_composite.data;
@@ -328,9 +340,7 @@ bool CanvasEdit::setReliefDepth(double inches, QString* why)
     // for more than the artwork file takes.
     if (!Pattern::riseFault(k).isEmpty()) {
         if (why)
-            *why = QStringLiteral("The canvas's depth scale would be %1 in, past what the artwork file takes (0 to "
-                                  "%2 in).")
-                       .arg(QString::number(k), QString::number(Pattern::MaxRise));
+            *why = depthScaleRefusal(k);
         return false;
     }
     m_undo.checkPoint(QStringLiteral("Change Depth"));
@@ -508,6 +518,11 @@ bool CanvasEdit::guardedStep(bool forward)
 
 bool CanvasEdit::undo(UndoEvent* event, bool redo)
 {
+    if (event->code == CanvasUndo::LayerAdded) {
+        auto* e = static_cast<UndoEv2<EditObj*, int>*>(event);
+        showLayer(e->v1, e->v2, redo);
+        return true;
+    }
     if (event->code == CanvasUndo::WandMask) {
         auto* e = static_cast<UndoEv2<int, DataCopy*>*>(event);
         if (e->v1 != m_maskGeneration) {
@@ -530,10 +545,46 @@ bool CanvasEdit::undo(UndoEvent* event, bool redo)
     return true;
 }
 
-void CanvasEdit::finalize(UndoEvent* event, bool)
+void CanvasEdit::finalize(UndoEvent* event, bool undone)
 {
     if (event->code == CanvasUndo::WandMask)
         delete static_cast<UndoEv2<int, DataCopy*>*>(event)->v2;
+    // An added layer undone for good goes. The redo part is dropped from
+    // its end: the events that name the layer, all later than its adding,
+    // are gone already.
+    if (event->code == CanvasUndo::LayerAdded && undone) {
+        EditObj* layer = static_cast<UndoEv2<EditObj*, int>*>(event)->v1;
+        if (std::find(m_layers.begin(), m_layers.end(), layer) == m_layers.end())
+            m_owned.erase(std::remove_if(m_owned.begin(), m_owned.end(),
+                                         [layer](const std::unique_ptr<EditObj>& o) { return o.get() == layer; }),
+                          m_owned.end());
+    }
+}
+
+void CanvasEdit::showLayer(EditObj* layer, int index, bool shown)
+{
+    const auto at = std::find(m_layers.begin(), m_layers.end(), layer);
+    if (shown == (at != m_layers.end()))
+        return;
+    // Taken off the list, the layer stays the canvas's (for its redo).
+    if (shown)
+        m_layers.insert(m_layers.begin() + std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(m_layers.size())),
+                        layer);
+    else
+        m_layers.erase(at);
+    try {
+        recalcSize();
+        layer->update(layer->rect());
+    } catch (const std::bad_alloc&) {
+        // Not done: the list as it was (the composite is made again by the
+        // step's guard).
+        if (shown)
+            m_layers.erase(std::find(m_layers.begin(), m_layers.end(), layer));
+        else
+            m_layers.insert(m_layers.begin() + std::clamp<std::ptrdiff_t>(index, 0, std::ptrdiff_t(m_layers.size())),
+                            layer);
+        throw;
+    }
 }
 
 void CanvasEdit::addSelectArea(const QRect& rect, SelectArea::Type type)
@@ -697,18 +748,38 @@ int CanvasEdit::PatternObj::originalAt(int x, int y) const
 
 void CanvasEdit::PatternObj::setPattern(const Pattern& p, Undo* undo)
 {
+    setPattern(p, m_rect.topLeft(), undo);
+}
+
+void CanvasEdit::PatternObj::setPattern(const Pattern& p, const QPoint& at, Undo* undo)
+{
     // The layer's own copy of the new samples, and the event holding the
-    // old ones (the layer gives them up: nothing more is copied), made
-    // before anything changes.
+    // old ones with their place (the layer gives them up: nothing more is
+    // copied), made before anything changes. Map and place change as one,
+    // here and in undo and redo.
     Pattern fresh(p, true);
+    const QRect place(at, fresh.data ? QSize(fresh.data->w, fresh.data->h) : QSize(0, 0));
     if (undo)
-        undo->add(new UndoEv2<Pattern, Pattern>(this, CanvasUndo::LayerPattern, Pattern(), m_pattern));
+        undo->add(new UndoEv2<CanvasUndo::LayerMap, CanvasUndo::LayerMap>(
+            this, CanvasUndo::LayerPattern, CanvasUndo::LayerMap{Pattern(), place},
+            CanvasUndo::LayerMap{m_pattern, m_rect}));
     m_pattern = fresh;
     fresh = Pattern();
+    m_rect = place;
     m_canvas->conformLayer(m_pattern.data);
     restartSnapshot();
-    setRect(QRect(m_rect.topLeft(), QSize(width(), height())), undo);
+    m_canvas->recalcSize();
     update();
+}
+
+void CanvasEdit::PatternObj::trade(CanvasUndo::LayerMap& incoming, CanvasUndo::LayerMap& outgoing)
+{
+    outgoing.pattern = m_pattern;
+    m_pattern = incoming.pattern;
+    incoming.pattern = Pattern();
+    m_rect = incoming.rect;
+    m_canvas->conformLayer(m_pattern.data);
+    restartSnapshot();
 }
 
 void CanvasEdit::PatternObj::restartSnapshot()
@@ -751,25 +822,22 @@ bool CanvasEdit::PatternObj::undo(UndoEvent* event, bool redo)
         return true;
     }
     if (event->code == CanvasUndo::LayerPattern) {
-        // The event holds the pattern the layer does not: the two change
-        // places (nothing is copied, so undoing never runs out of memory;
-        // the layer's samples, changed in place, are the event's no more).
-        auto* e = static_cast<UndoEv2<Pattern, Pattern>*>(event);
-        Pattern& incoming = redo ? e->v1 : e->v2;
-        Pattern& outgoing = redo ? e->v2 : e->v1;
-        outgoing = m_pattern;
-        m_pattern = incoming;
-        incoming = Pattern();
-        m_canvas->conformLayer(m_pattern.data);
-        restartSnapshot();
+        // The event holds the map the layer does not: the two change
+        // places, the layer taking the map's place with it (nothing is
+        // copied, so undoing never runs out of memory; the layer's
+        // samples, changed in place, are the event's no more).
+        auto* e = static_cast<UndoEv2<CanvasUndo::LayerMap, CanvasUndo::LayerMap>*>(event);
+        CanvasUndo::LayerMap& incoming = redo ? e->v1 : e->v2;
+        CanvasUndo::LayerMap& outgoing = redo ? e->v2 : e->v1;
+        trade(incoming, outgoing);
         try {
-            update(m_rect);
+            // The canvas's rectangle follows the layer's, whatever was
+            // drawn last (a change that ran out of memory drew nothing).
+            m_canvas->recalcSize();
+            update();
         } catch (const std::bad_alloc&) {
-            incoming = m_pattern;
-            m_pattern = outgoing;
-            outgoing = Pattern();
-            m_canvas->conformLayer(m_pattern.data);
-            restartSnapshot();
+            // Not done: the layer as it was, the event with it.
+            trade(outgoing, incoming);
             throw;
         }
         return true;

@@ -22,6 +22,9 @@ class QThread;
 namespace artwork {
 struct Record;
 }
+namespace CanvasUndo {
+struct LayerMap;
+}
 #include <QObject>
 #include <QRect>
 #include <array>
@@ -79,6 +82,9 @@ public:
     // nothing changed, or (*why says so) when the depth scale it takes is
     // past what the artwork file holds.
     bool setReliefDepth(double inches, QString* why = nullptr);
+    // Why a depth scale of k inches is refused: past what the artwork file
+    // takes.
+    static QString depthScaleRefusal(float k);
 
     // Edits: every change of layer samples runs between these.
     void beginEdit(const QString& name);
@@ -199,10 +205,11 @@ public:
     // a run is going the canvas takes no tool input.
     // A rotation whose turned layers would be past the bounds of the
     // artwork file is not started (false, *why naming the bound), nor is
-    // a run that memory runs out for as it starts (*why says so); the
-    // caller ends the filter. Memory running out later, on the worker or
-    // as the canvas takes a result, ends the filter with the samples put
-    // back and is told by editFailed.
+    // a run that memory runs out for as it starts, or whose worker the
+    // system refuses (*why says so); the caller ends the filter. Memory
+    // running out later, on the worker or as the canvas takes a result,
+    // or the worker of a later layer refused, ends the filter with the
+    // samples put back and is told by editFailed.
     bool beginFilter(int effect);
     bool applyFilter(int effect, float value, bool acceptWhenDone = false, QString* why = nullptr);
     // Why the layers turned by degrees about the canvas's centre (as a
@@ -218,8 +225,11 @@ public:
     // canvas hold it to the bounds an artwork file is read with, so that
     // what the editor makes it opens again: past them, and when memory runs
     // out on the way, the canvas stays as it was and false comes back with
-    // *why (the bound, or the memory).
+    // *why (the bound, or the memory). scale: the first layer's relief
+    // scaled by (fx, fy), its margin kept (see PatternObj::scale).
     bool scale(double fx, double fy, QString* why = nullptr);
+    // The first layer padded to width x height, its map's (left, top) at
+    // the new map's corner: its samples stay where they lie on the canvas.
     void pad(int left, int top, int width, int height);
     void retrim();
     // A layer at (0, 0) from a picture (the clipboard's, given by the
@@ -253,6 +263,13 @@ public:
     // refuse to write one the editor would not open again.
     // memory: also against the memory free (a write leaves it out).
     static QString openRefusal(const Pattern& pattern, bool memory = true);
+    // Why the relief as a pattern (a pattern file, a picture, a library
+    // pattern; finished as getPattern(true) gives it) is not written: no
+    // relief at all (nothingToSaveText), or what openRefusal (without the
+    // memory) says.
+    static QString savedPatternRefusal(const Pattern& relief);
+    static constexpr const char* nothingToSaveText =
+        "The pattern has no relief: every sample is 0, so there is nothing to save.";
     // Accepted pattern settings as one undo step: the first layer scaled by
     // (fx, fy) and its used height range stretched to percent of the full
     // range (percent < 1 keeps the heights). False when nothing changed.
@@ -375,6 +392,8 @@ private:
     // forgotten as it stands and the composite made again.
     void dropOpenEdit() noexcept;
     bool grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const;
+    // The corner of the canvas grown to w x h about its middle.
+    QPoint grownCorner(qint64 w, qint64 h) const;
     // Runs an edit that allocates; memory running out on the way undoes
     // and forgets what it recorded (false, *why says so).
     bool guarded(const std::function<bool()>& edit, QString* why);
@@ -385,7 +404,9 @@ private:
     // Undo or redo, memory running out on the way putting the step back
     // where it was (told by editFailed).
     bool guardedStep(bool forward);
-    void startFilter();
+    // Starts the run over the current layer on the filter's worker; false
+    // when the system refused the worker (nothing runs).
+    bool startFilter();
     void doCentering();
     void filterDone();
     void placeRotation(PatternObj* layer);
@@ -397,6 +418,9 @@ private:
     // Takes a layer whose construction failed off the canvas, without
     // deleting it.
     void forgetLayer(EditObj* layer);
+    // Puts an added layer on the canvas's list at index (shown), or takes
+    // it off (it stays the canvas's), and draws the canvas again.
+    void showLayer(EditObj* layer, int index, bool shown);
     bool step(bool forward);
     void recalcSize();
     void renderArea(const QRect& area);
@@ -546,8 +570,14 @@ public:
     // began (the live samples when none is open).
     void original(const QRect& r, uint16_t* out) const;
     int originalAt(int x, int y) const;
+    // The layer's map replaced by p, where its place's corner was or at
+    // `at`: one undo event holding map and place together.
     void setPattern(const Pattern& p, Undo* undo);
-    bool scale(int width, int height, Undo* undo);
+    void setPattern(const Pattern& p, const QPoint& at, Undo* undo);
+    // The relief (the box of the non-zero samples) scaled by (fx, fy),
+    // the empty sides around it kept as they are; false when there is no
+    // relief.
+    bool scale(double fx, double fy, Undo* undo);
     bool pad(int left, int top, int width, int height, Undo* undo);
     bool trim(Undo* undo);
     // Levels the heights against a plane (see CanvasLeveling.cpp); returns
@@ -566,6 +596,9 @@ private:
     // A pattern replaced while an edit is open: the snapshot follows the
     // new samples (the replacement is an undo step of its own).
     void restartSnapshot();
+    // The layer takes the incoming map and its place; the outgoing record
+    // takes the layer's map.
+    void trade(CanvasUndo::LayerMap& incoming, CanvasUndo::LayerMap& outgoing);
 
     Pattern m_pattern;
     Pattern m_kept;

@@ -38,7 +38,8 @@ bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone, QStri
             refusal = rotationRefusal(value);
         if (refusal.isEmpty()) {
             m_filterRunning = true;
-            startFilter();
+            if (!startFilter())
+                refusal = QString::fromLatin1(noMemoryText);
         }
     } catch (const std::bad_alloc&) {
         refusal = QString::fromLatin1(noMemoryText);
@@ -100,7 +101,7 @@ QString CanvasEdit::rotationRefusal(float degrees) const
     return growthRefusal(placed);
 }
 
-void CanvasEdit::startFilter()
+bool CanvasEdit::startFilter()
 {
     auto* layer = static_cast<PatternObj*>(m_layers[m_filterLayer]);
     const int w = layer->width(), h = layer->height();
@@ -111,14 +112,13 @@ void CanvasEdit::startFilter()
     if (m_effect == Filter::Rotate) {
         setUpRotation(layer, m_startRect, m_rotateJob);
         m_rotateJob.source = m_filterSource.data();
-        m_filter.thread()->rotate(m_parameter, &m_rotateJob);
-        return;
+        return m_filter.thread()->rotate(m_parameter, &m_rotateJob);
     }
     Mask seen = m_selection;
     seen.dx = layer->rect().left();
     seen.dy = layer->rect().top();
     const int n = int(m_parameter < 0 ? m_parameter - 0.5f : m_parameter + 0.5f);
-    m_filter.thread()->apply(Filter::Effect(m_effect), n, m_filterSource.data(), dest, w, h, seen);
+    return m_filter.thread()->apply(Filter::Effect(m_effect), n, m_filterSource.data(), dest, w, h, seen);
 }
 
 // The rotated samples inside their bounds, with the layer margin around
@@ -142,8 +142,7 @@ void CanvasEdit::placeRotation(PatternObj* layer)
     // The job's samples are not needed any more: let them go before the
     // layer takes its new map.
     job.output.reset();
-    layer->setPattern(p, &m_undo);
-    layer->move(int(at.x), int(at.y), &m_undo);
+    layer->setPattern(p, QPoint(int(at.x), int(at.y)), &m_undo);
 }
 
 void CanvasEdit::filterDone()
@@ -161,7 +160,12 @@ void CanvasEdit::filterDone()
         m_rotateJob.output.reset();
         layer->update(layer->rect());
         if (++m_filterLayer < m_layers.size()) {
-            startFilter();
+            // The next layer's worker refused by the system: the run ends
+            // with every layer put back, as when memory runs out.
+            if (!startFilter()) {
+                failFilter(QString::fromLatin1(noMemoryText));
+                return;
+            }
             emit patternChanged();
             return;
         }

@@ -6,8 +6,10 @@
 #include "patterneditor/file/ArtworkFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -38,6 +40,27 @@ QRect nonZero(const Pattern& p)
 qint64 samplesOf(double v)
 {
     return std::isfinite(v) ? qint64(std::clamp(v, 0.0, 1e15)) : qint64(1e15);
+}
+
+// Where scaling a layer by (fx, fy) puts its relief: the box of its
+// non-zero samples (map coordinates) scaled to the nearest whole sides,
+// the empty sides around it kept as they are (the layer's margin is not
+// the relief's: scaled with it, it would take room a relief of the size
+// asked is allowed); sides in 64 bits, a factor typed may be anything.
+struct ScaledBox
+{
+    qint64 w = 0, h = 0;             // the layer
+    qint64 reliefW = 0, reliefH = 0; // its relief, at the box's corner
+};
+
+ScaledBox scaledBox(const QRect& box, int w, int h, double fx, double fy)
+{
+    ScaledBox s;
+    s.reliefW = std::max<qint64>(1, samplesOf(std::round(box.width() * fx)));
+    s.reliefH = std::max<qint64>(1, samplesOf(std::round(box.height() * fy)));
+    s.w = w - box.width() + s.reliefW;
+    s.h = h - box.height() + s.reliefH;
+    return s;
 }
 
 // The rectangle [left, right) x [top, bottom) of layers, in 64 bits.
@@ -137,6 +160,16 @@ QString CanvasEdit::openRefusal(const Pattern& p, bool memory)
     return refusal;
 }
 
+QString CanvasEdit::savedPatternRefusal(const Pattern& relief)
+{
+    // A relief of zeros only is not trimmed (there is nothing to trim it
+    // to): the whole canvas is no pattern to save.
+    const Pattern::Data* d = relief.data;
+    if (!d || (!d->isText() && nonZero(relief).isEmpty()))
+        return QString::fromLatin1(nothingToSaveText);
+    return openRefusal(relief, false);
+}
+
 QString CanvasEdit::fileRefusal() const
 {
     QString refusal = extentRefusal({}, QStringLiteral("The canvas's layers"), false);
@@ -209,16 +242,29 @@ bool CanvasEdit::survived(const std::function<void()>& input)
     return false;
 }
 
-bool CanvasEdit::PatternObj::scale(int w, int h, Undo* undo)
+bool CanvasEdit::PatternObj::scale(double fx, double fy, Undo* undo)
 {
-    // A copy of its own: the transforms cache by pattern, and a layer's
-    // samples change in place.
-    Pattern s = Pattern(m_pattern, true).scaleToSize(w, h);
-    if (!s.data || !s.data->hasSamples())
+    const QRect b = nonZero(m_pattern);
+    if (b.isEmpty())
         return false;
-    Pattern out(s, true);
+    const ScaledBox to = scaledBox(b, width(), height(), fx, fy);
+    // The relief's box, a copy of its own (the transforms cache by
+    // pattern, and a layer's samples change in place), scaled, and set
+    // where the box was in a layer of the new size.
+    Pattern box = blankBitmap(m_pattern, b.width(), b.height(), m_pattern.data->resolution);
+    for (int y = 0; y < b.height(); ++y)
+        std::memcpy(box.data->heights.get() + size_t(y) * b.width(),
+                    samples() + size_t(y + b.top()) * width() + b.left(), size_t(b.width()) * 2);
+    const Pattern scaled = box.scaleToSize(int(to.reliefW), int(to.reliefH));
+    const Pattern::Data* sd = scaled.data;
+    if (!sd || !sd->heights || sd->w != to.reliefW || sd->h != to.reliefH)
+        return false;
+    box = Pattern();
+    Pattern out = blankBitmap(m_pattern, int(to.w), int(to.h), m_pattern.data->resolution);
+    for (int y = 0; y < sd->h; ++y)
+        std::memcpy(out.data->heights.get() + size_t(y + b.top()) * out.data->w + b.left(),
+                    sd->heights.get() + size_t(y) * sd->w, size_t(sd->w) * 2);
     out.name = m_pattern.name;
-    out.data->resolution = m_pattern.data->resolution;
     setPattern(out, undo);
     return true;
 }
@@ -233,7 +279,9 @@ bool CanvasEdit::PatternObj::pad(int left, int top, int w, int h, Undo* undo)
     for (int y = kept.top(); y <= kept.bottom(); ++y)
         std::memcpy(out.data->heights.get() + size_t(y - top) * w + (kept.left() - left),
                     samples() + size_t(y) * width() + kept.left(), size_t(kept.width()) * 2);
-    setPattern(out, undo);
+    // The samples stay where they lie on the canvas (and over the other
+    // layers): the new map's corner is the old map's (left, top).
+    setPattern(out, m_rect.topLeft() + QPoint(left, top), undo);
     return true;
 }
 
@@ -249,9 +297,7 @@ bool CanvasEdit::PatternObj::trim(Undo* undo)
     for (int y = 0; y < b.height(); ++y)
         std::memcpy(cut.data->heights.get() + size_t(y) * b.width(),
                     samples() + size_t(y + b.top()) * width() + b.left(), size_t(b.width()) * 2);
-    const QPoint to = m_rect.topLeft() + b.topLeft();
-    setPattern(cut, undo);
-    move(to.x(), to.y(), undo);
+    setPattern(cut, m_rect.topLeft() + b.topLeft(), undo);
     m_canvas->editSelectNone();
     return true;
 }
@@ -259,19 +305,18 @@ bool CanvasEdit::PatternObj::trim(Undo* undo)
 QString CanvasEdit::scaleRefusal(double fx, double fy) const
 {
     const PatternObj* first = firstPattern();
-    if (!first)
+    const QRect b = first ? nonZero(first->pattern()) : QRect();
+    // No relief: nothing is scaled.
+    if (b.isEmpty())
         return QString();
     const QRect at = first->rect();
-    const QString refusal = growthRefusal(first, at.x(), at.y(), samplesOf(first->width() * fx),
-                                          samplesOf(first->height() * fy), QRect());
-    const QRect b = nonZero(first->pattern());
-    if (!refusal.isEmpty() || b.isEmpty())
+    const ScaledBox to = scaledBox(b, first->width(), first->height(), fx, fy);
+    const QString refusal = growthRefusal(first, at.x(), at.y(), to.w, to.h, QRect());
+    if (!refusal.isEmpty())
         return refusal;
-    // The layer's sides are in bounds, so its relief scaled with it (a
-    // sample more either way for the rounding) fits an int.
-    const QRect relief(int(b.x() * fx), int(b.y() * fy), int(b.width() * fx) + 1, int(b.height() * fy) + 1);
-    return growthRefusal(first, at.x(), at.y(), samplesOf(first->width() * fx), samplesOf(first->height() * fy),
-                         relief);
+    // The layer's sides are in bounds, so its relief's fit an int.
+    return growthRefusal(first, at.x(), at.y(), to.w, to.h,
+                         QRect(b.x(), b.y(), int(to.reliefW), int(to.reliefH)));
 }
 
 bool CanvasEdit::scale(double fx, double fy, QString* why)
@@ -287,7 +332,7 @@ bool CanvasEdit::scale(double fx, double fy, QString* why)
     return guarded(
         [&] {
             m_undo.checkPoint(QStringLiteral("Scaling"));
-            if (!first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo))
+            if (!first->scale(fx, fy, &m_undo))
                 return false;
             first->update();
             return true;
@@ -331,9 +376,23 @@ bool CanvasEdit::pasteImage(const QImage& image, QString* why)
             *why = refusal;
         return false;
     }
+    // The new layer is one undo step: undo takes it off the canvas, redo
+    // puts it back.
     return guarded(
         [&] {
-            addPattern(0, 0, p);
+            m_undo.checkPoint(QStringLiteral("Paste"));
+            auto added = std::make_unique<UndoEv2<EditObj*, int>>(this, CanvasUndo::LayerAdded, nullptr,
+                                                                   int(m_layers.size()));
+            PatternObj* layer = addPattern(0, 0, p);
+            added->v1 = layer;
+            try {
+                m_undo.add(added.get());
+            } catch (const std::bad_alloc&) {
+                forgetLayer(layer);
+                delete layer;
+                throw;
+            }
+            (void)added.release();
             return true;
         },
         why);
@@ -410,9 +469,18 @@ QString CanvasEdit::sizeRefusal(double newWidth, double newHeight) const
     const PatternObj* first = firstPattern();
     if (!first || !grownSize(newWidth, newHeight, w, h))
         return QString();
+    const QPoint corner = grownCorner(w, h);
     const QRect b = nonZero(first->pattern());
-    return growthRefusal(first, first->rect().x(), first->rect().y(), w, h,
-                         b.translated(int((w - m_composite.data->w) / 2), int((h - m_composite.data->h) / 2)));
+    return growthRefusal(first, corner.x(), corner.y(), w, h, b.translated(first->rect().topLeft() - corner));
+}
+
+QPoint CanvasEdit::grownCorner(qint64 w, qint64 h) const
+{
+    // Integer halves towards zero either side; w and h are within the
+    // bounds' sides here or refused, so the halves fit an int.
+    const qint64 dx = w - m_canvasRect.width(), dy = h - m_canvasRect.height();
+    return m_canvasRect.topLeft() - QPoint(int(std::min<qint64>(dx / 2, INT_MAX / 2)),
+                                           int(std::min<qint64>(dy / 2, INT_MAX / 2)));
 }
 
 bool CanvasEdit::grownSize(double newWidth, double newHeight, qint64& w, qint64& h) const
@@ -437,12 +505,12 @@ bool CanvasEdit::editSize(double newWidth, double newHeight, QString* why)
             *why = refusal;
         return false;
     }
-    const int dx = int(w - m_composite.data->w), dy = int(h - m_composite.data->h);
     // The first layer grows to the new size; the old canvas sits in its
-    // middle (integer halves towards zero).
+    // middle (integer halves towards zero), every sample where it was.
+    const QPoint at = grownCorner(w, h) - firstPattern()->rect().topLeft();
     return guarded(
         [&] {
-            pad(-dx / 2, -dy / 2, int(w), int(h));
+            pad(at.x(), at.y(), int(w), int(h));
             m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), true);
             return true;
         },
@@ -464,7 +532,7 @@ bool CanvasEdit::applySettings(double fx, double fy, int percent, QString* why)
         [&] {
             m_undo.checkPoint(QStringLiteral("Pattern Settings"));
             if (resize)
-                first->scale(int(first->width() * fx), int(first->height() * fy), &m_undo);
+                first->scale(fx, fy, &m_undo);
             if (percent >= 1) {
                 Pattern out(first->pattern(), true);
                 out.data->fix(false, percent);

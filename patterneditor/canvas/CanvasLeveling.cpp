@@ -3,6 +3,7 @@
 // asks for.
 #include "patterneditor/canvas/CanvasEdit.h"
 
+#include "foundation/threads/ThreadStart.h"
 #include "patterneditor/canvas/CanvasUndo.h"
 #include "relief/pattern/Filter.h"
 
@@ -242,7 +243,12 @@ void CanvasEdit::startLevelRun()
             },
             Qt::QueuedConnection);
     }));
-    m_levelWorker->start();
+    // A worker the system refuses never hands a result back: the
+    // levelling ends at once, as when memory runs out.
+    if (!QelThreads::start(*m_levelWorker)) {
+        m_levelWorker.reset();
+        levelingOutOfMemory();
+    }
 }
 
 void CanvasEdit::levelRunDone(int generation, const Leveling& values, std::vector<uint16_t>&& samples, double k,
@@ -297,6 +303,15 @@ void CanvasEdit::showLevelled(const Leveling& values, std::vector<uint16_t>&& sa
 
 void CanvasEdit::finishLeveling(bool cancelled)
 {
+    // A levelling that leaves the relief so shallow that its depth scale
+    // is past what the artwork file takes would make a file its reader
+    // refuses: it ends as cancelled, saying why.
+    if (!cancelled && !Pattern::riseFault(depthScale).isEmpty()) {
+        const QString why = depthScaleRefusal(depthScale);
+        finishLeveling(true);
+        emit editFailed(why);
+        return;
+    }
     PatternObj* layer = firstPattern();
     if (cancelled) {
         // The samples back as they were: a cancelled levelling leaves no

@@ -108,10 +108,30 @@ QImage cropPicture(const QImage& source, const QRect& crop)
     QImage cut = source.copy(area);
     const double pixels = double(cut.width()) * cut.height();
     if (pixels > MaxSamples) {
+        // Each side scaled by sqrt(limit / pixels). Both rounded to the
+        // nearest can pass the limit (4096 x 2160 gave 3373 x 1779, 567
+        // samples too many): of the sizes whose sides lie within a sample
+        // of the scaled ones and whose product keeps to the limit, the
+        // largest is taken.
         const double s = std::sqrt(MaxSamples / pixels);
-        const int w = std::max(1, int(std::lround(cut.width() * s)));
-        const int h = std::max(1, int(std::lround(cut.height() * s)));
-        cut = cut.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const double ew = cut.width() * s, eh = cut.height() * s;
+        const qint64 limit = qint64(MaxSamples);
+        const qint64 w = std::max<qint64>(1, std::llround(ew)), h = std::max<qint64>(1, std::llround(eh));
+        const qint64 fw = std::max<qint64>(1, qint64(ew)), fh = std::max<qint64>(1, qint64(eh));
+        const QSize candidates[] = {QSize(int(w), int(h)), QSize(int(w), int(limit / w)), QSize(int(limit / h), int(h)),
+                                    QSize(int(fw), int(fh))};
+        QSize best;
+        for (const QSize& c : candidates) {
+            const qint64 area = qint64(c.width()) * c.height();
+            if (c.width() >= 1 && c.height() >= 1 && area <= limit && std::abs(c.width() - ew) < 1 &&
+                std::abs(c.height() - eh) < 1 && area > qint64(best.width()) * best.height())
+                best = c;
+        }
+        // A picture too thin to keep its shape (a side below one sample)
+        // keeps its one row or column and as much of the other as fits.
+        if (best.isEmpty())
+            best = QSize(int(std::min(w, limit / h)), int(h));
+        cut = cut.scaled(best, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     return cut;
 }

@@ -97,15 +97,18 @@ public:
 
         // Stops any run, takes a new generation and starts this one. The
         // source must stay unchanged and both buffers alive while it runs.
-        void apply(Effect effect, int n, const uint16_t* source, uint16_t* dest, int width,
+        // False when the system refused the thread: nothing runs, and no
+        // result will come (failed() tells so too).
+        bool apply(Effect effect, int n, const uint16_t* source, uint16_t* dest, int width,
                    int height, const Mask& mask);
-        void rotate(float angle, RotateInfo* job);
+        bool rotate(float angle, RotateInfo* job);
 
     protected:
         void run() override;
 
     private:
         void restart();
+        bool startRun();
 
         Filter* m_owner;
         int m_effect = NoFilter;
@@ -127,7 +130,8 @@ public:
     int generation() const { return m_generation; }
     bool cancelled() const { return m_cancel; }
     // Whether the last run on the worker ran out of memory (it still
-    // reports done, with nothing it made kept).
+    // reports done, with nothing it made kept), or its thread was refused
+    // (it never ran and reports nothing).
     bool failed() const { return m_failed; }
     // Run on the worker as each run starts (tests make memory run out
     // there).
@@ -190,8 +194,27 @@ public:
     }
     // The job rotation: shift and bounds of the job, and the output of its
     // bounds. With an owner: honours its cancel flag and counts its
-    // progress a row at a time.
+    // progress a row at a time. A turn by a whole number of quarter turns
+    // moves every sample exactly (quarterBox); other angles interpolate
+    // (rotateBox).
     static void rotate(float degrees, RotateInfo* job, Filter* owner);
+    // How many quarter turns (0 to 3) an angle in degrees is, or -1 when
+    // it is not a whole number of them.
+    static int quarterTurns(float degrees);
+    // A turn by q quarter turns of a w x h map into a destWidth x
+    // destHeight one with centres aligned, as rotate() places it: where
+    // the source's sample (x, y) lands, and the inclusive rectangle its
+    // non-zero samples land in (QRect() when there are none). The turn is
+    // about the source's sample ((w + 1) / 2, (h + 1) / 2): what it makes
+    // may reach a sample past the square's sides.
+    static QPoint quarterTarget(int q, int width, int height, int destWidth, int destHeight, int x, int y);
+    static QRect quarterBounds(int q, const uint16_t* source, int width, int height, int destWidth,
+                               int destHeight);
+    // Rows and columns `box` of that turn into out, box.width() samples a
+    // row: every sample the source's own, none lost. False when the owner
+    // cancelled it.
+    static bool quarterBox(int q, const uint16_t* source, int width, int height, int destWidth, int destHeight,
+                           const QRect& box, uint16_t* out, Filter* owner);
     // Rows and columns `box` of the destWidth x destHeight map rotate()
     // makes (without strict), into out, box.width() samples a row, each
     // sample as rotate() makes it. False when the owner cancelled it.

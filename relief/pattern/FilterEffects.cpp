@@ -1,4 +1,5 @@
 // The Filter's worker thread, its result events and the effects.
+#include "foundation/threads/ThreadStart.h"
 #include "relief/paths/MooreTrace.h"
 #include "relief/pattern/Filter.h"
 
@@ -429,7 +430,7 @@ void Filter::FilterThread::restart()
     m_owner->m_failed = false;
 }
 
-void Filter::FilterThread::apply(Effect effect, int n, const uint16_t* source, uint16_t* dest,
+bool Filter::FilterThread::apply(Effect effect, int n, const uint16_t* source, uint16_t* dest,
                                  int width, int height, const Mask& mask)
 {
     restart();
@@ -445,16 +446,24 @@ void Filter::FilterThread::apply(Effect effect, int n, const uint16_t* source, u
     if (mask.data)
         m_mask.data = std::make_shared<Mask::Data>(*mask.data);
     m_job = nullptr;
-    start();
+    return startRun();
 }
 
-void Filter::FilterThread::rotate(float angle, RotateInfo* job)
+bool Filter::FilterThread::rotate(float angle, RotateInfo* job)
 {
     restart();
     m_effect = Rotate;
     m_angle = angle;
     m_job = job;
-    start();
+    return startRun();
+}
+
+bool Filter::FilterThread::startRun()
+{
+    if (QelThreads::start(*this))
+        return true;
+    m_owner->m_failed = true;
+    return false;
 }
 
 std::function<void()>& Filter::beforeRun()

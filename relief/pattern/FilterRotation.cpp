@@ -24,7 +24,13 @@ void Filter::RotateInfo::measure(float degrees)
     shiftX = int(std::lround(std::cos(phi) * rho)) - centreX;
     shiftY = int(std::lround(std::sin(phi) * rho)) - centreY;
     outputWidth = outputHeight = int(std::sqrt(double(width) * width + double(height) * height)) + 1;
-    bounds = source && width > 0 && height > 0 ? Filter::rotatedBounds(degrees, source, width, height) : QRect();
+    const int q = Filter::quarterTurns(degrees);
+    if (!source || width <= 0 || height <= 0)
+        bounds = QRect();
+    else if (q >= 0)
+        bounds = Filter::quarterBounds(q, source, width, height, outputWidth, outputHeight);
+    else
+        bounds = Filter::rotatedBounds(degrees, source, width, height);
 }
 
 uint16_t* Filter::RotateInfo::makeOutput(int w, int h, int sx, int sy)
@@ -51,11 +57,106 @@ void Filter::rotate(float degrees, RotateInfo* job, Filter* owner)
         uint16_t* out = job->makeOutput(box.width(), box.height(), job->shiftX, job->shiftY);
         job->outputWidth = job->outputHeight = side;
         job->bounds = box;
-        if (!rotateBox(degrees, job->source, job->width, job->height, side, side, box, out, owner))
+        const int q = quarterTurns(degrees);
+        const bool whole = q >= 0 ? quarterBox(q, job->source, job->width, job->height, side, side, box, out, owner)
+                                  : rotateBox(degrees, job->source, job->width, job->height, side, side, box, out,
+                                              owner);
+        if (!whole)
             return;
     }
     if (owner && !owner->m_cancel)
         QCoreApplication::postEvent(owner, new ResultEvent(owner->m_generation));
+}
+
+int Filter::quarterTurns(float degrees)
+{
+    const double q = double(degrees) / 90;
+    if (!std::isfinite(q) || q != std::nearbyint(q))
+        return -1;
+    const int n = int(std::fmod(q, 4.0));
+    return (n % 4 + 4) % 4;
+}
+
+// The turn rotate() makes by degrees, with its sine and cosine exactly 0
+// or +-1: destination cell (col, row) reads the source at
+// (X + s (row - d) + c (col - f), Y + c (row - d) - s (col - f)), X and Y
+// the source's centre, f and d the destination's, s and c the sine and
+// cosine of minus the angle. The sums in float drift off the whole
+// samples there (by a sample and more across a large map, reading 0 past
+// the source's edge); these whole numbers do not.
+QPoint Filter::quarterTarget(int q, int w, int h, int W, int H, int x, int y)
+{
+    const int cx = (w + 1) / 2, cy = (h + 1) / 2, f = (W + 1) / 2, d = (H + 1) / 2;
+    switch (q & 3) {
+    case 0: return QPoint(x - cx + f, y - cy + d);
+    case 1: return QPoint(y - cy + f, cx + d - x);
+    case 2: return QPoint(cx + f - x, cy + d - y);
+    default: return QPoint(cy + f - y, x - cx + d);
+    }
+}
+
+QRect Filter::quarterBounds(int q, const uint16_t* source, int w, int h, int W, int H)
+{
+    if (!source || w <= 0 || h <= 0)
+        return QRect();
+    int left = w, right = -1, top = h, bottom = -1;
+    for (int y = 0; y < h; ++y) {
+        const uint16_t* row = source + size_t(y) * size_t(w);
+        int first = 0;
+        while (first < w && !row[first])
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (!row[last])
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0)
+        return QRect();
+    // Opposite corners of the box land on opposite corners of the turned
+    // box. The turn is about the sample at the centre, (w + 1) / 2: a turned
+    // box may reach a sample past the square's side (the square only frames
+    // the turn; the job places what it makes by the box).
+    const QPoint a = quarterTarget(q, w, h, W, H, left, top), b = quarterTarget(q, w, h, W, H, right, bottom);
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+                 QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
+bool Filter::quarterBox(int q, const uint16_t* source, int w, int h, int W, int H, const QRect& box, uint16_t* out,
+                        Filter* owner)
+{
+    if (box.isEmpty())
+        return true;
+    if (owner) {
+        owner->m_progressTotal = std::max(1, box.height());
+        owner->m_progressDone = 0;
+    }
+    // The source cell each destination cell reads (the turn's own sums in
+    // whole numbers, see quarterTarget), stepping along a row by (dx, dy).
+    const int cx = (w + 1) / 2, cy = (h + 1) / 2, f = (W + 1) / 2, d = (H + 1) / 2;
+    static const int steps[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const int dx = steps[q & 3][0], dy = steps[q & 3][1];
+    for (int row = box.top(); row <= box.bottom(); ++row) {
+        const int col = box.left();
+        const QPoint first = (q & 3) == 0   ? QPoint(cx + col - f, cy + row - d)
+                             : (q & 3) == 1 ? QPoint(cx - (row - d), cy + (col - f))
+                             : (q & 3) == 2 ? QPoint(cx - (col - f), cy - (row - d))
+                                            : QPoint(cx + (row - d), cy - (col - f));
+        uint16_t* to = out + size_t(row - box.top()) * size_t(box.width());
+        int x = first.x(), y = first.y();
+        for (int i = 0, n = box.width(); i < n; ++i, x += dx, y += dy)
+            to[i] = x >= 0 && y >= 0 && x < w && y < h ? source[size_t(y) * size_t(w) + size_t(x)] : 0;
+        if (owner) {
+            ++owner->m_progressDone;
+            if (owner->m_cancel)
+                return false;
+        }
+    }
+    return true;
 }
 
 namespace {

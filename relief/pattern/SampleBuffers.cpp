@@ -1,8 +1,11 @@
 #include "relief/pattern/SampleBuffers.h"
 
+#include "foundation/threads/ThreadStart.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,8 +63,18 @@ size_t SamplePool::Room::current() { return roomOnThread; }
 SamplePool::SamplePool(Options options)
     : m_options(std::move(options))
 {
-    if (m_options.trimInBackground)
+    if (!m_options.trimInBackground)
+        return;
+    // A trimmer the system refuses (no memory for its stack, no thread
+    // left): the pool goes without, kept blocks then going back as later
+    // blocks are given back rather than once they lie idle.
+    try {
+        if (QelThreads::refusedNow())
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         m_trimmer = std::thread([this] { trimmer(); });
+    } catch (const std::system_error&) {
+        m_options.trimInBackground = false;
+    }
 }
 
 SamplePool::~SamplePool()

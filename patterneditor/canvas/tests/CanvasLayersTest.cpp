@@ -49,13 +49,21 @@ TEST(CanvasLayerCommands, EachIsOneStepThatUndoes)
         {"pad",
          [](TestCanvas& s) { s.canvas.pad(-5, -2, 40, 24); },
          [](TestCanvas& s) {
-             EXPECT_EQ(s.layer->rect(), QRect(3, 2, 40, 24));
+             // The samples where they lay on the canvas: the map grew
+             // 5 samples to the left and 2 above.
+             EXPECT_EQ(s.layer->rect(), QRect(-2, 0, 40, 24));
              EXPECT_EQ(s.at(15, 6), 1); // old (10, 4)
              EXPECT_EQ(s.at(14, 6), 0);
          }},
         {"scale",
          [](TestCanvas& s) { s.canvas.scale(2.0, 0.5); },
-         [](TestCanvas& s) { EXPECT_EQ(s.layer->rect(), QRect(3, 2, 60, 10)); }},
+         [](TestCanvas& s) {
+             // The 10 x 6 block becomes 20 x 3 where it was; the empty
+             // sides around it keep their sizes (10 left and right, 4
+             // above, 10 below).
+             EXPECT_EQ(s.layer->rect(), QRect(3, 2, 40, 17));
+             EXPECT_EQ(s.canvas.compositeBounds(), QRect(10, 4, 20, 3));
+         }},
         {"depth change",
          [](TestCanvas& s) { s.canvas.editSettings(50); },
          [](TestCanvas& s) {

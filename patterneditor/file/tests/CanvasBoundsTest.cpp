@@ -79,7 +79,7 @@ TEST(CanvasBounds, EveryCommandThatGrowsTheCanvasIsHeldToTheReadersBounds)
     EXPECT_EQ(why, QStringLiteral("The canvas's layers would span 5,120 x 5,120 samples; ") + sideBound);
     EXPECT_FALSE(s.canvas.editSize(std::numeric_limits<double>::infinity(), 1, &why));
     EXPECT_FALSE(why.isEmpty());
-    EXPECT_FALSE(s.canvas.scale(400, 1, &why)); // 80,000 samples wide
+    EXPECT_FALSE(s.canvas.scale(900, 1, &why)); // the relief 71,100 samples wide
     EXPECT_TRUE(why.contains(sideBound)) << why.toStdString();
     EXPECT_FALSE(s.canvas.applySettings(300, 300, 0, &why));
     EXPECT_TRUE(why.contains(sideBound)) << why.toStdString();
@@ -406,7 +406,8 @@ TEST(CanvasBounds, ATurnMakesOnlyTheTurnedRelief)
         if (memory.kb() >= 0) {
             EXPECT_LT(memory.kb(), 160 * 1024);
         }
-        EXPECT_EQ(canvas.canvasRect().size(), QSize(500, 20399));
+        // Every sample turned (before, the float sums lost the last row).
+        EXPECT_EQ(canvas.canvasRect().size(), QSize(500, 20400));
         expectReopens(canvas);
         ASSERT_TRUE(canvas.editUndo());
         EXPECT_EQ(canvas.canvasRect().size(), QSize(20000, 100));
@@ -564,4 +565,59 @@ TEST(CanvasBounds, WhatTheReaderRefusesIsNeverWritten)
     EXPECT_EQ(CanvasEdit::openRefusal(fullRelief(60000, 100), false).toStdString(),
               (QStringLiteral("The canvas's layers would span 60,399 x 499 samples; ") + sideBound).toStdString());
     EXPECT_TRUE(CanvasEdit::openRefusal(fullRelief(2000, 2000), false).isEmpty());
+}
+
+// A levelling that leaves the relief so shallow that the canvas's depth
+// scale would pass what the artwork file takes (a relief of heights 1 to
+// 10 levelled with the top clipped: the largest height 11 stands for the
+// relief's depth, the full height for some 372 in) ends as cancelled,
+// saying why; the canvas is as it was and saves. Before, it was kept and
+// saved as a file the reader refused ("The artwork's depth scale, 7293.82,
+// is not a height in inches").
+TEST(CanvasBounds, ALevellingPastTheDepthScaleTheFileTakesEndsAsCancelled)
+{
+    Host host;
+    CanvasEdit canvas(&host);
+    canvas.addStoredPattern(0, 0, makePattern(60, 40, [](int x, int y) { return x < 50 ? 1 + (x + y) % 10 : 0; }));
+    const State before = stateOf(canvas);
+    const float scale = canvas.depthScale;
+    QStringList failed;
+    QObject told;
+    QObject::connect(&canvas, &CanvasEdit::editFailed, &told, [&failed](const QString& w) { failed << w; });
+    canvas.doLeveling(QPoint(20, 20));
+    ASSERT_TRUE(canvas.levelingActive());
+    const int z = canvas.compositeAt(QPoint(20, 20));
+    CanvasEdit::Leveling v;
+    v.plane = Plane3d(Point3d<double>(0, 0, z), Point3d<double>(10, 0, z), Point3d<double>(0, 10, z));
+    v.topClipping = true;
+    canvas.applyLeveling(v, true);
+    EXPECT_FALSE(canvas.levelingActive());
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].startsWith(QStringLiteral("The canvas's depth scale would be ")))
+        << failed[0].toStdString();
+    EXPECT_TRUE(failed[0].endsWith(QStringLiteral(" in, past what the artwork file takes (0 to 100 in).")));
+    EXPECT_TRUE(stateOf(canvas) == before);
+    EXPECT_EQ(canvas.depthScale, scale);
+    expectReopens(canvas);
+}
+
+// A relief of zeros only has nothing to save as a pattern (a pattern file,
+// a picture, a library pattern): the finished pattern of such a canvas is
+// the whole untrimmed canvas, and its size is not what is wrong with it.
+// A relief of one sample is saved.
+TEST(CanvasBounds, ACanvasWithoutReliefHasNothingToSaveAsAPattern)
+{
+    Host host;
+    CanvasEdit canvas(&host);
+    Pattern zeros = makePattern(300, 200, [](int, int) { return 0; });
+    zeros.data->resolution = 128;
+    canvas.addStoredPattern(0, 0, zeros);
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)),
+              QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(Pattern()),
+              QStringLiteral("The pattern has no relief: every sample is 0, so there is nothing to save."));
+    Pattern one = makePattern(1, 1, [](int, int) { return 500; });
+    one.data->resolution = 128;
+    canvas.addStoredPattern(10, 10, one);
+    EXPECT_EQ(CanvasEdit::savedPatternRefusal(canvas.getPattern(true)).toStdString(), "");
 }

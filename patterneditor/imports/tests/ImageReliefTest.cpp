@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <vector>
@@ -156,6 +157,26 @@ TEST(ImageRelief, CropAndSizing)
     QImage big(4000, 2000, QImage::Format_RGB32);
     big.fill(Qt::gray);
     EXPECT_EQ(cropPicture(big, big.rect()).size(), QSize(3464, 1732));
+
+    // Sides that both round up would pass the limit (4096 x 2160 gave
+    // 3373 x 1779, 6,000,567 samples, which the editor refused): the
+    // largest size within it whose sides lie within a sample of the
+    // scaled ones. Worked out apart: sides scaled by sqrt(6,000,000 /
+    // pixels), each within a sample, their product within the limit.
+    const struct
+    {
+        QSize picture, crop;
+    } thin[] = {{{4096, 2160}, {3373, 1778}}, {{5000, 1300}, {4803, 1249}}, {{7000, 1000}, {6481, 925}}};
+    for (const auto& c : thin) {
+        QImage image(c.picture, QImage::Format_Grayscale8);
+        image.fill(128);
+        const QSize cut = cropPicture(image, image.rect()).size();
+        EXPECT_EQ(cut, c.crop) << c.picture.width() << " x " << c.picture.height();
+        const double s = std::sqrt(6000000.0 / (double(c.picture.width()) * c.picture.height()));
+        EXPECT_LE(qint64(cut.width()) * cut.height(), 6000000);
+        EXPECT_LE(std::abs(cut.width() - c.picture.width() * s), 1.0);
+        EXPECT_LE(std::abs(cut.height() - c.picture.height() * s), 1.0);
+    }
 
     // Sized freely: a 3 x 2 picture at 6 x 4 samples, 0.5 inch deep.
     const Pattern sized = sizedRelief(picture3x2(), 6, 4, 0.5, QStringLiteral("big"));

@@ -113,10 +113,16 @@ TEST(PatternSettingsValues, ReadFromTheCanvasAndAppliedBack)
     EXPECT_EQ(s.canvas.description, QStringLiteral("for the door"));
     EXPECT_EQ(s.layer->width(), 64);
 
+    // The relief twice as wide, 0.5 in as asked; the empty sides of the
+    // layer around it as they were (32 samples in all).
     accepted.width = 0.5;
     ASSERT_TRUE(applySettings(s.canvas, read, accepted, 0));
-    EXPECT_EQ(s.layer->width(), 128);
+    EXPECT_EQ(s.layer->width(), 96);
     EXPECT_EQ(s.layer->height(), 32);
+    PatternSettings again;
+    ASSERT_TRUE(readSettings(s.canvas, again));
+    EXPECT_DOUBLE_EQ(again.width, 0.5);
+    EXPECT_DOUBLE_EQ(again.height, 0.125);
 }
 
 TEST(CanvasSize, PadsToALargerCanvasWithTheOldOneCentredAsOneStep)

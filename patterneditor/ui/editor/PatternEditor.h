@@ -205,6 +205,8 @@ public slots:
     void updateNavigation();
     void updateToolbars();
     void updateSizeToolbar();
+    // The Adjust Size fields show the relief's size and depth as last taken.
+    void showSizeFields();
     void updateToolHeightScalar();
     void updateToleranceScalar();
     void acceptFilter();

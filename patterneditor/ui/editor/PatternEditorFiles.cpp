@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -294,8 +295,9 @@ bool PatternEditor::writePatternFile(CanvasEdit* canvas, const QString& path)
 {
     const Pattern pattern = canvas->patternToSave();
     QByteArray bytes;
-    // A pattern file the editor would not open again is not written.
-    QString error = CanvasEdit::openRefusal(pattern, false);
+    // A pattern file the editor would not open again, or of no relief, is
+    // not written.
+    QString error = CanvasEdit::savedPatternRefusal(pattern);
     if (!error.isEmpty()) {
         QelMessageBox::critical(this, tr("Save Error"), path + QStringLiteral(": ") + error);
         return false;
@@ -334,8 +336,9 @@ void PatternEditor::fileExportToImage()
     if (!askReplace(name))
         return;
     const Pattern relief = c->getPattern(true);
-    // A picture the editor would not open again is not written.
-    if (const QString refusal = CanvasEdit::openRefusal(relief, false); !refusal.isEmpty()) {
+    // A picture the editor would not open again, or of no relief, is not
+    // written.
+    if (const QString refusal = CanvasEdit::savedPatternRefusal(relief); !refusal.isEmpty()) {
         QelMessageBox::critical(this, tr("Save Error"), name + QStringLiteral(": ") + refusal);
         return;
     }
@@ -391,11 +394,16 @@ void PatternEditor::updateSizeToolbar()
         m_height = rnd2(h, 3);
         m_depth = rnd2(d, 3);
     }
-    widthLineEdit->setText(fixed3(m_width));
-    heightLineEdit->setText(fixed3(m_height));
-    depthLineEdit->setText(fixed3(d));
+    showSizeFields();
     updateToolHeightScalar();
     updateToleranceScalar();
+}
+
+void PatternEditor::showSizeFields()
+{
+    widthLineEdit->setText(fixed3(m_width));
+    heightLineEdit->setText(fixed3(m_height));
+    depthLineEdit->setText(fixed3(m_depth));
 }
 
 void PatternEditor::widthChanged()
@@ -426,10 +434,10 @@ void PatternEditor::sizeChanged(bool width)
     const double w = width ? v : follows, h = width ? follows : v;
     widthLineEdit->setText(fixed3(w));
     heightLineEdit->setText(fixed3(h));
-    if (validate()) {
-        m_width = w;
-        m_height = h;
-    }
+    // Taken: the bar shows the relief as the scale made it (whole samples,
+    // not the size typed).
+    if (validate())
+        updateSizeToolbar();
 }
 
 void PatternEditor::depthChanged()
@@ -442,7 +450,7 @@ void PatternEditor::depthChanged()
         return;
     depthLineEdit->setText(fixed3(d));
     if (validate())
-        m_depth = d;
+        updateSizeToolbar();
 }
 
 bool PatternEditor::validate()
@@ -453,7 +461,8 @@ bool PatternEditor::validate()
     if (r == 0)
         return false;
     QString error;
-    if (w * h * r * r > 6000000)
+    // In whole samples, as the canvas scales the relief and checks it.
+    if (std::llround(std::min(w * r, 1e9)) * std::llround(std::min(h * r, 1e9)) > Pattern::MaxEditorSamples)
         error = tr("Pattern Too Large");
     else if (h * r < 1 || w * r < 1)
         error = tr("Pattern Too Small");
@@ -462,7 +471,10 @@ bool PatternEditor::validate()
     else if (d > 2.125)
         error = tr("Pattern Too Deep");
     if (!error.isEmpty()) {
+        // The note says what was wrong with the values typed; the fields
+        // show the relief as it still is.
         errorTextLabel->setText(QStringLiteral("<font color=\"red\">%1</font>").arg(error));
+        showSizeFields();
         return false;
     }
     errorTextLabel->clear();

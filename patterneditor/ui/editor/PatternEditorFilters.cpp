@@ -158,8 +158,8 @@ void PatternEditor::fileExport()
         return;
     auto* pattern = new Pattern(pane->canvas()->getPattern(true), true);
     // The library opens its patterns in this editor: one the editor would
-    // refuse is not saved there.
-    if (const QString refusal = CanvasEdit::openRefusal(*pattern, false); !refusal.isEmpty()) {
+    // refuse, or one of no relief, is not saved there.
+    if (const QString refusal = CanvasEdit::savedPatternRefusal(*pattern); !refusal.isEmpty()) {
         QelMessageBox::critical(this, tr("Save Error"), refusal);
         delete pattern;
         return;

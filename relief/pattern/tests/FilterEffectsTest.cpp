@@ -2,10 +2,12 @@
 // and the histogram, and the worker-thread protocol: cancellation and
 // generation-tagged results, ordered by waiting on the thread, never by time.
 #include "relief/pattern/Filter.h"
+#include "relief/pattern/Pattern.h"
 
 #include <QCoreApplication>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 #include <new>
 #include <numeric>
 #include <vector>
@@ -171,13 +173,108 @@ TEST(FilterEffects, JobRotation)
     EXPECT_EQ(job.shiftY, 10);
     EXPECT_EQ(job.outputWidth, 3); // trunc(sqrt(8)) + 1
     EXPECT_EQ(job.outputHeight, 3);
-    Map measured(9);
-    EXPECT_EQ(job.bounds, Filter::rotate(90, source.data(), 2, 2, measured.data(), 3, 3, false));
-    // The output holds the bounds' samples of the turned square.
-    const QRect b = job.bounds;
-    for (int y = 0; y < b.height(); ++y)
-        for (int x = 0; x < b.width(); ++x)
-            ASSERT_EQ(job.output[size_t(y) * b.width() + x], measured[size_t(y + b.top()) * 3 + x + b.left()]);
+    // The whole map turned a quarter anticlockwise (as the rows run down
+    // the screen), about its sample (1, 1): 6 8 over 5 7, reaching a row
+    // past the 3 x 3 square. Turned as the float sums turn it, the second
+    // row was lost.
+    EXPECT_EQ(job.bounds, QRect(1, 2, 2, 2));
+    EXPECT_EQ(Map(job.output.get(), job.output.get() + 4), Map({6, 8, 5, 7}));
+}
+
+namespace {
+
+// A map turned by quarters as the textbook turns a matrix, trimmed to its
+// non-zero samples: anticlockwise for 90 degrees as the rows run down the
+// screen (row r, column c of the result is the source's row c, column
+// w - 1 - r), clockwise for -90.
+struct Turned
+{
+    int w = 0, h = 0;
+    Map samples;
+};
+
+Turned turnedByHand(const Map& source, int w, int h, int degrees)
+{
+    const int q = ((degrees / 90) % 4 + 4) % 4;
+    Turned t;
+    t.w = q % 2 ? h : w;
+    t.h = q % 2 ? w : h;
+    t.samples.resize(source.size());
+    auto in = [&](int x, int y) { return source[size_t(y) * w + x]; };
+    for (int r = 0; r < t.h; ++r)
+        for (int c = 0; c < t.w; ++c)
+            t.samples[size_t(r) * t.w + c] = q == 0   ? in(c, r)
+                                             : q == 1 ? in(w - 1 - r, c)
+                                             : q == 2 ? in(w - 1 - c, h - 1 - r)
+                                                      : in(r, h - 1 - c);
+    QRect b = findBounds(t.samples.data(), t.w, t.h);
+    Turned trimmed;
+    trimmed.w = b.width();
+    trimmed.h = b.height();
+    for (int r = b.top(); r <= b.bottom(); ++r)
+        for (int c = b.left(); c <= b.right(); ++c)
+            trimmed.samples.push_back(t.samples[size_t(r) * t.w + c]);
+    return trimmed;
+}
+
+// The job's turn of the map: what it made, its box's size.
+Turned turnedByJob(const Map& source, int w, int h, float degrees)
+{
+    Filter::RotateInfo job;
+    job.source = source.data();
+    job.width = w;
+    job.height = h;
+    Filter::rotate(degrees, &job, nullptr);
+    Turned t;
+    t.w = job.bounds.width();
+    t.h = job.bounds.height();
+    if (job.output)
+        t.samples.assign(job.output.get(), job.output.get() + size_t(t.w) * size_t(t.h));
+    return t;
+}
+
+} // namespace
+
+// A quarter turn moves every sample exactly, and the turned relief is the
+// map's size transposed, on odd and even sizes, square and long; its box
+// is the one the job measures before it turns. Before, the float sums'
+// drift read past the source's edge: Rotate 90 CW of 2000 x 2000 set 1,019
+// samples of the first row to 0, a 20,000 x 100 strip lost 39, and 2449 x
+// 2449 turned to 2449 x 2450.
+TEST(FilterEffects, AQuarterTurnMovesEverySampleExactly)
+{
+    const QSize sizes[] = {{1, 1}, {2, 2}, {3, 2}, {2, 3}, {5, 8}, {7, 7}, {300, 2}, {2000, 2000}, {20000, 100},
+                           {2449, 2449}};
+    for (const QSize size : sizes) {
+        const int w = size.width(), h = size.height();
+        Map source(size_t(w) * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                source[size_t(y) * w + x] = uint16_t(1 + (x * 7919 + y * 104729) % 16383);
+        const bool large = size_t(w) * h > 100000;
+        const std::vector<int> angles = large ? std::vector<int>{-90, 90, 180}
+                                              : std::vector<int>{0, 90, -90, 180, 270, -180, -270, 360, 450};
+        for (const int degrees : angles) {
+            const Turned job = turnedByJob(source, w, h, float(degrees));
+            const Turned hand = turnedByHand(source, w, h, degrees);
+            ASSERT_EQ(QSize(job.w, job.h), QSize(hand.w, hand.h)) << w << " x " << h << " by " << degrees;
+            EXPECT_EQ(QSize(job.w, job.h), degrees % 180 ? size.transposed() : size);
+            EXPECT_TRUE(job.samples == hand.samples) << w << " x " << h << " by " << degrees;
+            Filter::RotateInfo measured;
+            measured.source = source.data();
+            measured.width = w;
+            measured.height = h;
+            measured.measure(float(degrees));
+            EXPECT_EQ(measured.bounds.size(), QSize(job.w, job.h)) << w << " x " << h << " by " << degrees;
+        }
+    }
+    // Other angles are no quarter turns; an empty map turns to nothing.
+    for (const float degrees : {45.0f, 89.9f, 1.0f, -0.5f, std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(Filter::quarterTurns(degrees), -1) << degrees;
+    EXPECT_EQ(Filter::quarterTurns(-90), 3);
+    EXPECT_EQ(Filter::quarterTurns(720), 0);
+    const Map empty(12, 0);
+    EXPECT_TRUE(turnedByJob(empty, 4, 3, 90).samples.empty());
 }
 
 // A long thin map turned by any angle: the bounds' samples the job makes
@@ -190,7 +287,9 @@ TEST(FilterEffects, JobRotationMakesOnlyTheBoundsOfTheSquare)
     for (int i = 0; i < w * h; ++i)
         source[size_t(i)] = uint16_t(i % 7 == 0 ? 0 : 100 + i);
     const int side = int(std::sqrt(double(w) * w + double(h) * h)) + 1;
-    for (const float degrees : {0.0f, 90.0f, -90.0f, 180.0f, 45.0f, 33.3f, 1.0f}) {
+    // (Quarter turns move the samples exactly, as the test above shows;
+    // these angles interpolate.)
+    for (const float degrees : {45.0f, 33.3f, 1.0f, -89.5f, 179.0f}) {
         Filter::RotateInfo job;
         job.source = source.data();
         job.width = w;

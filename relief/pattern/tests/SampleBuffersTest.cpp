@@ -3,6 +3,8 @@
 // mincore refuses an address range that is no longer mapped).
 #include "relief/pattern/SampleBuffers.h"
 
+#include "foundation/threads/ThreadStart.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
@@ -495,6 +498,30 @@ TEST(SamplePool, TrimsItselfWhenNothingIsTaken)
     }
     EXPECT_TRUE(mapped(at));
     EXPECT_TRUE(samplePool().waitUntilKeptAtMost(0, std::chrono::seconds(60)));
+}
+
+// A pool whose own thread the system refuses to start (no memory for its
+// stack, no thread left) is made all the same and goes without it: blocks
+// are taken and kept, and an idle one goes back with the next block given
+// back. Before, the refusal left the pool's constructor by an exception,
+// in the middle of the first map the program made.
+TEST(SamplePool, GoesWithoutItsOwnThreadWhenTheSystemRefusesIt)
+{
+    HandClock clock;
+    SamplePool::Options options = clock.options();
+    options.trimInBackground = true;
+    QelThreads::refuseStarts(1);
+    std::unique_ptr<SamplePool> pool;
+    ASSERT_NO_THROW(pool = std::make_unique<SamplePool>(options));
+    EXPECT_FALSE(QelThreads::refusedNow()); // the pool's start took the refusal
+    void* a = filled(*pool, 4 * MiB, 1);
+    pool->give(a, 4 * MiB);
+    EXPECT_EQ(pool->figures().freeBytes, 4 * MiB);
+    clock.now += SamplePool::IdleTime;
+    void* b = filled(*pool, MiB, 2);
+    pool->give(b, MiB);
+    EXPECT_FALSE(mapped(a));
+    EXPECT_EQ(pool->figures().freeBytes, MiB);
 }
 
 namespace {

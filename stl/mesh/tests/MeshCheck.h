@@ -118,6 +118,9 @@ inline double capArea(const stl::StlShape& slab, int tag, double z)
 
 // Edges counted on exact corner positions: an edge of a closed solid
 // belongs to exactly two facets, which run along it in opposite directions.
+// A facet's side from a corner to an equal corner is no edge of a solid: it
+// is counted as an edge that keeps the mesh open (it would otherwise be
+// taken as its own reverse, and a facet with two equal corners as closed).
 struct Edges
 {
     int notTwo = 0; // edges with fewer or more than two facets
@@ -140,6 +143,11 @@ inline Edges countEdges(const stl::StlShape& s)
     Edges e;
     for (const auto& [k, n] : directed) {
         const auto& [ax, ay, az, bx, by, bz] = k;
+        if (ax == bx && ay == by && az == bz) {
+            ++e.notTwo;
+            ++e.unpaired;
+            continue;
+        }
         const auto back = directed.find(Key(bx, by, bz, ax, ay, az));
         const int reverse = back == directed.end() ? 0 : back->second;
         if (n + reverse != 2)

@@ -552,3 +552,27 @@ TEST(StlSlice, SlabsAreJudgedByTheVolumeTheyEnclose)
     EXPECT_EQ(stl::emptySlabReason({5, 5.0000001}, 1, cube),
               "the heights 5 and 5.0000001 leave nothing of the mesh between them");
 }
+
+// The closed-mesh check of the slab tests: a closed tetrahedron has every
+// edge twice, once each way; a single facet with two equal corners is
+// open (its side from the corner to itself used to count as its own
+// reverse, and the facet's other two sides as each other's, so the check
+// took it for a closed solid and expected closed slabs of it).
+TEST(StlSlice, TheClosedMeshCheckTakesNoSideFromAPointToItselfForAnEdge)
+{
+    const P a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), d(0, 0, 1);
+    StlShape tetrahedron;
+    meshcheck::addFacet(tetrahedron, a, c, b);
+    meshcheck::addFacet(tetrahedron, a, b, d);
+    meshcheck::addFacet(tetrahedron, a, d, c);
+    meshcheck::addFacet(tetrahedron, b, c, d);
+    const meshcheck::Edges closed = meshcheck::countEdges(tetrahedron);
+    EXPECT_EQ(closed.notTwo, 0);
+    EXPECT_EQ(closed.unpaired, 0);
+
+    StlShape pinched;
+    meshcheck::addFacet(pinched, a, a, P(1, 0, 1));
+    const meshcheck::Edges open = meshcheck::countEdges(pinched);
+    EXPECT_EQ(open.notTwo, 1);
+    EXPECT_EQ(open.unpaired, 1);
+}

@@ -14,6 +14,7 @@
 #include "patterneditor/ui/editor/ArtworkOpening.h"
 #include "patterneditor/file/tests/ArtworkBytes.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
+#include "patterneditor/ui/editor/tests/EditorWalk.h"
 #include "widgets/FractionEdit.h"
 #include "tests/common/PeakMemory.h"
 #include "tests/common/Screenshot.h"
@@ -46,40 +47,6 @@
 using namespace editortest;
 
 namespace {
-
-QString sample(const char* name)
-{
-    return QStringLiteral(QEL_TEST_DATA "/../../share/samples/") + QLatin1String(name);
-}
-
-// A copy of a shipped sample in the test's folder.
-QString copyOfSample(const Editor& e, const char* name)
-{
-    const QString to = e.path(name);
-    QFile::remove(to);
-    EXPECT_TRUE(QFile::copy(sample(name), to)) << name;
-    QFile(to).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return to;
-}
-
-// File > Open, the file typed into the file dialog.
-bool openThroughMenu(Editor& e, const QString& path, const QString& picture = QString())
-{
-    bool seen = false;
-    const int tabs = e.w->panes().size();
-    answerFileDialog(&seen, QString(), path, picture);
-    chooseMenu(e.w, e.w->fileMenu, e.w->fileOpenAction);
-    return seen && e.w->panes().size() == tabs + 1;
-}
-
-// File > Save As, the kind and name chosen in the file dialog.
-bool saveAsThroughMenu(Editor& e, const QString& kind, const QString& name, const QString& picture = QString())
-{
-    bool seen = false;
-    answerFileDialog(&seen, kind, name, picture);
-    chooseMenu(e.w, e.w->fileMenu, e.w->fileSaveAsAction);
-    return seen;
-}
 
 Pattern readPattern(const QString& path)
 {
@@ -119,23 +86,6 @@ int depthCurveThroughMenu(Editor& e, double fraction)
     });
     chooseMenu(e.w, e.w->editMenu, e.w->editSettingsAction);
     return seen ? percent : 0;
-}
-
-// Types text into a line edit as the user does: a click, all of it
-// selected, the text, Return.
-void typeInto(QLineEdit* field, const QString& text)
-{
-    QTest::mouseClick(field, Qt::LeftButton);
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(field, text);
-    QTest::keyClick(field, Qt::Key_Return);
-}
-
-// The 3D view has shown a frame drawn after `frames` and has nothing left
-// to draw.
-bool drawnSince(const PatternWin* v, int frames)
-{
-    return v->presentedFrames() > frames && !v->refinePending() && !v->drawingNow();
 }
 
 int floorOf(const Pattern& p)
@@ -1002,20 +952,6 @@ TEST(PatternEditorWalk, ALayerFarFromTheOriginIsShownAndPainted)
 
 namespace {
 
-// Opens a submenu of a menu of the window's menu bar with clicks and
-// clicks the action in it.
-void chooseSubmenu(QMainWindow* w, QMenu* menu, QMenu* sub, QAction* action)
-{
-    QMenuBar* bar = w->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    waitUntil([menu] { return menu->isVisible(); });
-    const QPoint at = menu->actionGeometry(sub->menuAction()).center();
-    QTest::mouseMove(menu, at);
-    QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-    waitUntil([sub] { return sub->isVisible(); });
-    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(action).center());
-}
-
 // The Rotate Tweak tool chosen from the Tools menu and a line dragged on
 // the current tab's canvas by (dx, dy) through the places between: the
 // canvas turns so that the line lies level or upright.
@@ -1031,30 +967,6 @@ void rotateTweak(Editor& e, int dx, int dy)
         QApplication::sendEvent(view, &move);
     }
     QTest::mouseRelease(view, Qt::LeftButton, {}, from + QPoint(dx, dy));
-}
-
-// A picture ImageMagick writes: every pixel grey, none black, so that all
-// of it is relief. False when ImageMagick is not there.
-bool greyPicture(const QString& path, const QString& size)
-{
-    QProcess convert;
-    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                                  : QStringLiteral("convert");
-    convert.start(program, {"-size", size, "gradient:gray30-gray90", path});
-    return convert.waitForFinished(60000) && convert.exitCode() == 0;
-}
-
-// The shipped artwork in a tab with a Paint click not saved yet: the
-// painted tab and its samples.
-std::pair<CanvasEdit*, std::vector<uint16_t>> paintedTab(Editor& e)
-{
-    EXPECT_TRUE(openThroughMenu(e, copyOfSample(e, "Rosette.mpw")));
-    CanvasEdit* painted = e.w->currentCanvas();
-    QWidget* view = e.w->currentPane()->view();
-    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
-    EXPECT_TRUE(painted->undoStack().isModified());
-    return {painted, heights(painted)};
 }
 
 } // namespace
@@ -1130,41 +1042,8 @@ TEST(PatternEditorWalk, ATurnPastThePatternLimitIsRefusedByNameAndTheOtherTabKee
 TEST(PatternEditorWalk, TurnsOfLongAndThinCanvasesUnderAnAddressSpaceLimitLeaveTheProgramRunning)
 {
     SKIP_WITHOUT_X();
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QEL_TURNS_UNDER_A_LIMIT"), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PatternEditorUnderALimit.*")});
-    ASSERT_TRUE(child.waitForFinished(20 * 60 * 1000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    expectPassingInAProgramOfItsOwn("QEL_TURNS_UNDER_A_LIMIT", "PatternEditorUnderALimit");
 }
-
-namespace {
-
-// Bounds this process's address space to what it has mapped now and
-// `spare` bytes more, for as long as it lives.
-class AddressSpaceLimit
-{
-public:
-    explicit AddressSpaceLimit(qint64 spare)
-    {
-        getrlimit(RLIMIT_AS, &m_was);
-        rlimit now = m_was;
-        now.rlim_cur = rlim_t(testutil::PeakMemory::kb("VmSize:") * 1024 + spare);
-        EXPECT_EQ(setrlimit(RLIMIT_AS, &now), 0);
-    }
-    ~AddressSpaceLimit() { setrlimit(RLIMIT_AS, &m_was); }
-
-private:
-    rlimit m_was{};
-};
-
-} // namespace
 
 // The body of the test above, run in a program of its own (it bounds its
 // address space).
@@ -1240,38 +1119,6 @@ TEST(PatternEditorUnderALimit, TurnsOfLongAndThinCanvases)
     EXPECT_TRUE(painted->undoStack().isModified());
 }
 
-namespace {
-
-// The toolkit's own boxes, as the program shows them, each counted and
-// answered once it shows, for as long as this lives.
-struct ShownBoxes
-{
-    explicit ShownBoxes(MessageService* after) : after(after)
-    {
-        WidgetMessageService::installDefault();
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || answering)
-                return;
-            answering = true;
-            seen << box->windowTitle() + QStringLiteral(": ") + box->text();
-            // The box takes the keyboard as it does on a desktop.
-            box->activateWindow();
-            (void)QTest::qWaitForWindowActive(box, 10000);
-            box->buttons().value(0)->click();
-            answering = false;
-        });
-        timer.start(30);
-    }
-    ~ShownBoxes() { MessageService::install(after); }
-    MessageService* after;
-    QTimer timer;
-    QStringList seen;
-    bool answering = false;
-};
-
-} // namespace
-
 // The Adjust Size bar: a width past the canvas's bound typed and confirmed
 // with Return shows one "Canvas Too Large" box (a box on screen, which
 // takes the focus from the field), and the bar then shows the relief's
@@ -1287,6 +1134,10 @@ TEST(PatternEditorWalk, TheSizeBarShowsOneBoxPerRefusalAndTheReliefsSize)
     const QString other = e.path("Other.mpw");
     ASSERT_TRUE(QFile::copy(sample("Rosette.mpw"), other));
     ASSERT_TRUE(openThroughMenu(e, other));
+    // The canvas made 38 in square (4864 samples): a scale keeps its
+    // margin, so a relief 15 in wide makes a canvas past the bound.
+    ASSERT_TRUE(canvasSizeThroughMenu(e, QStringLiteral("38"), QStringLiteral("38")).okEnabled);
+    ASSERT_EQ(e.w->currentCanvas()->canvasRect().size(), QSize(4864, 4864));
     const QStringList size = {e.w->widthLineEdit->text(), e.w->heightLineEdit->text()};
     ASSERT_LT(size[0].toDouble(), 2.0) << size[0].toStdString();
     // The window has the keyboard, as the user's window does.

@@ -7,6 +7,7 @@
 
 #include "tests/common/DialogTestUtil.h"
 #include "foundation/ui/FileChoice.h"
+#include "patterneditor/canvas/CanvasEdit.h"
 #include "patterneditor/imports/ImageRelief.h"
 #include "patterneditor/ui/crop/ImageEdit.h"
 #include "views/area/ViewArea.h"
@@ -26,6 +27,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 using namespace dialogtest;
@@ -357,6 +360,35 @@ TEST_F(ImportDialogTest, FileClipboardAndHelp)
 
     d->launchHelp();
     EXPECT_EQ(hooks.topics, QList<int>{7});
+}
+
+// A grey gradient of 4096 x 2160 pixels as ImageMagick writes it, chosen
+// in the file dialog, the whole picture kept (Next), then Finish: a relief
+// within the pattern limit, which the pattern editor opens. Before, the
+// crop took it to 3373 x 1779 = 6,000,567 samples and the editor refused
+// the relief by its size.
+TEST_F(ImportDialogTest, AWidePictureBecomesAReliefTheEditorOpens)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("gradient.png"));
+    QProcess convert;
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", "4096x2160", "gradient:", png});
+    if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    auto d = dialog();
+    ScriptedFileChooser chooser({png});
+    d->openFile();
+    ASSERT_EQ(d->_2dva->sourceImage().size(), QSize(4096, 2160));
+    QTest::mouseClick(d->button(QWizard::NextButton), Qt::LeftButton);
+    ASSERT_EQ(d->currentId(), int(VAImportDialog::ViewPage));
+    const QSize relief = sizeOf(d->result());
+    EXPECT_LE(qint64(relief.width()) * relief.height(), 6000000);
+    EXPECT_EQ(relief, QSize(3373, 1778));
+    QTest::mouseClick(finishButton(*d), Qt::LeftButton);
+    ASSERT_EQ(d->QDialog::result(), int(QDialog::Accepted));
+    EXPECT_EQ(CanvasEdit::openRefusal(d->result(), false).toStdString(), "");
 }
 
 // F1 opens help on either page, as the wizard's Help button does: the key
