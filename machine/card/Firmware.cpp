@@ -255,6 +255,26 @@ int firmware_readImage(FILE* file, unsigned char* buffer)
     return n;
 }
 
+namespace {
+
+// Whether the card itself (not the link's copy of what was sent) holds
+// the n bytes at address.
+bool readsBack(int address, const unsigned char* expected, int n)
+{
+    while (n > 0) {
+        int len = std::min(n, 4096);
+        const char* p = FLS_refCard(address, &len);
+        if (!p || len <= 0 || std::memcmp(p, expected, size_t(len)) != 0)
+            return false;
+        address += len;
+        expected += len;
+        n -= len;
+    }
+    return true;
+}
+
+} // namespace
+
 int firmware_burn(const unsigned char* image, int length, const std::function<void(int, int)>& progress)
 {
     const int sector = FLS_sectorsize;
@@ -279,6 +299,10 @@ int firmware_burn(const unsigned char* image, int length, const std::function<vo
         if (rc != 0)
             return rc;
         if (written <= 0)
+            return 4;
+        // A worn cell takes the write without a word and keeps its bits;
+        // the machine would then start from a damaged image.
+        if (!readsBack(address, image + address, written))
             return 4;
         address += written;
         if (progress)

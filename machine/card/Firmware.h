@@ -62,7 +62,8 @@ int firmware_readImage(FILE* file, unsigned char* buffer);
 // Burns an image into the firmware area in 4096-byte chunks, erasing every
 // sector a chunk touches before writing it (and no sector twice). `progress`
 // gets the bytes written so far. 0, or the programmer's error code; a write
-// that reports no bytes is an error.
+// that reports no bytes, or whose bytes the card does not hold when read
+// back, is an error (4).
 int firmware_burn(const unsigned char* image, int length,
                   const std::function<void(int done, int total)>& progress = {});
 

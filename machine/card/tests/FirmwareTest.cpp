@@ -157,6 +157,33 @@ TEST(Firmware, FailedEraseOrWriteStopsTheBurn)
     FLS_close();
 }
 
+// Worn cells take a write without a word and keep their bits: the burn
+// reads every chunk back from the card and fails where the card does not
+// hold the image, wherever the cell lies; an image whose bytes there are
+// already what the worn cell holds (0xFF) still burns.
+TEST(Firmware, AWornCellFailsTheBurnInsteadOfLeavingADamagedImage)
+{
+    const auto img = makeImage(100000, 0x0366, 1);
+    for (const int at : {0, 4095, 4096, 50001, 99999}) {
+        EmulatedCardScope scope(1 << 20, 64 << 10);
+        ASSERT_EQ(FLS_init(0), 0);
+        scope.card->wornFrom = at;
+        scope.card->wornTo = at + 1;
+        const int rc = firmware_burn(img.data(), int(img.size()));
+        if (img[size_t(at)] == 0xFF)
+            EXPECT_EQ(rc, 0) << at;
+        else
+            EXPECT_EQ(rc, 4) << at;
+        FLS_close();
+    }
+    // The cells sound again: the same image burns and reads back whole.
+    EmulatedCardScope scope(1 << 20, 64 << 10);
+    ASSERT_EQ(FLS_init(0), 0);
+    ASSERT_EQ(firmware_burn(img.data(), int(img.size())), 0);
+    EXPECT_TRUE(std::equal(img.begin(), img.end(), scope.card->bytes().begin()));
+    FLS_close();
+}
+
 TEST(TraceHeader, TextsAreCutAtTheirFields)
 {
     char raw[176];
