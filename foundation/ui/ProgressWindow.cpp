@@ -31,7 +31,7 @@ void ProgressWindow::showAfter(int ms)
 {
     if (isVisible())
         return;
-    m_due.setRemainingTime(std::max(ms, 0));
+    m_due.setRemainingTime(std::max(ms, 0), Qt::PreciseTimer);
     m_delay.start(std::max(ms, 0));
 }
 

@@ -160,9 +160,11 @@ TEST(ProgressWindow, ADelayedWindowWaitsForTheQuestionOpenAtItsTime)
     EXPECT_FALSE(progress.isVisible());
 
     // Work that lets no event run shows it from its steps once it is due.
-    progress.showAfter(30);
+    // (The clock starts first: started after the delay, it would count a
+    // moment less than the delay that ran.)
     QElapsedTimer work;
     work.start();
+    progress.showAfter(30);
     while (!progress.isVisible() && work.elapsed() < testutil::patience)
         progress.showIfDue();
     EXPECT_TRUE(progress.isVisible());
