@@ -159,16 +159,21 @@ TEST(ProgressWindow, ADelayedWindowWaitsForTheQuestionOpenAtItsTime)
     EXPECT_TRUE(waitFor([&] { return since.elapsed() > 500; }));
     EXPECT_FALSE(progress.isVisible());
 
-    // Work that lets no event run shows it from its steps once it is due.
-    // (The clock starts first: started after the delay, it would count a
-    // moment less than the delay that ran.)
+    // Work that lets no event run: its steps do not show the window before
+    // it is due (a delay no test outlasts), and show it once it is.
+    progress.showAfter(10 * 60 * 1000);
+    for (int step = 0; step < 100; ++step)
+        progress.showIfDue();
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_TRUE(progress.showPending());
+    progress.hide();
+    progress.showAfter(30);
     QElapsedTimer work;
     work.start();
-    progress.showAfter(30);
     while (!progress.isVisible() && work.elapsed() < testutil::patience)
         progress.showIfDue();
     EXPECT_TRUE(progress.isVisible());
-    EXPECT_GE(work.elapsed(), 30);
+    EXPECT_FALSE(progress.showPending());
 }
 
 TEST(WorkerProgress, AQuestionAskedWhileTheWorkRunsIsNeverCovered)

@@ -22,6 +22,7 @@
 #include "library/ui/browser/ColWidget.h"
 #include "model/cut/Cut.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
+#include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "views/board/BoardWin.h"
 
@@ -549,6 +550,8 @@ TEST(BoardDialogsWiring, BoardSettingsMakingTheBoardThinnerThanItsCarvingSaysSoO
     t.w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.w));
     Board* board = t.w.activeBoard(nullptr);
+    RealBoxes boxes; // as they show on the screen
+    const QString title = QStringLiteral("Maximum Depth Exceeded");
     ASSERT_FALSE(relief->tooDeepToCut()) << "the relief's bit reaches it";
     const auto resize = [&](const char* inches) {
         whileShown(modalOf<BoardSettingsDialog>(), [&](QWidget* d) {
@@ -558,19 +561,19 @@ TEST(BoardDialogsWiring, BoardSettingsMakingTheBoardThinnerThanItsCarvingSaysSoO
             QTest::keyClicks(s->depthBox, QString::fromLatin1(inches));
             QTest::mouseClick(s->buttonOk, Qt::LeftButton);
         }, [&] { ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.boardSettingsAction})); });
-        waitFor([&] { return t.w.activeWin()->document()->isRenderCurrent(); });
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
     };
-    const Notice notice = Carving::maxDepthNotice();
-    const auto said = [&] { return int(t.boxes.boxes.count(notice.title + QStringLiteral(": ") + notice.text)); };
+    const auto said = [&] { return settledCount(t.w, boxes, title); };
     resize("0.75");
     EXPECT_EQ(board->faceThickness(TopFace), 96);
     EXPECT_EQ(said(), 0);
     EXPECT_FALSE(relief->tooDeepToCut());
     resize("0.5");
     EXPECT_EQ(board->faceThickness(TopFace), 64);
-    EXPECT_EQ(said(), 1) << t.boxes.boxes.join('\n').toStdString();
+    EXPECT_TRUE(waitFor([&] { return boxes.count(title) == 1; })) << boxes.captions.join('\n').toStdString();
+    EXPECT_EQ(said(), 1);
+    EXPECT_EQ(textsOf(boxes, title), QStringList(QStringLiteral("One or more carvings in this project are too deep "
+                                                                "to cut.\nPlease check your project before "
+                                                                "uploading it.")));
     // Independently: deeper than the board and the allowance beside it
     // (0.027 inch, 3 cells).
     EXPECT_GT(relief->cut->depth.value(), 64 + 3);
@@ -582,5 +585,6 @@ TEST(BoardDialogsWiring, BoardSettingsMakingTheBoardThinnerThanItsCarvingSaysSoO
     EXPECT_EQ(board->faceThickness(TopFace), 128);
     EXPECT_EQ(said(), 1);
     EXPECT_FALSE(relief->tooDeepToCut());
-    EXPECT_EQ(t.boxes.boxes.size(), 1) << t.boxes.boxes.join('\n').toStdString();
+    EXPECT_EQ(boxes.captions.size(), 1) << boxes.captions.join('\n').toStdString();
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << "every box showed on the screen";
 }

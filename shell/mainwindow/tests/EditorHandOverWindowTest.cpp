@@ -95,6 +95,13 @@ struct NewBoard : ProgramFolder, ProgramServices, Window
         choose(w.drawingMenu, w.pointerToolAction);
         return topFaceCarvings(board).last();
     }
+    // The same on a board that shows, with the window settled after it;
+    // null when any of it did not come.
+    Carving* settledRectangle(double x0, double y0, double x1, double y1)
+    {
+        Carving* c = canvas ? rectangle(x0, y0, x1, y1) : nullptr;
+        return c && settled() ? c : nullptr;
+    }
     // The shipped pattern of that name chosen in the library dock by a
     // click on its row; false when the dock does not list it.
     bool choosePattern(const QString& name)
@@ -204,10 +211,8 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
 {
     SKIP_WITHOUT_X();
     NewBoard t;
-    ASSERT_TRUE(t.canvas);
-    Carving* frame = t.rectangle(2, 2, 8, 6);
+    Carving* frame = t.settledRectangle(2, 2, 8, 6);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(t.settled());
     // (Counted before the editor opens: the record that opens it leaves an
     // empty step, which the editor's own takes the place of.)
     const int steps = t.doc()->undoStack()->checkPointCount();
@@ -304,10 +309,8 @@ TEST(EditorHandOver, ExtrudeProfileOkThenRenderUndoAndRedo)
 {
     SKIP_WITHOUT_X();
     NewBoard t;
-    ASSERT_TRUE(t.canvas);
-    Carving* frame = t.rectangle(2, 2, 6, 5);
+    Carving* frame = t.settledRectangle(2, 2, 6, 5);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(t.settled());
     const QelPtr<Surface> before = frame->surface;
     const int steps = t.doc()->undoStack()->checkPointCount();
 
@@ -419,10 +422,8 @@ TEST(EditorHandOver, CutOutSettingsOkThenRenderUndoAndRedo)
 {
     SKIP_WITHOUT_X();
     NewBoard t;
-    ASSERT_TRUE(t.canvas);
-    Carving* frame = t.rectangle(2, 2, 6, 5);
+    Carving* frame = t.settledRectangle(2, 2, 6, 5);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(t.settled());
     double insetBefore = -1;
     bool answered = false;
     whileShown(modalOf<CutOutDialog>(), [&](QWidget* shown) {
@@ -453,10 +454,8 @@ TEST(EditorHandOver, PathOffsetOkAndCancelThenRenderUndoAndRedo)
 {
     SKIP_WITHOUT_X();
     NewBoard t;
-    ASSERT_TRUE(t.canvas);
-    Carving* frame = t.rectangle(3, 3, 7, 6);
+    Carving* frame = t.settledRectangle(3, 3, 7, 6);
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(t.settled());
     for (const bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "OK" : "Cancel");
         for (Carving* c : topFaceCarvings(t.board))

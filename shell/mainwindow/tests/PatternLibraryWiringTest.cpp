@@ -17,6 +17,7 @@
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
 #include "relief/pattern/GlyphGenerator.h"
 #include "relief/pattern/Pattern.h"
+#include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/NoticeBoxes.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 #include "foundation/ui/PopupCalendar.h"
@@ -318,14 +319,6 @@ void addFavorite(Pattern* pattern)
     ASSERT_GT(f->addItem(pattern, cat), 0);
 }
 
-int boxesOf(const Window& t, const char* caption)
-{
-    int n = 0;
-    for (const QString& b : t.boxes.boxes)
-        n += b.startsWith(QLatin1String(caption) + QStringLiteral(": "));
-    return n;
-}
-
 // The window's pending work done: the active document shows what it was
 // last asked to, and the notices on their way have been shown.
 void settle(MainForm& w)
@@ -374,28 +367,31 @@ TEST(PatternLibraryWiring, AMissingFontIsSaidOnceForEachChoiceOfItsPattern)
     Board* b = canvas->board();
     PatternTools* dock = t.w.patternTools();
 
-    const QString said = QStringLiteral("Font Not Found: ") + missingFontText();
+    // The boxes as they show on the screen.
+    RealBoxes boxes;
+    const QString title = QStringLiteral("Font Not Found");
     for (int choice = 1; choice <= 2; ++choice) {
         SCOPED_TRACE(choice);
         clickRow(dock->browser()->itemList, "Word");
         ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }))
             << qPrintable(dock->browser()->findChild<QLabel*>(QStringLiteral("statusLabel"))->text());
-        settle(t.w);
-        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice) << qPrintable(t.boxes.boxes.join('\n'));
+        ASSERT_TRUE(waitFor([&] { return boxes.count(title) == choice; })) << qPrintable(boxes.captions.join('\n'));
+        EXPECT_EQ(settledCount(t.w, boxes, title), choice);
         // Another pattern chosen between: nothing said for it.
         clickRow(dock->browser()->itemList, "Leaf");
         ASSERT_TRUE(waitFor([&] { return dock->selected().data && !dock->selected().data->isText(); }));
-        settle(t.w);
-        EXPECT_EQ(boxesOf(t, "Font Not Found"), choice);
+        EXPECT_EQ(settledCount(t.w, boxes, title), choice);
     }
-    EXPECT_EQ(t.boxes.boxes.value(0), said);
+    EXPECT_EQ(textsOf(boxes, title), QStringList({missingFontText(), missingFontText()}));
 
     clickRow(dock->browser()->itemList, "Word");
     ASSERT_TRUE(waitFor([&] { return dock->selected().data && dock->selected().data->isText(); }));
+    ASSERT_TRUE(waitFor([&] { return boxes.count(title) == 3; })) << qPrintable(boxes.captions.join('\n'));
     placeChoice(t, canvas);
     ASSERT_EQ(carvingCount(b), 1);
-    EXPECT_EQ(boxesOf(t, "Font Not Found"), 3) << qPrintable(t.boxes.boxes.join('\n'));
-    EXPECT_EQ(t.boxes.boxes.size(), 3) << qPrintable(t.boxes.boxes.join('\n'));
+    EXPECT_EQ(settledCount(t.w, boxes, title), 3);
+    EXPECT_EQ(boxes.captions.size(), 3) << qPrintable(boxes.captions.join('\n'));
+    EXPECT_TRUE(t.boxes.boxes.isEmpty()) << "every box showed on the screen";
 }
 
 TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
@@ -412,6 +408,8 @@ TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
     for (const Row r : {Row{25, 1}, Row{100, 0}}) {
         SCOPED_TRACE(r.thickness);
         Window t;
+        RealBoxes boxes; // as they show on the screen
+        const QString title = QStringLiteral("Maximum Depth Exceeded");
         std::vector<uint16_t> h(64 * 32, 12000);
         auto* leaf = new Pattern(QStringLiteral("Deep"), 64, 32, h.data());
         leaf->setRise(0.5f);
@@ -425,15 +423,26 @@ TEST(PatternLibraryWiring, APatternDeeperThanTheBoardSaysSoOnceWhenPlaced)
         ASSERT_TRUE(waitFor([&] { return dock->selected().data != nullptr; }));
         placeChoice(t, canvas);
         ASSERT_EQ(carvingCount(b), 1);
-        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
-        EXPECT_EQ(t.boxes.boxes.size(), r.boxes) << qPrintable(t.boxes.boxes.join('\n'));
+        ASSERT_TRUE(waitFor([&] { return boxes.count(title) == r.boxes; }));
+        EXPECT_EQ(settledCount(t.w, boxes, title), r.boxes);
+        EXPECT_EQ(boxes.captions.size(), r.boxes) << qPrintable(boxes.captions.join('\n'));
+        if (r.boxes)
+            EXPECT_EQ(textsOf(boxes, title), QStringList(QStringLiteral("One or more carvings in this project are too "
+                                                                        "deep to cut.\nPlease check your project "
+                                                                        "before uploading it.")));
         // Independently: the board's own check finds the carving too deep
         // exactly when the box was shown.
         EXPECT_EQ(b->carvingsTooDeep().size(), r.boxes);
-        // Undo and redo take the carving away and back without a word.
-        ASSERT_TRUE(canvas->document()->undo());
-        ASSERT_TRUE(canvas->document()->redo());
-        settle(t.w);
-        EXPECT_EQ(boxesOf(t, "Maximum Depth Exceeded"), r.boxes);
+        // Edit > Undo and Redo, twice, take the carving away and back
+        // without a word.
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editUndoAction}));
+            EXPECT_EQ(settledCount(t.w, boxes, title), r.boxes);
+            EXPECT_EQ(carvingCount(b), 0);
+            ASSERT_TRUE(chooseFromMenus(t.w, {t.w.editMenu->menuAction(), t.w.editRedoAction}));
+            EXPECT_EQ(settledCount(t.w, boxes, title), r.boxes);
+            EXPECT_EQ(carvingCount(b), 1);
+        }
+        EXPECT_TRUE(t.boxes.boxes.isEmpty()) << "every box showed on the screen";
     }
 }

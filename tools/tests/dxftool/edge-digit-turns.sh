@@ -6,13 +6,7 @@
 # sliver of 0.0005 degrees is named in the report as smaller than a cell.
 # Light polylines with a bulge of 8e7 between vertices 5e-7 apart keep that
 # arc (a circle of radius 10 all but 2.9e-6 degrees) on the board.
-set -u
-dxftool=$1
-projecttool=$(dirname "$dxftool")/projecttool
-data=$(cd "$(dirname "$0")/../../../tests/data" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_RUNTIME_DIR=$tmp
+source "$(dirname "$0")/../dxftool-start.bash"
 cd "$data/dxf/ezdxf" || exit 1
 for drawing in few-digit-turns nearly-full-bulges; do
   "$dxftool" "$drawing.dxf" --board "$tmp/out.mpc"

@@ -7,13 +7,7 @@
 # turn (worked out exactly by the writer's script) and the outlines they
 # became, the carvings of single points, and how many of those the report
 # names as smaller than a cell.
-set -u
-dxftool=$1
-projecttool=$(dirname "$dxftool")/projecttool
-data=$(cd "$(dirname "$0")/../../../tests/data" && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-export XDG_RUNTIME_DIR=$tmp
+source "$(dirname "$0")/../dxftool-start.bash"
 drawings=$data/dxf/ezdxf
 if /usr/bin/python3 -c 'import ezdxf' 2> /dev/null; then
   /usr/bin/python3 "$drawings/make_drawings.py" "$tmp" || exit 1

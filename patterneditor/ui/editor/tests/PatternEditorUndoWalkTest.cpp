@@ -61,6 +61,14 @@ void writeThreeLayers(const QString& path)
     }));
 }
 
+// The artwork above written to three.mpw and opened by File > Open; its
+// canvas, or null when it did not open.
+CanvasEdit* openThreeLayers(Editor& e)
+{
+    writeThreeLayers(e.path("three.mpw"));
+    return openThroughMenu(e, e.path("three.mpw")) ? e.w->currentCanvas() : nullptr;
+}
+
 QString fixed3(double v)
 {
     return QString::number(v, 'f', 3);
@@ -119,9 +127,8 @@ TEST(PatternEditorUndoWalk, TurnScaleAndResizeOfThreeLayersAreUndoneAndRedoneThr
     SKIP_WITHOUT_X();
     Editor e;
     const auto [painted, work] = paintedTab(e);
-    writeThreeLayers(e.path("three.mpw"));
-    ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw"))) << e.boxes.seen.join('\n').toStdString();
-    CanvasEdit* c = e.w->currentCanvas();
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
     ASSERT_EQ(c->layers().size(), 3u);
     e.w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
@@ -207,9 +214,8 @@ TEST(PatternEditorUndoWalk, AWorkerTheSystemRefusesIsSaidAndTheEditorGoesOn)
     SKIP_WITHOUT_X();
     Editor e;
     const auto [painted, work] = paintedTab(e);
-    writeThreeLayers(e.path("three.mpw"));
-    ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw")));
-    CanvasEdit* c = e.w->currentCanvas();
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c);
     const std::vector<LayerState> before = layersOf(c);
     const QString noMemory = QStringLiteral("Canvas Too Large: Not enough memory for the canvas.");
 
@@ -326,9 +332,8 @@ TEST(PatternEditorRefusedWorker, ATurnWhoseWorkerTheSystemRefuses)
     SKIP_WITHOUT_X();
     Editor e;
     const auto [painted, work] = paintedTab(e);
-    writeThreeLayers(e.path("three.mpw"));
-    ASSERT_TRUE(openThroughMenu(e, e.path("three.mpw")));
-    CanvasEdit* c = e.w->currentCanvas();
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c);
     const std::vector<LayerState> before = layersOf(c);
     for (PatternEditor::EditPane* p : e.w->panes())
         ASSERT_TRUE(waitUntil([p] { return drawnSince(p->preview(), 0) || !p->preview()->isVisible(); }, 120000));
