@@ -398,9 +398,9 @@ TEST(DXFIndependentWriter, ASlightBulgeIsTheArcTheWriterReads)
     // drawing's precision): a line.
     Imported im("ezdxf/slight-bulge.dxf");
     ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
-    QFile json(dxftest::fixture("ezdxf/slight-bulge.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonObject writer = QJsonDocument::fromJson(json.readAll()).object();
+    const QJsonDocument reading = dxftest::writerReading("ezdxf/slight-bulge.json");
+    ASSERT_TRUE(reading.isObject());
+    const QJsonObject writer = reading.object();
     auto* polyline = im.at<DXFPolyline>(0);
     ASSERT_TRUE(polyline);
     ASSERT_EQ(polyline->_entityList.size(), 2);

@@ -302,9 +302,9 @@ TEST(DXFIndependentWriterTurns, TextsOnTheEdgeOfWhatTheirDigitsTell)
     ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
     EXPECT_EQ(im.text, "Entities smaller than a cell of a board (0.2 mm), which may come to a board as single "
                        "points: CircularArc7.\n");
-    QFile json(dxftest::fixture("ezdxf/few-digit-turns.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    const QJsonDocument reading = dxftest::writerReading("ezdxf/few-digit-turns.json");
+    ASSERT_TRUE(reading.isArray());
+    const QJsonArray writer = reading.array();
     const struct
     {
         double writerSpan, span;
@@ -332,9 +332,9 @@ TEST(DXFIndependentWriterTurns, WholeEllipsesWrittenWithFewDigitsAreWholeWithout
     // whole, a remark: the result says nothing was left out.
     Imported im("ezdxf/reprinted-ellipses.dxf");
     ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
-    QFile json(dxftest::fixture("ezdxf/reprinted-ellipses.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
-    const QJsonArray writer = QJsonDocument::fromJson(json.readAll()).array();
+    const QJsonDocument reading = dxftest::writerReading("ezdxf/reprinted-ellipses.json");
+    ASSERT_TRUE(reading.isArray());
+    const QJsonArray writer = reading.array();
     ASSERT_EQ(im.list.size(), writer.size());
     QString parts;
     int writerWhole = 0, importWhole = 0;

@@ -4,6 +4,7 @@
 #include "dxf/reader/DXFParser.h"
 
 #include <QFile>
+#include <QJsonDocument>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,14 @@ inline QString fixture(const char* name)
     if (!fresh.isEmpty() && n.startsWith(QLatin1String("ezdxf/")))
         return fresh + n.mid(5);
     return QStringLiteral(QEL_TEST_DATA "/dxf/") + n;
+}
+
+// What the independent writer's own reading of a drawing says (the JSON
+// its script wrote beside it); a null document when it cannot be read.
+inline QJsonDocument writerReading(const char* name)
+{
+    QFile json(fixture(name));
+    return json.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(json.readAll()) : QJsonDocument();
 }
 
 struct Imported

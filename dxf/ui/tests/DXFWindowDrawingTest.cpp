@@ -295,10 +295,10 @@ TEST(DXFWindowDrawings, DrawingsOrdinaryProgramsWriteOpenWhole)
         EXPECT_TRUE(fillsTheView(redBox(nextFrame(t.d.view(), 0)), t.d.view()->grab().toImage()));
     }
     // The splines' shapes span what the writer's own points of them span.
-    QFile json(dxftest::fixture("ezdxf/unclamped-splines.json"));
-    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QJsonDocument writer = dxftest::writerReading("ezdxf/unclamped-splines.json");
+    ASSERT_TRUE(writer.isArray());
     double minX = INFINITY, maxX = -INFINITY, minY = INFINITY, maxY = -INFINITY;
-    for (const QJsonValue& s : QJsonDocument::fromJson(json.readAll()).array())
+    for (const QJsonValue& s : writer.array())
         for (const QJsonValue& span : s["spans"].toArray())
             for (const QJsonValue& p : span.toArray()) {
                 minX = std::min(minX, p[0].toDouble());
