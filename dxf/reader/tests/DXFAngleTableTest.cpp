@@ -21,7 +21,9 @@
 #include <cstdio>
 #include <limits>
 
-namespace {
+// Named apart from the other tests' helpers, which a unity build compiles
+// beside these.
+namespace angletable {
 
 using namespace dxftest;
 
@@ -287,6 +289,10 @@ void expectWhatTheTextsTell(const Row& r)
     EXPECT_NEAR(now.span / c.toRadians(), text, c.kind == QLatin1String("BULGE") ? 2 * c.open + 1e-9 : c.slack + 1e-12 * turn);
 }
 
+} // namespace angletable
+
+using namespace angletable;
+
 TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
 {
     const QString dir = qEnvironmentVariable("QEL_DXF_ANGLE_TABLE_DIR");
@@ -337,5 +343,3 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
     for (auto it = differ.cbegin(); it != differ.cend(); ++it)
         std::printf("%5d  %s\n", it.value(), qPrintable(it.key()));
 }
-
-} // namespace
