@@ -261,6 +261,19 @@ QList<Row> readWriter(const QString& dir, const QString& name, QStringList* smal
     return rows;
 }
 
+// What a rule got wrong of what the texts tell: a turn not read as one, a
+// gap or sliver the texts tell refused or closed.
+QString faultOf(const Case& c, Read read)
+{
+    if (c.written == QLatin1String("turn"))
+        return (c.representable || c.writerTurn()) && read != Read::Full
+            ? QStringLiteral("turn read %1").arg(readName(read))
+            : QString();
+    if (!c.expressible || !c.representable || read == Read::Arc || read == Read::Sliver)
+        return QString();
+    return QStringLiteral("%1 told, read %2").arg(c.written, readName(read));
+}
+
 // What the texts tell, which the import must read.
 void expectWhatTheTextsTell(const Row& r)
 {
@@ -306,6 +319,9 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
     // classes of cases in which the rules differ.
     QMap<QString, QMap<int, QMap<Read, int>>> counts;
     QMap<QString, int> differ;
+    // (writer class, fault) -> rule -> count: what each rule gets wrong of
+    // what the texts tell.
+    QMap<QString, QMap<int, int>> faults;
     for (const QJsonValue& w : writers) {
         QStringList small;
         const QList<Row> rows = readWriter(dir, w.toString(), &small);
@@ -319,8 +335,11 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
         for (const Row& r : rows) {
             expectWhatTheTextsTell(r);
             const QString key = QStringLiteral("%1 %2 %3").arg(r.c.writerClass(), r.c.kind, r.c.written);
-            for (int rule = 0; rule < 3; ++rule)
+            for (int rule = 0; rule < 3; ++rule) {
                 ++counts[key][rule][r.rules[rule].read];
+                if (const QString f = faultOf(r.c, r.rules[rule].read); !f.isEmpty())
+                    ++faults[r.c.writerClass() + QLatin1Char(' ') + r.c.kind + QLatin1Char(' ') + f][rule];
+            }
             if (r.rules[0].read != r.rules[2].read || r.rules[1].read != r.rules[2].read)
                 ++differ[QStringLiteral("%1 %2 %3 %4 %5 %6: %7 / %8 / %9")
                              .arg(r.c.writerClass(), r.c.kind, r.c.written, r.c.startClass,
@@ -339,6 +358,10 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
         }
         std::printf("\n");
     }
+    std::printf("\nfaults (billionth / pair digits / writer precision):\n");
+    for (auto it = faults.cbegin(); it != faults.cend(); ++it)
+        std::printf("%-44s %5d %5d %5d\n", qPrintable(it.key()), it.value().value(0), it.value().value(1),
+                    it.value().value(2));
     std::printf("\ndiffering (billionth / pair digits / writer precision):\n");
     for (auto it = differ.cbegin(); it != differ.cend(); ++it)
         std::printf("%5d  %s\n", it.value(), qPrintable(it.key()));
