@@ -18,6 +18,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 
@@ -322,6 +323,9 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
     // (writer class, fault) -> rule -> count: what each rule gets wrong of
     // what the texts tell.
     QMap<QString, QMap<int, int>> faults;
+    // Writer class -> turns written, read as turns by the writer, by the
+    // import.
+    QMap<QString, std::array<int, 3>> witness;
     for (const QJsonValue& w : writers) {
         QStringList small;
         const QList<Row> rows = readWriter(dir, w.toString(), &small);
@@ -335,6 +339,12 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
         for (const Row& r : rows) {
             expectWhatTheTextsTell(r);
             const QString key = QStringLiteral("%1 %2 %3").arg(r.c.writerClass(), r.c.kind, r.c.written);
+            if (r.c.written == QLatin1String("turn") && r.c.kind != QLatin1String("BULGE")) {
+                std::array<int, 3>& w = witness[r.c.writerClass() + QLatin1Char(' ') + r.c.kind];
+                ++w[0];
+                w[1] += r.c.writerTurn() ? 1 : 0;
+                w[2] += r.rules[2].read == Read::Full ? 1 : 0;
+            }
             for (int rule = 0; rule < 3; ++rule) {
                 ++counts[key][rule][r.rules[rule].read];
                 if (const QString f = faultOf(r.c, r.rules[rule].read); !f.isEmpty())
@@ -358,6 +368,9 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
         }
         std::printf("\n");
     }
+    std::printf("\nturns written / read as turns by the writer / by the import:\n");
+    for (auto it = witness.cbegin(); it != witness.cend(); ++it)
+        std::printf("%-20s %5d %5d %5d\n", qPrintable(it.key()), it.value()[0], it.value()[1], it.value()[2]);
     std::printf("\nfaults (billionth / pair digits / writer precision):\n");
     for (auto it = faults.cbegin(); it != faults.cend(); ++it)
         std::printf("%-44s %5d %5d %5d\n", qPrintable(it.key()), it.value().value(0), it.value().value(1),
