@@ -24,7 +24,7 @@ using namespace entityutil;
 
 DXFEllipse::DXFEllipse() : DXFEntity(E_DXF_ENTITY_TYPE_ELLIPSE) {}
 
-DXFEllipse::DXFEllipse(const DL_EllipseData& d, double rounding)
+DXFEllipse::DXFEllipse(const DL_EllipseData& d, DXFSpanRounding rounding)
     : DXFEntity(E_DXF_ENTITY_TYPE_ELLIPSE), _centerPoint(d.cx, d.cy), _centerPointZ(d.cz),
       _majorAxisEndPoint(d.mx, d.my), _majorAxisEndPointZ(d.mz), _ratio(d.ratio)
 {

@@ -299,7 +299,7 @@ bool DXFLine::load(Fio* f)
 
 DXFCircularArc::DXFCircularArc() : DXFEntity(E_DXF_ENTITY_TYPE_CIRCULAR_ARC) {}
 
-DXFCircularArc::DXFCircularArc(const DL_ArcData& d, double rounding)
+DXFCircularArc::DXFCircularArc(const DL_ArcData& d, DXFSpanRounding rounding)
     : DXFEntity(E_DXF_ENTITY_TYPE_CIRCULAR_ARC), _centerPoint(d.cx, d.cy), _centerPointZ(d.cz), _radius(d.radius)
 {
     _angles.set(d.angle1, d.angle2, false, rounding);

@@ -115,9 +115,9 @@ public:
     static constexpr double ARC_DELTA = 1e-6;
 
     DXFCircularArc();
-    // rounding: how far the texts of the two angles may have moved them
-    // apart, in degrees (0: exact).
-    explicit DXFCircularArc(const DL_ArcData& data, double rounding = 0.0);
+    // rounding: how far the texts of the two angles may have moved their
+    // span, in degrees (none: exact).
+    explicit DXFCircularArc(const DL_ArcData& data, DXFSpanRounding rounding = {});
     // Angles in degrees.
     DXFCircularArc(const DoublePoint& centre, double centreZ, double radius, double startDegrees, double endDegrees);
     DXFCircularArc(const DXFCircularArc& other) = default;
@@ -152,9 +152,9 @@ class DXFEllipse : public DXFEntity
 public:
     DXFEllipse();
     // The record's major-axis point is taken as an absolute point; rounding
-    // is how far the texts of the two parameters may have moved them apart
-    // (0: exact).
-    explicit DXFEllipse(const DL_EllipseData& data, double rounding = 0.0);
+    // is how far the texts of the two parameters may have moved their span
+    // (none: exact).
+    explicit DXFEllipse(const DL_EllipseData& data, DXFSpanRounding rounding = {});
     DXFEllipse(const DXFEllipse& other) = default;
 
     void validateEntityData() override;

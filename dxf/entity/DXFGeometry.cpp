@@ -35,29 +35,37 @@ double asRecorded(double v) { return QString::number(v, 'g', 10).toDouble(); }
 
 enum class TextKind { Part, Empty, Full };
 
-// What two angles say whose texts' rounding may have moved them `rounding`
-// apart (in their own unit, degrees or radians; 0 for exact values): one
-// angle, or a whole number of turns apart, when their distance from that
-// lies within the rounding, or within what reading the texts as doubles and
-// subtracting them can round away (half a unit in the last place of each,
-// and of the turns of radians), which nothing can tell apart. On the very
-// edge of the rounding only a tie rounded both ways lands, and there the
-// texts tell the difference (0.0 to 359.99 is an arc): the edge keeps a
-// margin of that arithmetic, and of a millionth of the rounding.
-TextKind textKind(double start, double end, bool radians, double rounding)
+// What two angles say whose texts' rounding may have moved their span
+// (`rounding`, in their own unit, degrees or radians; none for exact
+// values): one angle, or a whole number of turns apart, when the span the
+// writer meant may be that.
+TextKind textKind(double start, double end, bool radians, DXFSpanRounding rounding)
 {
     const double eps = std::numeric_limits<double>::epsilon();
     const double turn = radians ? twoPi : 360.0;
-    const double span = std::fabs(end - start);
-    const double turns = std::max(1.0, std::round(span / turn));
-    const double arithmetic = eps * (std::fabs(start) + std::fabs(end)) + (radians ? turns * eps * turn : 0.0);
-    const double edge = rounding - std::max(arithmetic, 1e-6 * rounding);
-    auto one = [&](double d) { return d <= arithmetic || d < edge; };
+    const double span = end - start;
     if (!std::isfinite(span))
         return TextKind::Part;
-    if (one(span))
+    const double turns = std::round(std::fabs(span) / turn);
+    // What reading the texts as doubles and subtracting them rounds away
+    // (and the turns of radians), and what the writer's own doubles may
+    // have (a + 360 summed, radians turned into degrees) before it printed.
+    const double reading = eps * (std::fabs(start) + std::fabs(end)) + (radians ? turns * eps * turn : 0.0);
+    const double writing = 2 * eps * std::max({std::fabs(start), std::fabs(end), turn});
+    auto meant = [&](double target) {
+        const double d = std::fabs(span - target);
+        const double r = target > span ? rounding.above : rounding.below;
+        // Texts near the double's precision (its slack a ten-thousandth of
+        // their rounding or more): the slack widens the rounding. A turn
+        // lands on the edge of coarser texts' rounding only as often as the
+        // slack is of it, and a span written there is what they tell.
+        if (reading + writing >= 1e-4 * r)
+            return d <= r + reading + writing;
+        return d < r - reading;
+    };
+    if (meant(0.0))
         return TextKind::Empty;
-    return one(std::fabs(span - turns * turn)) ? TextKind::Full : TextKind::Part;
+    return meant(std::copysign(std::max(1.0, turns) * turn, span)) ? TextKind::Full : TextKind::Part;
 }
 
 } // namespace
@@ -71,12 +79,12 @@ double roundingToDigits(double value, int digits)
     return 0.5 * std::pow(10.0, lead - digits + 1);
 }
 
-double DXFArcRange::recordRounding(double a, double b)
+DXFSpanRounding DXFArcRange::recordRounding(double a, double b)
 {
     return 2 * (roundingToDigits(a, 10) + roundingToDigits(b, 10));
 }
 
-void DXFArcRange::set(double start, double end, bool radians, double rounding)
+void DXFArcRange::set(double start, double end, bool radians, DXFSpanRounding rounding)
 {
     // The texts are judged in their own unit, in which a turn of degrees is
     // exact, before any reduction hides what the doubles of large angles
@@ -155,12 +163,12 @@ double DXFArcRange::recordEnd() const
     // a range is written twice that far from it, which changes nothing
     // that shows.
     const double end = asRecorded(_endAngle);
-    const double rounding = recordRounding(start, end);
+    const DXFSpanRounding rounding = recordRounding(start, end);
     const DXFArcRange back(start, end, true, rounding);
     if (back.isFullTurn())
-        return start + twoPi - 2 * rounding;
+        return start + twoPi - 2 * rounding.below;
     if (back.range() == 0.0 && range() > 0.0)
-        return start + 2 * rounding;
+        return start + 2 * rounding.above;
     return _endAngle;
 }
 

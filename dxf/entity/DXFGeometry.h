@@ -19,18 +19,34 @@ inline constexpr double textPrecision = 1e-9;
 // it: half a unit in the place of its last digit (0 for 0).
 double roundingToDigits(double value, int digits);
 
+// How far rounding to their texts may have moved the span end - start of
+// two angles: the span the writer meant lies in [span - below,
+// span + above], in the angles' own unit.
+struct DXFSpanRounding
+{
+    double below = 0.0;
+    double above = 0.0;
+    DXFSpanRounding() = default;
+    // As far either way.
+    DXFSpanRounding(double both) : below(both), above(both) {}
+    DXFSpanRounding(double below_, double above_) : below(below_), above(above_) {}
+};
+
 // A counter-clockwise angular extent in radians. After every setter
 // 0 <= start < 2 pi and start <= end <= start + 2 pi; a range of 2 pi is a
 // full turn, 0 an empty one.
 //
-// Two angles are one when they lie closer than what rounding them to the
-// text they came from may have moved them apart (`rounding`, given by the
-// caller from the digits of that text), or within what the arithmetic on
-// them rounds away: equal ones give an empty range, ones a whole number of
-// turns apart a full turn (0 to 360 degrees, 360 to 720, 10 to 370 alike,
-// and a to a + 360 each rounded by the text that carried it). A span the
-// text's digits tell from a whole turn keeps its size, however small the
-// difference or however large the angles.
+// Two angles are one when the span the writer meant may be none or a
+// whole number of turns: when that lies strictly within what rounding to
+// their texts may have moved the span (`rounding`, given by the caller
+// from the texts and their writer's precision), or within what the doubles
+// round away. Equal ones give an empty range, ones a whole number of turns
+// apart a full turn (0 to 360 degrees, 360 to 720, 10 to 370 alike, and
+// a to a + 360 each rounded by its writer). Where the texts carry digits
+// the double does not hold (near its precision), what the writer's and
+// the reader's doubles round away widens the rounding; where they are far
+// coarser, a span on the very edge of the rounding, which only a tie
+// rounded both ways reaches, keeps its size.
 class DXFArcRange
 {
 public:
@@ -38,16 +54,19 @@ public:
     double _endAngle = 0.0;
 
     DXFArcRange() = default;
-    DXFArcRange(double start, double end, bool radians, double rounding = 0.0) { set(start, end, radians, rounding); }
+    DXFArcRange(double start, double end, bool radians, DXFSpanRounding rounding = {})
+    {
+        set(start, end, radians, rounding);
+    }
 
     // What the ten significant digits of a record may move two angles
     // apart: a whole unit of each one's last digit (twice what rounding
     // does, so that a range read back is never on the edge of its kind).
-    static double recordRounding(double a, double b);
+    static DXFSpanRounding recordRounding(double a, double b);
 
     // Angles in degrees unless radians is set; the rounding in the same
     // unit as the angles (0: the angles are exact).
-    void set(double start, double end, bool radians, double rounding = 0.0);
+    void set(double start, double end, bool radians, DXFSpanRounding rounding = {});
     void setStart(double start, bool radians);
     void setEnd(double end, bool radians);
     // Brings the angles into their ranges, judging the range's kind by what

@@ -130,6 +130,13 @@ bool isNumericCode(long long c)
         || (c >= 440 && c <= 449) || (c >= 460 && c <= 469);
 }
 
+// Group codes of real numbers (coordinates, sizes, angles, scales).
+bool isRealCode(long long c)
+{
+    return (c >= 10 && c <= 59) || (c >= 110 && c <= 149) || (c >= 210 && c <= 239) || (c >= 460 && c <= 469)
+        || (c >= 1010 && c <= 1059);
+}
+
 // What dxflib takes an object for, from the value of its group 0 or 9.
 enum class Obj {
     Other,
@@ -341,9 +348,8 @@ public:
         // Group 60 = 1 makes an entity invisible; dxflib does not read it.
         if (isRead(_type) && code == 60 && leadingNumber(value) == 1)
             _bad.invisible = true;
-        // dxflib keeps an entity's last value of a code.
-        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42)))
-            _angleDigits[code == 50 || code == 41 ? 0 : 1] = DXFWrittenDigits::of(value);
+        if (isRealCode(code))
+            noteNumber(code, value);
         if (isRead(_type) && isNumericCode(code) && _bad.badLine == 0 && !decimalNumber(value)) {
             _bad.badLine = valueLine + 1;
             _bad.badText = value.toByteArray();
@@ -361,8 +367,17 @@ public:
         return true;
     }
 
-    // The end of the bytes, or of the part before the end mark.
-    void finish() { endObject(Obj::Other); }
+    // The end of the bytes, or of the part before the end mark. The file's
+    // numbers are all known now: each arc's and ellipse's angle texts are
+    // judged by the precision of their writer.
+    void finish()
+    {
+        endObject(Obj::Other);
+        for (const AngleTexts& a : _angleTexts) {
+            const DXFWriterPrecision writer = inferWriterPrecision(a.numbers, _fileNumbers, a.start, a.end);
+            _out.angleRounding[a.kind].push_back(spanRounding(a.start, a.end, writer));
+        }
+    }
 
     std::vector<Edit> edits;
 
@@ -404,6 +419,7 @@ private:
         _hatchLoops = false;
         _inPaperSpace = false;
         _angleDigits[0] = _angleDigits[1] = DXFWrittenDigits();
+        _entityNumbers = DXFNumberEvidence();
         if (type == Obj::BlockEnd)
             _block = Block::None;
         for (Count& c : _counts)
@@ -467,7 +483,7 @@ private:
                 keep(kindOf(_type), facts);
             }
             if (_type == Obj::Arc || _type == Obj::Ellipse)
-                _out.angleRounding[kindOf(_type)].push_back(pairRounding(_angleDigits[0], _angleDigits[1]));
+                _angleTexts.push_back({kindOf(_type), _angleDigits[0], _angleDigits[1], _entityNumbers});
         }
         if (_hasPending && following != Obj::Vertex) {
             _pending.noSequenceEnd = following != Obj::SequenceEnd;
@@ -495,8 +511,30 @@ private:
     const CountRule* _rules = nullptr;
     int _ruleCount = 0;
     Count _counts[3];
-    // The digits of an arc's or ellipse's start and end, as written.
+    void noteNumber(long long code, QByteArrayView value)
+    {
+        const DXFWrittenDigits d = DXFWrittenDigits::of(value);
+        _fileNumbers.add(d);
+        if (_type == Obj::Other)
+            return;
+        _entityNumbers.add(d);
+        // dxflib keeps an entity's last value of a code.
+        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42)))
+            _angleDigits[code == 50 || code == 41 ? 0 : 1] = d;
+    }
+
+    // The digits of an arc's or ellipse's start and end, as written, and
+    // what the real numbers of the object and of the file show.
     DXFWrittenDigits _angleDigits[2];
+    DXFNumberEvidence _entityNumbers;
+    DXFNumberEvidence _fileNumbers;
+    struct AngleTexts
+    {
+        DXFByteCheck::Kind kind;
+        DXFWrittenDigits start, end;
+        DXFNumberEvidence numbers;
+    };
+    std::vector<AngleTexts> _angleTexts;
     DXFObjectFacts _pending;
     bool _hasPending = false;
     bool _hatchLoops = false;

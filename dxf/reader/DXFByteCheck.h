@@ -17,8 +17,9 @@
 //   that should be a number and is not one, with the counts it announces
 //   beside those it holds, and when it is made invisible (group 60);
 // - the texts of every arc's two angles and every ellipse's two parameters
-//   say how many digits they carry (DXFWrittenDigits), which dxflib's
-//   numbers no longer tell;
+//   say how many digits they carry, and the real numbers of the entity and
+//   of the whole file what precision their writer keeps
+//   (DXFWrittenDigits), which dxflib's numbers no longer tell;
 // - vertices that belong to no polyline are noted by line, viewports on
 //   paper layouts counted;
 // - dxflib is given a copy in which every count is the number of items
@@ -28,6 +29,8 @@
 //   feeds (a carriage return alone ends a line too), a byte-order mark is
 //   gone, and the file stops at its end-of-file mark. A file that needs
 //   none of this is given as it is.
+#include "dxf/entity/DXFGeometry.h"
+
 #include <QByteArray>
 
 #include <climits>
@@ -97,9 +100,10 @@ struct DXFByteCheck
     // kind; entities without are left out.
     std::vector<DXFObjectFacts> facts[KindCount];
     // For every arc and every ellipse in file order (Arc and Ellipse only):
-    // how far rounding to their texts may have moved its two angles (or
-    // parameters) apart, in the text's unit.
-    std::vector<double> angleRounding[KindCount];
+    // how far rounding to their texts may have moved the span of its two
+    // angles (or parameters), in the text's unit, by the precision of
+    // their writer (DXFWrittenDigits).
+    std::vector<DXFSpanRounding> angleRounding[KindCount];
     // For every polyline in file order: whether it is a light one.
     std::vector<bool> lightPolylines;
     // The lines of the vertices that follow no polyline, in file order.

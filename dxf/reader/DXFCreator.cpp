@@ -263,13 +263,13 @@ const DXFObjectFacts* DxfCreator::takeFacts(DXFByteCheck::Kind kind)
     return i < facts.size() && facts[i].ordinal == ordinal ? &facts[i] : nullptr;
 }
 
-double DxfCreator::angleRounding(DXFByteCheck::Kind kind) const
+DXFSpanRounding DxfCreator::angleRounding(DXFByteCheck::Kind kind) const
 {
     if (!_check)
-        return 0.0;
-    const std::vector<double>& rounding = _check->angleRounding[kind];
+        return {};
+    const std::vector<DXFSpanRounding>& rounding = _check->angleRounding[kind];
     const long long ordinal = _ordinals[kind] - 1;
-    return ordinal >= 0 && size_t(ordinal) < rounding.size() ? rounding[size_t(ordinal)] : 0.0;
+    return ordinal >= 0 && size_t(ordinal) < rounding.size() ? rounding[size_t(ordinal)] : DXFSpanRounding();
 }
 
 void DxfCreator::refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts)

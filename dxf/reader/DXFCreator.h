@@ -181,9 +181,9 @@ private:
     // The facts of the next entity of the kind, or null.
     const DXFObjectFacts* takeFacts(DXFByteCheck::Kind kind);
     // For the arc or ellipse whose facts were taken last: how far rounding
-    // to the texts of its two angles may have moved them apart (0 without
-    // the walk's facts).
-    double angleRounding(DXFByteCheck::Kind kind) const;
+    // to the texts of its two angles may have moved their span (none
+    // without the walk's facts).
+    DXFSpanRounding angleRounding(DXFByteCheck::Kind kind) const;
     // An entity with a value that is not a number is refused by name.
     void refuseBadNumber(DXFEntity* entity, const DXFObjectFacts* facts);
     // Appends the entity, refused when a value was not a number.

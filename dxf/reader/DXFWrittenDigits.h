@@ -1,16 +1,18 @@
 #pragma once
-// The significant digits a number was written with in a drawing's text, and
-// how far rounding to them may have moved two such numbers apart.
+// The digits a number was written with in a drawing's text, what a file's
+// numbers tell of the precision of the program that wrote them, and how
+// far that precision leaves two angle texts of one entity open.
 //
-// Programs write angles with as few as six significant digits ("%g", which
-// drops trailing zeros: 0.5 for 0.50000000) or with a fixed number of
-// decimals ("%f"). The two angles of one arc come from one writer, which
-// kept at least as many significant digits as either text shows, and at
-// least as many decimals: each angle is known to half a unit in the place
-// of its last digit by either count, and the wider of the two bounds is
-// what the texts leave open. A circle written as a to a + 360 with each end
-// rounded so lands within it of a whole turn; an arc whose span lies
-// farther from one is what its text says.
+// A text's precision is its writer's, not its own length: a writer that
+// drops trailing zeros ("%g", or the shortest text that reads back) writes
+// "100" or "100.0" at its full precision, and only a number printed with
+// all the writer's digits was cut. The writer shows itself across its
+// numbers: a writer of fixed decimals gives every number as many; one of
+// significant digits shows its count in its longest numbers; one that
+// writes a whole number as "100.0" beside longer numbers prints the
+// shortest text that reads back, which is exact.
+#include "dxf/entity/DXFGeometry.h"
+
 #include <QByteArrayView>
 
 namespace dxf {
@@ -24,6 +26,17 @@ struct DXFWrittenDigits
     int lead = 0;
     int count = 0;
     int last = 0;
+    // The digits written after the point, and whether an exponent follows.
+    int decimals = 0;
+    bool exponent = false;
+    bool negative = false;
+    // A one followed by zeros only ("100", "0.010", "1e3"): the numbers just
+    // below it in size are written with a place more.
+    bool powerOfTen = false;
+    // A whole number written with one zero after the point ("100.0"), and
+    // any number whose last decimal written is a zero ("2.50").
+    bool pointZero = false;
+    bool trailingZero = false;
     // False for a text that is no number.
     bool number = false;
 
@@ -33,12 +46,60 @@ struct DXFWrittenDigits
     static DXFWrittenDigits of(QByteArrayView text);
 };
 
-// How far rounding two numbers of one writer to the digits their texts show
-// may have moved them apart, in their own unit: the larger of half a unit in
-// the place of each one's last digit counted to as many significant digits
-// as the longer of the two shows, and a unit in the place of the last
-// decimal the more precise of the two shows. A text that is no number (or
-// none) stands for an exact value.
-double pairRounding(const DXFWrittenDigits& a, const DXFWrittenDigits& b);
+// How many digits a writer keeps.
+struct DXFWriterPrecision
+{
+    enum Kind {
+        // Significant digits (trailing zeros may be dropped).
+        Significant,
+        // A fixed count of decimals.
+        Decimals,
+        // The shortest text that reads back: the double itself.
+        Exact
+    };
+    Kind kind = Exact;
+    int digits = 0;
+
+    // How far below and above the value its text gives the number it was
+    // printed from may lie (a tie rounded either way included).
+    double below(const DXFWrittenDigits& d) const;
+    double above(const DXFWrittenDigits& d) const;
+};
+
+// What the real numbers of a group of texts (one entity's, or a file's)
+// show of their writer.
+class DXFNumberEvidence
+{
+public:
+    void add(const DXFWrittenDigits& d);
+    bool empty() const { return _numbers == 0; }
+    // The most significant digits any of the numbers shows.
+    int largestCount() const { return _largestCount; }
+    // Every number written with the same count of decimals (at least one)
+    // and no exponent, one of them with a trailing zero (which a writer of
+    // significant digits drops): that count; else -1.
+    int fixedDecimals() const;
+
+private:
+    int _numbers = 0;
+    int _largestCount = 0;
+    int _decimals = -1;
+    bool _mixed = false;
+    bool _trailingZero = false;
+};
+
+// The precision of the writer of an entity's two angle texts, from the
+// entity's own numbers and, where those are round ones only (fewer than
+// six significant digits, as a writer of any precision prints a round
+// number) or one digit short of it (a last zero dropped), from the longest
+// number of the whole file. (Files whose entities were printed again by
+// other writers keep each entity's own precision.)
+DXFWriterPrecision inferWriterPrecision(const DXFNumberEvidence& entity, const DXFNumberEvidence& file,
+                                        const DXFWrittenDigits& start, const DXFWrittenDigits& end);
+
+// How far rounding the two texts may have moved the span end - start. A
+// text that is no number (or none: the reader's default) is exact.
+DXFSpanRounding spanRounding(const DXFWrittenDigits& start, const DXFWrittenDigits& end,
+                             const DXFWriterPrecision& writer);
 
 } // namespace dxf

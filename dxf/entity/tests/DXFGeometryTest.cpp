@@ -320,11 +320,11 @@ TEST(DXFGeometry, ATurnRoundedToItsTextsDigitsIsOneTurnEverywhere)
                 part.rotate(1.25);
                 ASSERT_NEAR(part.range(), range, 1e-14) << a << " " << off;
                 const double rs = tenDigits(part._startAngle), re = tenDigits(part.recordEnd());
-                const double rounding = DXFArcRange::recordRounding(rs, re);
+                const DXFSpanRounding rounding = DXFArcRange::recordRounding(rs, re);
                 const DXFArcRange stored(rs, re, true, rounding);
                 ASSERT_FALSE(stored.isFullTurn()) << a << " " << off;
                 ASSERT_GT(stored.range(), 0.0) << a << " " << off;
-                ASSERT_NEAR(stored.range(), range, 3 * rounding) << a << " " << off;
+                ASSERT_NEAR(stored.range(), range, 3 * rounding.above) << a << " " << off;
             }
         }
     }

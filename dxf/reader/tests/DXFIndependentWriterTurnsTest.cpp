@@ -397,3 +397,38 @@ TEST(DXFIndependentWriterTurns, KnotsWrongSeveralTimesOverAreToldOnce)
         << im.text.toStdString();
     EXPECT_EQ(im.names(), QStringList{"Line1"});
 }
+
+TEST(DXFIndependentWriterTurns, ShortTextsAreExactAtTheirWriterSPrecision)
+{
+    // Arcs and ellipses whose angle texts are short but exact at their
+    // writer's precision (the writer's own "100.0" to "99.95", "-270.0" to
+    // "89.95"; "%g" texts "100" to "99.5", "-300" to "59.5" in a file of
+    // six-digit numbers), and circles near 10^6 degrees printed with
+    // "%.16g", "%.11f" and "%.12f": each spans what the writer reads of it
+    // (359.95, 359.5, a sliver of 0.5, a turn), none refused, no circle
+    // named as smaller than a cell of a board.
+    const QJsonObject readings = dxftest::writerReading("ezdxf/writer-precision.json").object();
+    const char* drawings[] = {"writer-precision-ezdxf", "writer-precision-g", "writer-precision-turns"};
+    for (const char* name : drawings) {
+        SCOPED_TRACE(name);
+        Imported im(QStringLiteral("ezdxf/%1.dxf").arg(QLatin1String(name)).toLatin1().constData());
+        ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+        const QJsonArray writer = readings[QLatin1String(name)].toArray();
+        ASSERT_GE(im.list.size(), writer.size());
+        const QStringList small = dxftest::namedAsSmall(im.text);
+        for (int i = 0; i < writer.size(); ++i) {
+            const DXFEntity* e = im.list.at(i);
+            SCOPED_TRACE(e->_name.toStdString());
+            const auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+            const auto* ellipse = dynamic_cast<const DXFEllipse*>(e);
+            ASSERT_TRUE(arc || ellipse);
+            const DXFArcRange& range = arc ? arc->_angles : ellipse->_angles;
+            const double turn = arc ? 360.0 : 2 * M_PI;
+            const double span = range.range() * (arc ? 180 / M_PI : 1.0);
+            EXPECT_NEAR(span, writer[i].toDouble(), 1e-9 * turn);
+            EXPECT_EQ(range.isFullTurn(), writer[i].toDouble() == turn);
+            if (range.isFullTurn())
+                EXPECT_FALSE(small.contains(e->_name));
+        }
+    }
+}

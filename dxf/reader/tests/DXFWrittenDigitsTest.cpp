@@ -48,41 +48,134 @@ TEST(DXFWrittenDigits, TextsAsDrawingProgramsWriteThem)
     }
 }
 
-TEST(DXFWrittenDigits, WhatRoundingLeavesOpenBetweenTwoTexts)
+TEST(DXFWrittenDigits, RoundNumbersAndTheirZeros)
 {
-    // Half a unit of each one's last place counted to as many significant
-    // digits as the longer shows, or half a unit of the finer last decimal
-    // for each, whichever is more; a missing text is exact.
+    // A one and zeros is a power of ten (the numbers just below it in size
+    // carry a place more); a whole number with one written zero after the
+    // point is what a writer of the shortest text that reads back writes.
     const struct
     {
-        const char* a;
-        const char* b;
-        double rounding;
+        const char* text;
+        bool powerOfTen, pointZero, negative;
+        int decimals;
     } cases[] = {
-        // Eight digits each: 0.000005 + 0.00005.
-        {"848.99138", "1208.9914", 0.000055},
-        // "0.0" and "359.99": five digits give 0.005, two decimals 0.01.
-        {"0.0", "359.99", 0.01},
-        // 0.5 has dropped its zeros: at four digits (as 360.5 shows)
-        // 0.00005 + 0.05; the decimals' 0.1 is more.
-        {"0.5", "360.5", 0.1},
-        // Eleven digits each: a tenth of a degree between them.
-        {"1000000000.5", "1000000359.5", 0.1},
-        // %.6f: six decimals each.
-        {"12.345679", "372.345679", 0.000001},
-        // Zeros alone, and a missing text.
-        {"0", "0", 1},
-        {"", "", 0},
-        {"", "360.25", 0.005},
-        // Parameters of an ellipse written to eight digits: 4.1 kept at
-        // least eight, 0.00000005 + 0.0000005; the six decimals of the
-        // other leave 0.000001.
-        {"4.1", "10.383185", 0.000001},
+        {"100", true, false, false, 0},     {"100.0", true, true, false, 1}, {"-0.010", true, false, true, 3},
+        {"1e3", true, false, false, 0},     {"99.95", false, false, false, 2}, {"101", false, false, false, 0},
+        {"-270.0", false, true, true, 1},   {"0.0", false, true, false, 1},  {"100.00", true, false, false, 2},
     };
     for (const auto& c : cases) {
-        const double r
-            = pairRounding(DXFWrittenDigits::of(QByteArrayView(c.a)), DXFWrittenDigits::of(QByteArrayView(c.b)));
-        EXPECT_NEAR(r, c.rounding, 1e-12 * c.rounding + 1e-300) << c.a << " " << c.b;
+        const DXFWrittenDigits d = DXFWrittenDigits::of(QByteArrayView(c.text));
+        EXPECT_EQ(d.powerOfTen, c.powerOfTen) << c.text;
+        EXPECT_EQ(d.pointZero, c.pointZero) << c.text;
+        EXPECT_EQ(d.negative, c.negative) << c.text;
+        EXPECT_EQ(d.decimals, c.decimals) << c.text;
+    }
+}
+
+namespace {
+
+DXFNumberEvidence evidence(std::initializer_list<const char*> texts)
+{
+    DXFNumberEvidence e;
+    for (const char* t : texts)
+        e.add(DXFWrittenDigits::of(QByteArrayView(t)));
+    return e;
+}
+
+} // namespace
+
+TEST(DXFWrittenDigits, TheWriterSPrecisionAndWhatItLeavesOpen)
+{
+    // An entity's numbers (centre, radius, the two angles) and the file's
+    // longest: the writer each shows, and how far the span end - start may
+    // lie below and above what the texts give; worked out by hand.
+    const DXFNumberEvidence sixDigitFile = evidence({"12.3457", "0.5"});
+    const DXFNumberEvidence roundFile = evidence({"0.5", "100"});
+    const struct
+    {
+        const char* what;
+        DXFNumberEvidence entity;
+        const DXFNumberEvidence& file;
+        const char *start, *end;
+        DXFWriterPrecision::Kind kind;
+        int digits;
+        double below, above;
+    } cases[] = {
+        // %g: the entity's round numbers say nothing of the writer, the
+        // file's six digits do. 100 is known to half a unit of its sixth
+        // digit above (5e-4) and of the next place below (5e-5).
+        {"%g 100 to 99.5", evidence({"0", "5", "100", "99.5"}), sixDigitFile, "100", "99.5",
+         DXFWriterPrecision::Significant, 6, 5e-5 + 5e-4, 5e-5 + 5e-5},
+        // The same texts from a file of round numbers only: three digits.
+        {"round 100 to 99.5", evidence({"0", "5", "100", "99.5"}), roundFile, "100", "99.5",
+         DXFWriterPrecision::Significant, 3, 0.05 + 0.5, 0.05 + 0.05},
+        // -300 is negative: its larger half unit lies below it.
+        {"%g -300 to 59.5", evidence({"0", "5", "-300", "59.5"}), sixDigitFile, "-300", "59.5",
+         DXFWriterPrecision::Significant, 6, 5e-5 + 5e-4, 5e-5 + 5e-4},
+        // An entity that shows eight digits is judged by them alone.
+        {"eight digits", evidence({"1.2345678", "848.99138", "1208.9914"}), sixDigitFile, "848.99138", "1208.9914",
+         DXFWriterPrecision::Significant, 8, 5e-5 + 5e-6, 5e-5 + 5e-6},
+        // Fixed decimals: every number with two.
+        {"%.2f", evidence({"0.00", "5.00", "100.00", "99.95"}), sixDigitFile, "100.00", "99.95",
+         DXFWriterPrecision::Decimals, 2, 0.01, 0.01},
+        // "-270.0" beside "89.95": the shortest text that reads back, exact.
+        {"ezdxf", evidence({"0.0", "5.0", "-270.0", "89.95"}), roundFile, "-270.0", "89.95",
+         DXFWriterPrecision::Exact, 0, 0, 0},
+        // Seventeen digits tell every double apart.
+        {"%.17g", evidence({"1.2345678901234567", "10", "370"}), roundFile, "10", "370",
+         DXFWriterPrecision::Exact, 0, 0, 0},
+        // A missing angle is the reader's exact default.
+        {"no end", evidence({"1.23457", "360.25"}), roundFile, "360.25", "", DXFWriterPrecision::Significant, 6,
+         5e-4, 5e-4},
+    };
+    for (const auto& c : cases) {
+        const DXFWrittenDigits start = DXFWrittenDigits::of(QByteArrayView(c.start));
+        const DXFWrittenDigits end = DXFWrittenDigits::of(QByteArrayView(c.end));
+        const DXFWriterPrecision w = inferWriterPrecision(c.entity, c.file, start, end);
+        EXPECT_EQ(w.kind, c.kind) << c.what;
+        if (w.kind != DXFWriterPrecision::Exact)
+            EXPECT_EQ(w.digits, c.digits) << c.what;
+        const DXFSpanRounding r = spanRounding(start, end, w);
+        EXPECT_NEAR(r.below, c.below, 1e-12 * c.below) << c.what;
+        EXPECT_NEAR(r.above, c.above, 1e-12 * c.above) << c.what;
+    }
+}
+
+TEST(DXFWrittenDigits, SpansJudgedByTheirWriterSPrecision)
+{
+    // What the ranges make of such texts (degrees): one angle, or a turn,
+    // only when the span the writer meant may be that.
+    const double deg = M_PI / 180;
+    const struct
+    {
+        const char* what;
+        double start, end;
+        DXFSpanRounding rounding;
+        double extent; // degrees; 0 refused as one angle, 360 a turn
+    } cases[] = {
+        // 100 to 99.5 at six digits (or three: 100 may lie only 0.05 below).
+        {"%g", 100, 99.5, {5.5e-4, 1e-4}, 359.5},
+        {"three digits", 100, 99.5, {0.55, 0.1}, 359.5},
+        // -300 to 59.5 at six digits is an arc; at three it may be a turn.
+        {"%g negative", -300, 59.5, {5.5e-4, 5.5e-4}, 359.5},
+        {"three digits negative", -300, 59.5, {0.55, 0.55}, 360},
+        // Exact texts: the arc ezdxf writes.
+        {"exact", -270, 89.95, {}, 359.95},
+        // 848.99138 to 1208.9914, eight digits: a turn.
+        {"eight digits", 848.99138, 1208.9914, {5.5e-5, 5.5e-5}, 360},
+        // The edge of coarse texts is the span they tell: 0.0 to 359.9 at
+        // one decimal.
+        {"%.1f edge", 0.0, 359.9, {0.1, 0.1}, 359.9},
+        // Sixteen digits near 1e6, a turn the doubles' sum put 4e-10 short:
+        // the slack of the doubles widens the rounding of 5.5e-10.
+        {"%.16g near 1e6", 1000081.528926694, 999721.5289266944, {5.5e-10, 5.5e-10}, 360},
+        // Eleven decimals near 1e6, one last digit past a turn.
+        {"%.11f near 1e6", 1000081.52892669439, 1000441.52892669440, {1e-11, 1e-11}, 360},
+    };
+    for (const auto& c : cases) {
+        const DXFArcRange r(c.start, c.end, false, c.rounding);
+        EXPECT_NEAR(r.range() / deg, c.extent, 1e-7) << c.what;
+        EXPECT_EQ(r.isFullTurn(), c.extent == 360) << c.what;
     }
 }
 
@@ -90,7 +183,8 @@ TEST(DXFWrittenDigits, TheWalkNotesEveryArcsAndEllipsesAngleTexts)
 {
     // Per arc and ellipse in file order, whatever else they hold: an
     // entity's last value of a code is the one dxflib keeps; a missing one
-    // is dxflib's exact default; lines and circles have none.
+    // is dxflib's exact default; lines and circles have none. Every real
+    // number of the file counts for the writer's precision.
     const QByteArray bytes = "0\nARC\n50\n848.99138\n51\n1208.9914\n"
                              "0\nLINE\n10\n0\n"
                              "0\nARC\n50\n0.5\n50\n10.25\n51\n370.5\n"
@@ -101,17 +195,21 @@ TEST(DXFWrittenDigits, TheWalkNotesEveryArcsAndEllipsesAngleTexts)
                              "0\nEOF\n";
     const DXFByteCheck check = DXFByteCheck::check(bytes);
     ASSERT_EQ(check.fault, DXFByteCheck::None);
-    const std::vector<double>& arcs = check.angleRounding[DXFByteCheck::Arc];
+    // The file's longest number has eight digits; no entity shows six.
+    const std::vector<DXFSpanRounding>& arcs = check.angleRounding[DXFByteCheck::Arc];
     ASSERT_EQ(arcs.size(), 3u);
-    EXPECT_NEAR(arcs[0], 0.000055, 1e-17);
-    // 10.25 and 370.5 (not 0.5, which would leave 0.1): four digits each,
-    // 0.005 + 0.05.
-    EXPECT_NEAR(arcs[1], 0.055, 1e-15);
-    EXPECT_NEAR(arcs[2], 0.005, 1e-15);
-    const std::vector<double>& ellipses = check.angleRounding[DXFByteCheck::Ellipse];
+    EXPECT_NEAR(arcs[0].below, 0.000055, 1e-17);
+    EXPECT_NEAR(arcs[0].above, 0.000055, 1e-17);
+    // 10.25 and 370.5 (not 0.5) at eight digits: 5e-7 + 5e-6.
+    EXPECT_NEAR(arcs[1].below, 0.0000055, 1e-18);
+    // No start: 360.25 at eight digits alone.
+    EXPECT_NEAR(arcs[2].above, 0.000005, 1e-18);
+    const std::vector<DXFSpanRounding>& ellipses = check.angleRounding[DXFByteCheck::Ellipse];
     ASSERT_EQ(ellipses.size(), 2u);
-    EXPECT_NEAR(ellipses[0], 0.000001, 1e-18);
-    EXPECT_EQ(ellipses[1], 0.0);
+    // Fixed decimals? 4.1 has one, 10.383185 six: eight digits,
+    // 5e-8 + 5e-7.
+    EXPECT_NEAR(ellipses[0].below, 0.00000055, 1e-20);
+    EXPECT_EQ(ellipses[1].below, 0.0);
     EXPECT_TRUE(check.angleRounding[DXFByteCheck::Line].empty());
     EXPECT_TRUE(check.angleRounding[DXFByteCheck::Circle].empty());
 }

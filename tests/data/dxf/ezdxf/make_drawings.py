@@ -691,6 +691,67 @@ def nearly_full_bulges():
         json.dump(segments, f)
 
 
+def writer_precision_arcs():
+    """Arcs whose angle texts are exact at their writer's precision though
+    short: as the writer writes them, add_arc(centre, 5, 100, 99.95) and
+    its siblings across 10 and 1 and from negative round starts, and an
+    ellipse from parameter 1.0 to 0.95; the same drawing with every real
+    number of the file printed again with "%g" (six digits; the arcs 100 to 99.5, 10 to
+    9.5, 1 to 0.5, the slivers 99.5 to 100 and 9.5 to 10, -300 to 59.5,
+    ellipses 1 to 0.5 and 10 to 9.5, and a line of six-digit ends); and
+    circles of radius 0.56 to 8.9 mm from starts a above 10^6 degrees to
+    a - 360 (below it) summed in doubles, printed with "%.16g", "%.11f" and
+    "%.12f" (1000081.528926694 to 999721.5289266944 among them). What the
+    writer reads of every arc and ellipse."""
+    doc, msp = new("R2000", 4)
+    arcs = [(100, 99.95), (10, 9.95), (1, 0.95), (100, 99.99), (-270, 89.95), (-300, 59.99), (-413, -53.01)]
+    for i, (a, b) in enumerate(arcs):
+        msp.add_arc((15 * i, 0), 5, a, b)
+    msp.add_ellipse((0, 30), major_axis=(6, 0), ratio=0.5, start_param=1.0, end_param=0.95)
+    save(doc, "writer-precision-ezdxf.dxf")
+    doc, msp = new("R2000", 4)
+    arcs = [(100, 99.5), (10, 9.5), (1, 0.5), (99.5, 100), (9.5, 10), (-300, 59.5)]
+    for i, (a, b) in enumerate(arcs):
+        msp.add_arc((15 * i, 0), 5, a, b)
+    msp.add_ellipse((0, 30), major_axis=(6, 0), ratio=0.5, start_param=1, end_param=0.5)
+    msp.add_ellipse((20, 30), major_axis=(6, 0), ratio=0.5, start_param=10, end_param=9.5)
+    msp.add_line((0, -20), (12.3456789, -20.9876543))
+    save(doc, "writer-precision-g.dxf")
+    # Every real number of the file, its header's too, as "%g" prints it.
+    real = set(range(10, 60)) | set(range(110, 150)) | set(range(210, 240)) | set(range(460, 470))
+    pairs = groups(read_text("writer-precision-g.dxf"))
+    for i, (c, v) in enumerate(pairs):
+        if c.strip().isdigit() and int(c) in real:
+            try:
+                pairs[i] = (c, "%g" % float(v))
+            except ValueError:
+                pass
+    write_bytes("writer-precision-g.dxf", join(pairs).encode("ascii"))
+    doc, msp = new("R2000", 4)
+    starts = [1000081.528926694, 1000123.2512345679, 1000200.987654321, 1000359.1, 1000017.77]
+    texts = []
+    for i, (fmt, r) in enumerate([(f, r) for f in ("%.16g", "%.11f", "%.12f") for r in (0.56, 2, 8.9)]):
+        a = starts[i % len(starts)]
+        msp.add_arc((25 * i, 0), r, a, a - 360)
+        texts.append((fmt % a, fmt % (a - 360)))
+    save(doc, "writer-precision-turns.dxf")
+    pairs, k = groups(read_text("writer-precision-turns.dxf")), -1
+    for i, (c, v) in enumerate(pairs):
+        if c.strip() == "0":
+            k += v == "ARC"
+        elif c.strip() in ("50", "51") and k >= 0:
+            pairs[i] = (c, texts[k][0 if c.strip() == "50" else 1])
+    write_bytes("writer-precision-turns.dxf", join(pairs).encode("ascii"))
+    readings = {}
+    for name in ("writer-precision-ezdxf", "writer-precision-g", "writer-precision-turns"):
+        m = ezdxf.readfile(f"{OUT}/{name}.dxf").modelspace()
+        readings[name] = [ezdxf.math.arc_angle_span_deg(e.dxf.start_angle, e.dxf.end_angle)
+                          if e.dxftype() == "ARC" else e.construction_tool().param_span
+                          for e in m if e.dxftype() in ("ARC", "ELLIPSE")]
+    with open(f"{OUT}/writer-precision.json", "w") as f:
+        json.dump(readings, f)
+
+
 def text_digit_turns():
     """Full circles written as ARCs whose angles were rounded to a number
     of digits, start a and end a + 360 each rounded alone (40 at random
@@ -859,6 +920,7 @@ text_digit_turns()
 reprinted_turns()
 reprinted_ellipses()
 few_digit_turns()
+writer_precision_arcs()
 nearly_full_bulges()
 nearly_full_arc()
 last_digits()
