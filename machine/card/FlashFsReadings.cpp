@@ -50,8 +50,10 @@ struct Candidate
 
 // The holders of a number that differ in their first n bytes, the first
 // of each kind in card order. With tailFrom >= 0, only holders whose bytes
-// from there to the end of the block are erased (a file's last block);
-// *kinds counts the others too.
+// from there to the end of the block are erased (a file's last block),
+// unless none is: a cleared bit in the erased rest leaves the file's own
+// block there, and the check word judges then; *kinds counts the others
+// too.
 int distinct(const std::vector<int>& held, int n, int tailFrom, std::vector<Candidate>* out, int* kinds)
 {
     out->clear();
@@ -71,7 +73,7 @@ int distinct(const std::vector<int>& held, int n, int tailFrom, std::vector<Cand
         out->push_back({at, flash_checkword(own.data(), n), digestOf(own.data(), n)});
     }
     *kinds = int(seen.size());
-    return 0;
+    return out->empty() && tailFrom >= 0 ? distinct(held, n, -1, out, kinds) : 0;
 }
 
 // The readings of one way through a file's index: every holder of each

@@ -272,6 +272,14 @@ inline Layouts layouts(const EmulatedCard& card)
     return out;
 }
 
+// Whether the card byte at `address` lies in the rest of a file's last
+// data block, past its size: no byte of the file's.
+inline bool pastSize(const Layout& file, int address, int blk)
+{
+    const int n = int(file.size % std::uint32_t(blk));
+    return n != 0 && !file.data.empty() && address >= file.data.back() + n && address < file.data.back() + blk;
+}
+
 // Whether the card byte at `address` is one of a file's own: of its
 // blocks, their table entries or their sectors' states.
 inline bool owns(const Layout& file, int address, int sector, int blk)
@@ -330,6 +338,9 @@ inline bool sharesName(const EmulatedCard& card, int blk, int header)
     const std::vector<std::uint8_t>& b = card.bytes();
     const int sector = card.sectorSize();
     const std::uint32_t number = seqAt(b, header / sector * sector + kTable + 6 * (header % sector / blk) + 1);
+    // A size above every block the card holds was never written whole.
+    const FlashGeometry g = flash_geometry();
+    const std::uint32_t capacity = std::uint32_t(long(g.nsec - g.topsec) * (g.blkcount - 1) * g.blksize);
     const auto nameOf = [&](int at) {
         return std::string(reinterpret_cast<const char*>(&b[size_t(at)]), 32) + char(b[size_t(at + 36)]);
     };
@@ -338,7 +349,7 @@ inline bool sharesName(const EmulatedCard& card, int blk, int header)
             const int entry = s * sector + kTable + 6 * e, at = s * sector + e * blk;
             if (at != header && b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_HEADER
                 && seqAt(b, entry + 1) != number
-                && seqAt(b, at + 60) < std::uint32_t(card.totalSize()) && nameOf(at) == nameOf(header))
+                && seqAt(b, at + 60) <= capacity && nameOf(at) == nameOf(header))
                 return true;
         }
     return false;
@@ -348,7 +359,8 @@ inline bool sharesName(const EmulatedCard& card, int blk, int header)
 // from the card's bytes alone: the holders of each of its numbers (data
 // blocks in use, in sectors marked valid), the readings of the holders of
 // different bytes (of the file's bytes in them; where any number is held
-// twice, a last block only with nothing past the file's size), and the
+// twice, a last block only with nothing past the file's size where one
+// holder has nothing there), and the
 // readings whose bytes give the file's check word (the pad byte of an odd
 // size 0xFF, as written). Exactly one: the file reads as put, unless its
 // last block holds bytes past its size and the check word also holds for
@@ -385,17 +397,24 @@ inline int passingReadings(const EmulatedCard& card, int blk, const Layout& file
         // and the pad byte an odd size leaves.
         const int from = int(i) * blk, n = std::min<int>(blk, int(file.size) - from);
         std::vector<Bytes> kinds, plausible;
-        std::vector<int> at;
+        std::vector<int> at, kindAt;
         for (const int h : held[file.numbers[i]]) {
             const Bytes own(b.begin() + h, b.begin() + h + std::min(blk, (n + 1) & ~1));
-            if (std::find(kinds.begin(), kinds.end(), own) == kinds.end())
+            if (std::find(kinds.begin(), kinds.end(), own) == kinds.end()) {
                 kinds.push_back(own);
+                kindAt.push_back(h);
+            }
             const bool ends = std::all_of(b.begin() + h + n, b.begin() + h + blk, [](std::uint8_t c) { return c == 0xFF; });
             if ((i + 1 < file.numbers.size() || ends || !anyHeldTwice)
                 && std::find(plausible.begin(), plausible.end(), own) == plausible.end()) {
                 plausible.push_back(own);
                 at.push_back(h);
             }
+        }
+        // No holder erased past the size: the check word judges them all.
+        if (plausible.empty()) {
+            plausible = kinds;
+            at = kindAt;
         }
         repeated += kinds.size() > 1;
         readings *= long(plausible.size());

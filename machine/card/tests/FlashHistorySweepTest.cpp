@@ -117,7 +117,7 @@ protected:
             const auto read = now.find(name);
             if (read != now.end() && !history::readsAsPut(put, read->second))
                 return "\"" + name + "\" read whole with bytes not its own";
-            const bool tail = bit >= 0 && pastSize(file, at);
+            const bool tail = bit >= 0 && history::pastSize(file, at, geometry.blksize);
             if (bit >= 0 && history::owns(file, at, GetParam().sector, geometry.blksize) && !tail)
                 continue;
             if (history::sharesName(card(), geometry.blksize, file.header)) {
@@ -146,14 +146,6 @@ protected:
         history::Work work;
         work.wornSpareBlock = wornSpareBlock;
         return history::workAfterFault(card(), intact, made.files, work);
-    }
-
-    // Whether the byte at `at` lies in the file's last block past its size.
-    bool pastSize(const history::Layout& file, int at) const
-    {
-        const int blk = geometry.blksize;
-        const int n = int(file.size % std::uint32_t(blk));
-        return n != 0 && !file.data.empty() && at >= file.data.back() + n && at < file.data.back() + blk;
     }
 
     history::Made made;
