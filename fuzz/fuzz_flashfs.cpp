@@ -24,9 +24,12 @@
 // file whose own bytes (its blocks, their entries, their sectors' states)
 // the input left alone reads back as put, or is refused as damaged where
 // the card's bytes alone show that nothing tells its bytes from another's
-// (judged by trying every reading of the holders of its numbers). Where
-// the input is one cleared bit at most (a fault of the card's own kind),
-// no file at all reads whole with bytes other than its own.
+// (judged by trying every reading of the holders of its numbers, and
+// whether its check word holds for a longer size its last block allows),
+// or refused by name where another finished file has its name and type.
+// Where the input is one cleared bit at most (a fault of the card's own
+// kind), or two of a class (one in a data block's number, one in a data
+// block), no file at all reads whole with bytes other than its own.
 #include "fuzz/FuzzCommon.h"
 
 #include "machine/card/CardLink.h"
@@ -241,18 +244,45 @@ struct Change
     bool ownKind = true;
 };
 
-Change changeOf(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& now)
+// Where a byte of the card lies: in the number of a data block's table
+// entry in use, or in a data block in use.
+enum class Place { Other, DataNumber, DataBytes };
+
+Place placeOf(const std::vector<std::uint8_t>& base, int at, int sector, int blk)
+{
+    const int start = at / sector * sector, off = at % sector;
+    const auto dataInUse = [&](int e) {
+        const size_t entry = size_t(start + history::kTable + 6 * e);
+        return e >= 1 && e < sector / blk && base[entry] == 0x0F && base[entry + 5] == FLASH_BLK_DATA;
+    };
+    if (off >= history::kTable && off < history::kTable + 6 * (sector / blk)) {
+        const int e = (off - history::kTable) / 6, k = (off - history::kTable) % 6;
+        return k >= 1 && k <= 4 && dataInUse(e) ? Place::DataNumber : Place::Other;
+    }
+    return dataInUse(off / blk) ? Place::DataBytes : Place::Other;
+}
+
+// One cleared bit at most is a fault of the card's own kind; so are two of
+// the class of two faults the reader must see through: one in the number
+// of a data block (it may repeat another file's number), one in a data
+// block's bytes (that file's own block of the number, say).
+Change changeOf(const std::vector<std::uint8_t>& base, const std::vector<std::uint8_t>& now, int sector, int blk)
 {
     Change change;
     int cleared = 0;
+    std::vector<Place> places;
     for (size_t i = size_t(FLS_mirrorBase); i < now.size(); ++i) {
         if (now[i] == base[i])
             continue;
         change.at.push_back(int(i));
         change.ownKind = change.ownKind && (now[i] & ~base[i]) == 0;
         cleared += __builtin_popcount(unsigned(base[i] & ~now[i]));
+        places.push_back(blk > 0 ? placeOf(base, int(i), sector, blk) : Place::Other);
     }
-    change.ownKind = change.ownKind && cleared <= 1;
+    const bool twoOfTheClass = cleared == 2 && places.size() == 2
+        && std::count(places.begin(), places.end(), Place::DataNumber) == 1
+        && std::count(places.begin(), places.end(), Place::DataBytes) == 1;
+    change.ownKind = change.ownKind && (cleared <= 1 || twoOfTheClass);
     return change;
 }
 
@@ -278,9 +308,15 @@ history::Files judgeFiles(const EmulatedCard& card, const MadeCard& made, const 
         const history::Layout& layout = file.second;
         const std::vector<char>& put = made.files.at(name);
         const auto read = now.find(name);
-        const bool touched = named[name] > 1
+        // The rest of the last block past the size is no byte of the
+        // file's. Another finished file of its name leaves nothing to tell
+        // which a lookup means: refused; copies of one header (one number)
+        // are one file.
+        const bool twin = history::sharesName(card, made.blksize, layout.header);
+        const bool touched = (named[name] > 1 && !twin)
             || std::any_of(change.at.begin(), change.at.end(), [&](int at) {
-                   return history::owns(layout, at, card.sectorSize(), made.blksize);
+                   return history::owns(layout, at, card.sectorSize(), made.blksize)
+                       && !history::pastSize(layout, at, made.blksize);
                });
         if (touched && !change.ownKind) {
             if (read != now.end())
@@ -292,6 +328,12 @@ history::Files judgeFiles(const EmulatedCard& card, const MadeCard& made, const 
                       "a file read whole with bytes not its own", which);
         if (touched)
             continue;
+        if (twin) {
+            std::vector<char> data;
+            fuzz::require(getFile(layout.header, data) == FLASH_ESAMENAME,
+                          "a file whose name another file has was not refused", which);
+            continue;
+        }
         if (!history::toldApart(card, made.blksize, layout)) {
             std::vector<char> data;
             fuzz::require(getFile(findFile(name.c_str()), data) == FLASH_EDATA,
@@ -367,7 +409,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             card.bytes()[size_t(FLS_mirrorBase + offset + i)] = std::uint8_t(in.byte());
     }
     const uint8_t* fault = in.size() == 3 ? in.data() : nullptr;
-    const Change change = changeOf(made.image, card.bytes());
+    const Change change = changeOf(made.image, card.bytes(), geometry.sector, made.blksize);
 
     current = &card;
     flash_reset();

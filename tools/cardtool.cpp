@@ -9,7 +9,8 @@
 //   cardtool IMAGE get NAME OUT [TYPE]     an unfinished file is refused
 //   cardtool IMAGE rm NAME [TYPE]
 // Every command names a file by its name and type letter (9, a project,
-// unless TYPE says otherwise).
+// unless TYPE says otherwise); a name two files of the type share is
+// refused, and ls lists both as damaged.
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
 // The image is written back (whole, through a temporary file) only by the
 // commands that change the card, and only when they succeed. Exit code 0; 1
@@ -48,15 +49,20 @@ const char* const helpText =
     "  rm NAME [TYPE]          delete a file of the card\n"
     "  burn FIRMWARE           burn a firmware image (.duz or S-records)\n"
     "Every command names a file by its name and its type letter: 9, a project,\n"
-    "unless TYPE says otherwise (S a scan, l a trace).\n"
+    "unless TYPE says otherwise (S a scan, l a trace). Where two files have one\n"
+    "name and type (a damaged name), ls lists both as damaged and get, rm and\n"
+    "put refuse the name.\n"
     "The image is written back only by the commands that change the card.\n"
     "Exit code 0; 1 when a file or the card fails; 2 on bad usage.\n";
 
 // The one lookup every command makes: a file by its name and type letter.
-int findByName(const QByteArray& name, char type)
+// *address is 0 when there is none; the card's code when it cannot say
+// (12: two files of the name, which nothing tells apart).
+int findByName(const QByteArray& name, char type, int* address)
 {
-    int address = 0;
-    return flash_findname(name.constData(), std::uint8_t(type), &address) == 0 ? address : 0;
+    *address = 0;
+    const int rc = flash_findname(name.constData(), std::uint8_t(type), address);
+    return rc == FLASH_EOF ? 0 : rc;
 }
 
 // A file of the card read whole, its check word verified: 0, or the
@@ -123,6 +129,15 @@ private:
     {
         return tool.fail(image, QStringLiteral("no file named \"%1\" of type %2 on the card")
                                     .arg(QString::fromLocal8Bit(name), QChar::fromLatin1(type)));
+    }
+    // The lookup could not say which file the name means.
+    int lookupFailed(const char* what, const char* name, int code) const
+    {
+        if (code != FLASH_ESAMENAME)
+            return cardError(what, code);
+        return tool.fail(image, QStringLiteral("%1: two files named \"%2\" of type %3 are on the card and nothing "
+                                               "tells which is which (a damaged name); neither is touched")
+                                    .arg(QLatin1String(what), QString::fromLocal8Bit(name), QChar::fromLatin1(type)));
     }
 
     // Returned by the steps that let the run go on.
@@ -269,7 +284,8 @@ void CardCommand::list()
             continue;
         // A file that does not read whole (its writing was cut off,
         // its size does not fit its blocks, its check word does not
-        // hold) is listed, but as damaged: get refuses it.
+        // hold, another file has its name and type) is listed, but as
+        // damaged: get refuses it.
         QByteArray data;
         const bool damaged = readWhole(address, &data) != 0;
         char line[96];
@@ -287,9 +303,15 @@ int CardCommand::put()
     std::memcpy(info.name, name.constData(), size_t(name.size()));
     info.time = 0;
     info.type = type;
-    // A name already on the card is not given a second file.
+    // A name already on the card is not given a second file. Two of the
+    // name stop the put before anything changes: replacing either could
+    // delete another file's bytes.
     int r = 0;
-    for (int old; r == 0 && (old = findByName(name, type)) != 0;) {
+    for (int old; r == 0;) {
+        if (const int rc = findByName(name, type, &old); rc != 0)
+            return lookupFailed("put", name.constData(), rc);
+        if (old == 0)
+            break;
         if (!overwrite) // nothing changed: the image stays as it was
             return tool.fail(QString::fromLatin1(name),
                              QStringLiteral("a file of that name is already on the card "
@@ -312,7 +334,9 @@ int CardCommand::put()
 
 int CardCommand::get()
 {
-    const int at = findByName(words[0], type);
+    int at = 0;
+    if (const int rc = findByName(words[0], type, &at); rc != 0)
+        return lookupFailed("get", words[0], rc);
     if (!at)
         return notFound(words[0]);
     file_info stat;
@@ -330,7 +354,9 @@ int CardCommand::get()
 
 int CardCommand::remove()
 {
-    const int at = findByName(words[0], type);
+    int at = 0;
+    if (const int rc = findByName(words[0], type, &at); rc != 0)
+        return lookupFailed("rm", words[0], rc);
     if (!at)
         return notFound(words[0]);
     const int r = flash_delete(at);

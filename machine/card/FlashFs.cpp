@@ -512,8 +512,9 @@ const char* flash_errstr(int code)
                                         "Could not initialize flash device",
                                         "File data invalid or corrupted",
                                         "Encoding failure",
-                                        "Version mismatch"};
-    if (code >= 1 && code <= 11)
+                                        "Version mismatch",
+                                        "Two files of that name: nothing tells them apart"};
+    if (code >= 1 && code <= 12)
         return texts[code];
     static char buffer[32];
     std::snprintf(buffer, sizeof buffer, "Error %d", code);

@@ -21,6 +21,9 @@ enum FlashError {
     FLASH_EDATA = 9,
     FLASH_EENCODE = 10,
     FLASH_EVERSION = 11,
+    // Two finished files of one name and type: nothing tells which is the
+    // one asked for (a cleared bit in a name can give one another's).
+    FLASH_ESAMENAME = 12,
 };
 
 // Block types of the block table.
@@ -100,9 +103,14 @@ int flash_create(const file_info* info, file_handle* fh);
 // Opens a file for reading. A file that was never finished (its size is not
 // whole), whose index does not hold the blocks its size needs, lists them
 // out of the order they were given out in, or whose last block holds bytes
-// past its size, gives 9; so does a file whose bytes cannot be told from
-// others' (two readings of its repeated numbers give its check word, or
-// more than kMaxPicks numbers are repeated).
+// past its size that the check word would also take as the file's (its
+// size may be short), gives 9; so does a file whose bytes cannot be told
+// from others' (two readings of its repeated numbers give its check word,
+// more than kMaxPicks numbers are repeated, or the block it would take for
+// a repeated number gives, as the block of a number another file lists
+// and no block holds, one cleared bit away, that file's check word: the
+// block may be that file's). A finished file that shares its name and type
+// with another finished file gives 12.
 int flash_open(int address, file_handle* fh);
 // Reads up to *length bytes. A read that reaches the end of a file read in
 // order from its start compares the file's check word: a mismatch gives 9,
@@ -116,8 +124,11 @@ int flash_tell(const file_handle* fh);
 // True when a directory record's size was never written whole: the file's
 // writing was cut off before it was closed.
 bool flash_unfinished(const file_info* info);
-// The first file of this type (0: any) whose name is `name` (at most 32
-// bytes, compared as the record holds it); 6 when there is none.
+// The file of this type (0: any) whose name is `name` (at most 32 bytes,
+// compared as the record holds it): the one finished file of that name, or
+// when none is finished the first unfinished one; 6 when there is none, 12
+// (and no address) when two finished files have it. Every lookup by name
+// goes through here, so that none ever picks one of two.
 int flash_findname(const char* name, int type, int* address);
 int flash_cksum(int address, unsigned* sum);
 const char* flash_errstr(int code);

@@ -177,10 +177,23 @@ int followFile(const Census& census, int header, long limit, bool checkEnd, File
 // stray bit in an index slot names a smaller number, one given out before,
 // often another file's block.
 bool listedInOrder(const Census& census, int header, const FileBlocks& blocks);
-// Whether the last data block of a file of `size` bytes, at `address`,
-// holds nothing past the file's bytes (and the pad byte an odd size
-// leaves): a size a bit short leaves the file's own bytes there.
-int endsAtSize(int address, std::uint32_t size, bool* ends);
+// Whether the last data block of a finished file of `size` bytes and
+// check word `cksum`, at `address`, leaves its size in doubt: past the
+// size (from the pad byte an odd size leaves) it holds bytes other than
+// 0xFF, and the check word also holds for a longer size past which the
+// block is erased. A size field a bit short leaves the file's own bytes
+// there, and the longer size is then the file's; a cleared bit in the
+// erased rest leaves no other size the check word holds for, and the file
+// is whole.
+int sizeInDoubt(int address, std::uint32_t size, std::uint32_t cksum, bool* doubt);
+// Whether a block a finished file takes for a repeated data number may be
+// another file's (FlashFsBorrowed.cpp): another file lists a number no
+// block holds, one bit set above the taken block's number (the cleared
+// bit that made its block repeat this one), and the taken block, in that
+// place, gives the other file its check word where no other holder of the
+// number does. A second cleared bit in the file's own block would leave
+// the borrowed block the only one its check word takes.
+int mayBeBorrowed(const Census& census, int header, const FileBlocks& blocks, bool* borrowed);
 // A digest of block bytes, what tells holders of one number apart.
 std::uint64_t digestOf(const unsigned char* bytes, int n);
 // The holders of a number that differ in their first n bytes: the first of

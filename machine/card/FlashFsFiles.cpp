@@ -184,16 +184,15 @@ void foldRead(file_handle* fh, const unsigned char* p, int n)
         fh->half = p[n - 1];
 }
 
-// At the end of a file read in order: the pad byte of an odd size joins the
-// last word, and the sum must be the one the header gives.
+// At the end of a file read in order: the pad byte of an odd size (0xFF)
+// joins the last word, and the sum must be the one the header gives.
 int verifyEnd(file_handle* fh)
 {
     fh->verify = false;
     if (fh->half >= 0) {
-        unsigned char pad = 0xFF;
-        if (readBytes(fh->cur + (blksize - fh->left), &pad, 1) != 0)
-            return FLASH_FAIL(FLASH_EIO);
-        const unsigned char word[2] = {std::uint8_t(fh->half), pad};
+        // The pad byte as the writer gave it: the card's byte there lies
+        // past the size, where a cleared bit says nothing of the file.
+        const unsigned char word[2] = {std::uint8_t(fh->half), 0xFF};
         fh->cksum = flash_checkword(word, 2, fh->cksum);
         fh->half = -1;
     }
@@ -202,21 +201,56 @@ int verifyEnd(file_handle* fh)
 
 // Whether the blocks a file's index gives are the ones its size needs, as
 // they were given out: exactly as many, listed in the order they were
-// given out, the last one erased past the size (a size a bit short leaves
-// the file's own bytes there), and told apart from any other holder of a
-// repeated number. 0, or 9.
+// given out, a size no other the last block's bytes allow could stand for
+// (a size a bit short leaves the file's own bytes past it), and told apart
+// from any other holder of a repeated number, also from a block another
+// file lost to a cleared bit. 0, or 9.
 int holdsItsSize(const Census& census, int address, const file_info& info, const FileBlocks& blocks)
 {
     const long need = (long(info.size) + blksize - 1) / blksize;
     if (blocks.ambiguous || blocks.listed != need || blocks.more || (info.size == 0 && info.cksum != 0)
         || !listedInOrder(census, address, blocks))
         return FLASH_FAIL(FLASH_EDATA);
-    bool ends = true;
+    bool doubt = false;
     if (need > 0 && blocks.blocks.back() != 0) {
-        if (const int rc = endsAtSize(blocks.blocks.back(), info.size, &ends); rc != 0)
+        if (const int rc = sizeInDoubt(blocks.blocks.back(), info.size, info.cksum, &doubt); rc != 0)
             return rc;
     }
-    return ends ? 0 : FLASH_FAIL(FLASH_EDATA);
+    if (!doubt && !blocks.picks.empty()) {
+        if (const int rc = mayBeBorrowed(census, address, blocks, &doubt); rc != 0)
+            return rc;
+    }
+    return doubt ? FLASH_FAIL(FLASH_EDATA) : 0;
+}
+
+// The files of the card whose name is `name` (as a record holds it) and
+// whose type is `type` (0: any): the finished ones, and the first
+// unfinished one (0 when none is). Headers of one number are one file's:
+// a compaction cut off leaves its copy beside the block it copied (a
+// cleared bit in a name leaves the header's number as it was).
+int namesakes(const Census& census, const char* name, int type, std::vector<int>* finished, int* unfinished)
+{
+    const size_t length = strnlen(name, 32);
+    finished->clear();
+    *unfinished = 0;
+    std::vector<std::uint32_t> numbers;
+    int at = 0;
+    int rc;
+    while ((rc = flash_dir(&at, 0)) == 0) {
+        file_info info;
+        if (flash_stat(at, &info) != 0 || (type != 0 && std::uint8_t(info.type) != type)
+            || strnlen(info.name, 32) != length || std::memcmp(info.name, name, length) != 0)
+            continue;
+        const std::uint32_t number = census.headerNumber(at);
+        if (flash_unfinished(&info)) {
+            if (*unfinished == 0)
+                *unfinished = at;
+        } else if (std::find(numbers.begin(), numbers.end(), number) == numbers.end()) {
+            numbers.push_back(number);
+            finished->push_back(at);
+        }
+    }
+    return rc == FLASH_EOF ? 0 : rc;
 }
 
 } // namespace
@@ -235,6 +269,14 @@ int flash_open(int address, file_handle* fh)
     FileBlocks blocks;
     if (const int rc = census.take(); rc != 0)
         return rc;
+    // Another finished file of this name and type: nothing tells which of
+    // the two a reader by name means, so neither reads.
+    std::vector<int> twins;
+    int unfinished = 0;
+    if (const int rc = namesakes(census, info.name, std::uint8_t(info.type), &twins, &unfinished); rc != 0)
+        return rc;
+    if (twins.size() > 1)
+        return FLASH_FAIL(FLASH_ESAMENAME);
     if (const int rc = followFile(census, address, need, true, &blocks); rc != 0)
         return rc;
     if (const int rc = holdsItsSize(census, address, info, blocks); rc != 0)
@@ -390,20 +432,22 @@ bool flash_unfinished(const file_info* info)
 
 int flash_findname(const char* name, int type, int* address)
 {
-    const size_t length = strnlen(name, 32);
-    int at = 0;
-    int rc;
-    while ((rc = flash_dir(&at, 0)) == 0) {
-        file_info info;
-        if (flash_stat(at, &info) != 0)
-            continue;
-        if ((type == 0 || std::uint8_t(info.type) == type) && strnlen(info.name, 32) == length
-            && std::memcmp(info.name, name, length) == 0) {
-            *address = at;
-            return 0;
-        }
-    }
-    return rc;
+    if (!mounted)
+        return FLASH_FAIL(FLASH_EINVAL);
+    Census census;
+    if (const int rc = census.take(); rc != 0)
+        return rc;
+    std::vector<int> finished;
+    int unfinished = 0;
+    if (const int rc = namesakes(census, name, type, &finished, &unfinished); rc != 0)
+        return rc;
+    if (finished.size() > 1)
+        return FLASH_FAIL(FLASH_ESAMENAME);
+    const int at = finished.empty() ? unfinished : finished.front();
+    if (at == 0)
+        return FLASH_FAIL(FLASH_EOF);
+    *address = at;
+    return 0;
 }
 
 int flash_cksum(int address, unsigned* sum)

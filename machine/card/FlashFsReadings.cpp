@@ -50,8 +50,10 @@ struct Candidate
 
 // The holders of a number that differ in their first n bytes, the first
 // of each kind in card order. With tailFrom >= 0, only holders whose bytes
-// from there to the end of the block are erased (a file's last block);
-// *kinds counts the others too.
+// from there to the end of the block are erased (a file's last block),
+// unless none is: a cleared bit in the erased rest leaves the file's own
+// block there, and the check word judges then; *kinds counts the others
+// too.
 int distinct(const std::vector<int>& held, int n, int tailFrom, std::vector<Candidate>* out, int* kinds)
 {
     out->clear();
@@ -71,7 +73,7 @@ int distinct(const std::vector<int>& held, int n, int tailFrom, std::vector<Cand
         out->push_back({at, flash_checkword(own.data(), n), digestOf(own.data(), n)});
     }
     *kinds = int(seen.size());
-    return 0;
+    return out->empty() && tailFrom >= 0 ? distinct(held, n, -1, out, kinds) : 0;
 }
 
 // The readings of one way through a file's index: every holder of each
@@ -280,13 +282,46 @@ int distinctBlocks(const std::vector<int>& held, int n, std::vector<int>* out)
     return 0;
 }
 
-int endsAtSize(int address, std::uint32_t size, bool* ends)
+int sizeInDoubt(int address, std::uint32_t size, std::uint32_t cksum, bool* doubt)
 {
+    *doubt = false;
     const long need = (long(size) + blksize - 1) / blksize;
+    if (need == 0)
+        return 0;
     std::vector<unsigned char> block(static_cast<size_t>(blksize));
     if (readBytes(address, block.data(), blksize) != 0)
         return FLASH_FAIL(FLASH_EIO);
-    *ends = need == 0 || allErased(block, size_t(long(size) - (need - 1) * blksize));
+    const int n = int(long(size) - (need - 1) * blksize);
+    if (allErased(block, size_t(n)))
+        return 0;
+    // The sum of the file's words before its last, half-filled one: the
+    // check word taken back by that word (the pad byte 0xFF, as written).
+    int even = n & ~1;
+    std::uint16_t a = std::uint16_t(cksum >> 16), b = std::uint16_t(cksum);
+    if (n & 1) {
+        const std::uint16_t w = std::uint16_t(block[size_t(even)] << 8 | 0xFF);
+        a = turnLeft(std::uint16_t(a ^ w), 15);
+        b = std::uint16_t(b ^ w);
+    }
+    // Every longer size the block's bytes allow: erased past it.
+    int last = blksize;
+    while (last > 0 && block[size_t(last - 1)] == 0xFF)
+        --last;
+    // Word by word from there: a size ending in the word's first byte (the
+    // pad 0xFF after it) or in its second.
+    for (int at = even; at + 1 < blksize; at += 2) {
+        for (const int longer : {at + 1, at + 2}) {
+            const std::uint16_t w = std::uint16_t(block[size_t(at)] << 8 | (longer == at + 2 ? block[size_t(at + 1)] : 0xFF));
+            const std::uint32_t word = std::uint32_t(turnLeft(a, 1) ^ w) << 16 | std::uint16_t(b ^ w);
+            if (longer > n && longer >= last && word == cksum) {
+                *doubt = true;
+                return 0;
+            }
+        }
+        const std::uint16_t w = std::uint16_t(block[size_t(at)] << 8 | block[size_t(at + 1)]);
+        a = std::uint16_t(turnLeft(a, 1) ^ w);
+        b = std::uint16_t(b ^ w);
+    }
     return 0;
 }
 

@@ -95,6 +95,13 @@ QString uploadName(const QString& filePath)
 int writeProjectFile(const file_info& record, const QByteArray& program, int replaceAddress,
                      const std::function<void(int, int)>& progress)
 {
+    // Two files of the name on the card already (a cleared bit in a name
+    // can give one another's): nothing tells which the user chose to
+    // replace, and replacing would delete the other's bytes too. Nothing
+    // is written.
+    int named = 0;
+    if (const int rc = flash_findname(record.name, std::uint8_t(record.type), &named); rc == FLASH_ESAMENAME)
+        return rc;
     file_handle fh;
     int rc = flash_create(&record, &fh);
     if (rc != 0)

@@ -114,7 +114,9 @@ UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode
 // Writes a program as a new card file (the card is mounted) in 128-byte
 // pieces. Any failure deletes the new file, so that no partly written
 // program is left for the machine to run; only after the new file is
-// closed is `replaceAddress` (if not 0) deleted. 0, or the card's error.
+// closed is `replaceAddress` (if not 0) deleted. Two files of the record's
+// name and type already on the card give 12 before anything is written.
+// 0, or the card's error.
 int writeProjectFile(const file_info& record, const QByteArray& program, int replaceAddress,
                      const std::function<void(int, int)>& progress = {});
 

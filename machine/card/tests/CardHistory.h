@@ -272,6 +272,14 @@ inline Layouts layouts(const EmulatedCard& card)
     return out;
 }
 
+// Whether the card byte at `address` lies in the rest of a file's last
+// data block, past its size: no byte of the file's.
+inline bool pastSize(const Layout& file, int address, int blk)
+{
+    const int n = int(file.size % std::uint32_t(blk));
+    return n != 0 && !file.data.empty() && address >= file.data.back() + n && address < file.data.back() + blk;
+}
+
 // Whether the card byte at `address` is one of a file's own: of its
 // blocks, their table entries or their sectors' states.
 inline bool owns(const Layout& file, int address, int sector, int blk)
@@ -288,15 +296,82 @@ inline bool owns(const Layout& file, int address, int sector, int blk)
     return false;
 }
 
+// Whether the check word `cksum` also holds for a size longer than the
+// file's whose rest of the last block is erased: the file's bytes `whole`
+// (its size), then the bytes of its last block `last` from the size on.
+// Spelled out word by word, as checkWordByHand does.
+inline bool longerSizeFits(const std::vector<char>& whole, const std::uint8_t* last, int blk, std::uint32_t cksum)
+{
+    const int n = int(whole.size()) - int((whole.size() - 1) / size_t(blk)) * blk;
+    int end = blk;
+    while (end > 0 && last[end - 1] == 0xFF)
+        --end;
+    if (end <= n)
+        return false;
+    std::uint32_t a = 0, b = 0;
+    const auto fold = [&](std::uint32_t& fa, std::uint32_t& fb, std::uint32_t w) {
+        fa = ((fa << 1 | fa >> 15) & 0xFFFFu) ^ w;
+        fb ^= w;
+    };
+    const size_t start = whole.size() - size_t(n); // the last block's first byte
+    for (size_t i = 0; i + 1 < start; i += 2)
+        fold(a, b, std::uint32_t(std::uint8_t(whole[i])) << 8 | std::uint8_t(whole[i + 1]));
+    for (int at = 0; at + 1 < blk; at += 2) {
+        const std::uint32_t hi = last[at];
+        for (const int longer : {at + 1, at + 2}) {
+            std::uint32_t ta = a, tb = b;
+            fold(ta, tb, hi << 8 | (longer == at + 2 ? last[at + 1] : 0xFFu));
+            if (longer > n && longer >= end && (ta << 16 | tb) == cksum)
+                return true;
+        }
+        fold(a, b, hi << 8 | last[at + 1]);
+    }
+    return false;
+}
+
+// Whether another finished file (a header in use in a valid sector, its
+// size whole, its number not this one's: a header of the same number is a
+// compaction's copy of it) has this file's name and type: nothing then
+// tells which of the two a lookup by name means.
+inline bool sharesName(const EmulatedCard& card, int blk, int header)
+{
+    const std::vector<std::uint8_t>& b = card.bytes();
+    const int sector = card.sectorSize();
+    const std::uint32_t number = seqAt(b, header / sector * sector + kTable + 6 * (header % sector / blk) + 1);
+    // A size above every block the card holds was never written whole.
+    const FlashGeometry g = flash_geometry();
+    const std::uint32_t capacity = std::uint32_t(long(g.nsec - g.topsec) * (g.blkcount - 1) * g.blksize);
+    const auto nameOf = [&](int at) {
+        return std::string(reinterpret_cast<const char*>(&b[size_t(at)]), 32) + char(b[size_t(at + 36)]);
+    };
+    for (int s = 0x40000 / sector; s < card.totalSize() / sector; ++s)
+        for (int e = 1; e < sector / blk && b[size_t(s * sector)] == 0xA3 && b[size_t(s * sector + 1)] == 0x3A; ++e) {
+            const int entry = s * sector + kTable + 6 * e, at = s * sector + e * blk;
+            if (at != header && b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_HEADER
+                && seqAt(b, entry + 1) != number
+                && seqAt(b, at + 60) <= capacity && nameOf(at) == nameOf(header))
+                return true;
+        }
+    return false;
+}
+
 // What a reader must make of a file whose own bytes are as put, judged
 // from the card's bytes alone: the holders of each of its numbers (data
 // blocks in use, in sectors marked valid), the readings of the holders of
-// different bytes (of the file's bytes in them; a last block only with
-// nothing past the file's size), and the readings whose bytes give the
-// file's check word. Exactly one: the file reads as put. Two of different
-// bytes, or more than 8 numbers held by blocks of different bytes: nothing
-// tells the file's bytes, and it is refused.
-inline bool toldApart(const EmulatedCard& card, int blk, const Layout& file)
+// different bytes (of the file's bytes in them; where any number is held
+// twice, a last block only with nothing past the file's size where one
+// holder has nothing there), and the
+// readings whose bytes give the file's check word (the pad byte of an odd
+// size 0xFF, as written). Exactly one: the file reads as put, unless its
+// last block holds bytes past its size and the check word also holds for
+// a longer size the block allows. Two of different bytes, or more than 8
+// numbers held by blocks of different bytes: nothing tells the file's
+// bytes, and it is refused.
+// The readings of a file's holders that give its check word: 0, 1 or 2
+// (two or more, or too many to try); the bytes of the first, and the last
+// block it takes.
+inline int passingReadings(const EmulatedCard& card, int blk, const Layout& file, std::vector<char>* bytes,
+                           int* lastBlock)
 {
     const std::vector<std::uint8_t>& b = card.bytes();
     const int sector = card.sectorSize();
@@ -310,42 +385,87 @@ inline bool toldApart(const EmulatedCard& card, int blk, const Layout& file)
             if (b[size_t(entry)] == 0x0F && b[size_t(entry + 5)] == FLASH_BLK_DATA && it != held.end())
                 it->second.push_back(s * sector + e * blk);
         }
+    const bool anyHeldTwice
+        = std::any_of(held.begin(), held.end(), [](const auto& h) { return h.second.size() > 1; });
     using Bytes = std::vector<char>;
     std::vector<std::vector<Bytes>> choices;
+    std::vector<std::vector<int>> places;
     int repeated = 0;
     long readings = 1;
     for (size_t i = 0; i < file.numbers.size(); ++i) {
-        // The file's bytes in the block, and the pad byte an odd size
-        // leaves, which a read takes into the check word.
+        // The file's bytes in the block; holders are told apart by these
+        // and the pad byte an odd size leaves.
         const int from = int(i) * blk, n = std::min<int>(blk, int(file.size) - from);
         std::vector<Bytes> kinds, plausible;
-        for (const int at : held[file.numbers[i]]) {
-            const Bytes own(b.begin() + at, b.begin() + at + std::min(blk, (n + 1) & ~1));
-            if (std::find(kinds.begin(), kinds.end(), own) == kinds.end())
+        std::vector<int> at, kindAt;
+        for (const int h : held[file.numbers[i]]) {
+            const Bytes own(b.begin() + h, b.begin() + h + std::min(blk, (n + 1) & ~1));
+            if (std::find(kinds.begin(), kinds.end(), own) == kinds.end()) {
                 kinds.push_back(own);
-            const bool ends = std::all_of(b.begin() + at + n, b.begin() + at + blk, [](std::uint8_t c) { return c == 0xFF; });
-            if ((i + 1 < file.numbers.size() || ends) && std::find(plausible.begin(), plausible.end(), own) == plausible.end())
+                kindAt.push_back(h);
+            }
+            const bool ends = std::all_of(b.begin() + h + n, b.begin() + h + blk, [](std::uint8_t c) { return c == 0xFF; });
+            if ((i + 1 < file.numbers.size() || ends || !anyHeldTwice)
+                && std::find(plausible.begin(), plausible.end(), own) == plausible.end()) {
                 plausible.push_back(own);
+                at.push_back(h);
+            }
+        }
+        // No holder erased past the size: the check word judges them all.
+        if (plausible.empty()) {
+            plausible = kinds;
+            at = kindAt;
         }
         repeated += kinds.size() > 1;
         readings *= long(plausible.size());
         choices.push_back(plausible);
+        places.push_back(at);
     }
-    if (repeated > 8 || readings == 0 || readings > (1L << 16))
-        return false;
-    std::vector<size_t> pick(choices.size(), 0);
+    if (repeated > 8 || readings > (1L << 16))
+        return 2;
+    if (readings == 0)
+        return 0;
+    std::vector<size_t> pick(choices.size(), 0), passed;
     int passing = 0;
     for (;;) {
         Bytes whole;
         for (size_t i = 0; i < choices.size(); ++i)
             whole.insert(whole.end(), choices[i][pick[i]].begin(), choices[i][pick[i]].end());
-        passing += checkWordByHand(whole) == file.cksum;
+        whole.resize(file.size);
+        if (checkWordByHand(whole) == file.cksum && ++passing == 1)
+            passed = pick;
         size_t k = 0;
         while (k < choices.size() && ++pick[k] == choices[k].size())
             pick[k++] = 0;
         if (k == choices.size() || passing > 1)
-            return passing == 1;
+            break;
     }
+    if (passing == 1) {
+        bytes->clear();
+        for (size_t i = 0; i < choices.size(); ++i)
+            bytes->insert(bytes->end(), choices[i][passed[i]].begin(), choices[i][passed[i]].end());
+        bytes->resize(file.size);
+        *lastBlock = places.empty() ? 0 : places.back()[passed.back()];
+    }
+    return std::min(passing, 2);
+}
+
+inline bool toldApart(const EmulatedCard& card, int blk, const Layout& file)
+{
+    std::vector<char> whole;
+    int last = 0;
+    if (passingReadings(card, blk, file, &whole, &last) != 1)
+        return false;
+    return file.numbers.empty() || !longerSizeFits(whole, &card.bytes()[size_t(last)], blk, file.cksum);
+}
+
+// What the rule before made of a file (exactly one reading gives its check
+// word, so it is read): whether that reading's bytes are not `put`.
+inline bool oneReadingOtherThan(const EmulatedCard& card, int blk, const Layout& file, const std::vector<char>& put)
+{
+    std::vector<char> whole;
+    int last = 0;
+    return passingReadings(card, blk, file, &whole, &last) == 1 && whole != put;
 }
 
 // What the work after a fault is given: worn cells, a bad block (at an

@@ -13,6 +13,7 @@
 #include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 
+#include <map>
 #include <sstream>
 
 namespace {
@@ -75,8 +76,18 @@ protected:
             }
         }
         for (const auto& [name, file] : files) {
+            // The name, the type letter, the size and check word.
+            for (int i = 0; i < 32; ++i)
+                at.push_back(file.header + i);
+            at.push_back(file.header + 36);
             for (int i = 56; i < 64; ++i)
                 at.push_back(file.header + i);
+            // The erased rest of the last block: the first bytes past the
+            // size (the pad byte of an odd size), one in the middle, the last.
+            if (const int n = int(file.size % std::uint32_t(blk)); n != 0 && !file.data.empty() && file.data.back() != 0)
+                for (const int i : {n, n + 1, (n + blk) / 2, blk - 1})
+                    if (i < blk)
+                        at.push_back(file.data.back() + i);
             const size_t used = std::min<size_t>(file.numbers.size() + 1, size_t(blk - 68) / 4);
             for (size_t i = 0; i < 4 * used; ++i)
                 at.push_back(file.header + 64 + int(i));
@@ -106,8 +117,19 @@ protected:
             const auto read = now.find(name);
             if (read != now.end() && !history::readsAsPut(put, read->second))
                 return "\"" + name + "\" read whole with bytes not its own";
-            if (bit >= 0 && history::owns(file, at, GetParam().sector, geometry.blksize))
+            const bool tail = bit >= 0 && history::pastSize(file, at, geometry.blksize);
+            if (bit >= 0 && history::owns(file, at, GetParam().sector, geometry.blksize) && !tail)
                 continue;
+            if (history::sharesName(card(), geometry.blksize, file.header)) {
+                ++refusedByName;
+                std::vector<char> data;
+                if (const int rc = getFile(file.header, data); rc != FLASH_ESAMENAME)
+                    return "\"" + name + "\", whose name another file has, read with " + std::to_string(rc);
+                // The rule before took the first file of the name in card
+                // order: the renamed one, where it comes first.
+                oldServedOther += findFile(name.c_str()) != file.header;
+                continue;
+            }
             if (!history::toldApart(card(), geometry.blksize, file)) {
                 ++refused;
                 std::vector<char> data;
@@ -117,6 +139,8 @@ protected:
             }
             if (read == now.end() || read->second != put)
                 return "the fault lost \"" + name + "\", which it left alone";
+            // The rule before refused a last block not erased past the size.
+            oldRefusedTail += tail;
             intact[name] = put;
         }
         history::Work work;
@@ -129,6 +153,10 @@ protected:
     FlashGeometry geometry{};
     Image base;
     int refused = 0;
+    // Refused because another file has the name; of those, the ones the
+    // rule before would have read as the other file; intact files the
+    // rule before refused for a bit past their size.
+    int refusedByName = 0, oldServedOther = 0, oldRefusedTail = 0;
 };
 
 TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
@@ -166,6 +194,96 @@ TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
     EXPECT_GT(refused, 0);
     RecordProperty("trials", trials);
     RecordProperty("refused", refused);
+    RecordProperty("refusedByName", refusedByName);
+    RecordProperty("oldServedOther", oldServedOther);
+    RecordProperty("oldRefusedTail", oldRefusedTail);
+    // Names and tails were swept: a name bit gave some file another's name,
+    // and intact files with a bit past their size read whole.
+    EXPECT_GT(refusedByName, 0);
+    EXPECT_GT(oldRefusedTail, 0);
+}
+
+// Two faults of a targeted class: a cleared bit in the number of a data
+// block of a file F makes it repeat the number of a data block of another
+// file X, and a second cleared bit lands in X's own block of that number
+// (its first set bit in X's bytes there, and its last). No file reads
+// whole with bytes not its own, then or after X is deleted (which loses
+// no file the faults left alone). Counted: the trials, the ones where X is
+// refused, and the ones where the rule before read X whole with F's bytes
+// (the by-hand judge finds exactly one reading of X's check word, with
+// F's block).
+TEST_P(HistorySweep, TwoFaultsNeverReadAFileWithAnotherFilesBlock)
+{
+    const int sector = GetParam().sector, blk = geometry.blksize;
+    std::map<std::uint32_t, std::pair<std::string, size_t>> byNumber;
+    for (const auto& [name, file] : files)
+        for (size_t i = 0; i < file.numbers.size(); ++i)
+            byNumber[file.numbers[i]] = {name, i};
+    std::vector<std::string> failures;
+    int trials = 0, xRefused = 0, oldReadWrong = 0;
+    const auto fail = [&](const std::string& why) { failures.push_back(why); };
+    for (const auto& [fName, f] : files)
+        for (const int fBlock : f.data)
+            for (int bit = 0; bit < 32 && fBlock != 0; ++bit) {
+                const int entry = fBlock / sector * sector + history::kTable + 6 * (fBlock % sector / blk);
+                const std::uint32_t m = history::seqAt(base, entry + 1);
+                const auto hit = byNumber.find(m & ~(1u << bit));
+                if (!(m & (1u << bit)) || hit == byNumber.end() || hit->second.first == fName)
+                    continue;
+                const history::Layout& x = files.at(hit->second.first);
+                const size_t place = hit->second.second;
+                const int xBlock = x.data[place];
+                const int n = std::min<int>(blk, int(x.size) - int(place) * blk);
+                for (const bool last : {false, true}) {
+                    card().bytes() = base;
+                    Image& b = card().bytes();
+                    b[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                    int at = -1;
+                    for (int i = 0; i < n; ++i) {
+                        const int k = last ? n - 1 - i : i;
+                        if (b[size_t(xBlock + k)] != 0) {
+                            at = xBlock + k;
+                            break;
+                        }
+                    }
+                    if (at < 0)
+                        continue;
+                    b[size_t(at)] &= std::uint8_t(b[size_t(at)] - 1);
+                    ++trials;
+                    const std::string what = "bit " + std::to_string(bit) + " of a number of \"" + fName
+                        + "\", a bit of \"" + hit->second.first + "\"'s block " + std::to_string(place) + ": ";
+                    // The rule before: exactly one reading of X's holders
+                    // gives its check word, and it is not X's own bytes.
+                    history::Layout judged = x;
+                    oldReadWrong += history::oneReadingOtherThan(card(), blk, judged, made.files.at(hit->second.first));
+                    if (flash_mount() != 0) {
+                        fail(what + "no mount");
+                        continue;
+                    }
+                    const history::Files now = history::readable();
+                    for (const auto& [name, data] : now)
+                        if (made.files.count(name) && !history::readsAsPut(made.files.at(name), data))
+                            fail(what + "\"" + name + "\" read whole with bytes not its own");
+                    xRefused += now.count(hit->second.first) == 0;
+                    flash_delete(x.header);
+                    const history::Files after = history::readable();
+                    for (const auto& [name, data] : now)
+                        if (name != hit->second.first && name != fName && after.count(name) == 0)
+                            fail(what + "deleting \"" + hit->second.first + "\" lost \"" + name + "\"");
+                    for (const auto& [name, data] : after)
+                        if (made.files.count(name) && !history::readsAsPut(made.files.at(name), data))
+                            fail(what + "after the delete \"" + name + "\" read whole with bytes not its own");
+                    flash_unmount();
+                }
+            }
+    std::ostringstream first;
+    for (size_t i = 0; i < std::min<size_t>(failures.size(), 12); ++i)
+        first << failures[i] << '\n';
+    EXPECT_TRUE(failures.empty()) << failures.size() << " failures in " << trials << " trials:\n" << first.str();
+    EXPECT_GT(trials, 0);
+    RecordProperty("trials", trials);
+    RecordProperty("xRefused", xRefused);
+    RecordProperty("oldReadWrong", oldReadWrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, HistorySweep, ::testing::ValuesIn(kCards),

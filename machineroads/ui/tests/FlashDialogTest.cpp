@@ -324,6 +324,67 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
     flash_reset();
 }
 
+// File › Upload through the window onto a card where one cleared bit in a
+// header's name ("y00", 0x79, made "x00", 0x78) left two projects named
+// x00: the board x00.mpc is uploaded with the dialog's Upload button (and
+// the overwrite confirmed, should the dialog ask). Nothing tells which x00
+// the upload would replace, so nothing is written or deleted: a "Flash
+// Error" box gives the card's words, and the card image stays as it was.
+TEST(MachineRoads, UploadOverANameTwoFilesShareChangesNothing)
+{
+    QTemporaryDir home;
+    const QString image = home.filePath("card.img");
+    {
+        EmulatedCardScope scope(1 << 20, 64 << 10);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putTyped("x00", QByteArray(3000, 'x'), '9'), 0);
+        ASSERT_EQ(putTyped("y00", QByteArray(10321, 'y'), '9'), 0);
+        flash_unmount();
+        // On a fresh card x00's header is block 1 of the first sector
+        // (0x40000), its data blocks 2 to 4; y00's header is block 5.
+        ASSERT_EQ(scope.card->bytes()[0x40000 + 5 * 1024], 'y');
+        scope.card->bytes()[0x40000 + 5 * 1024] = 'x';
+        ASSERT_TRUE(scope.card->save(image));
+    }
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    qputenv("QEL_CARD_IMAGE", QFile::encodeName(image));
+    flash_reset();
+    ASSERT_TRUE(useEmulatedCardIfConfigured());
+    Boxes boxes;
+    boxes.answers["Confirm Overwrite File"] = 1;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->nameBox->text(), "x00");
+            QTest::mouseClick(f->buttonOk, Qt::LeftButton);
+        });
+    });
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 2;
+    auto board = buildDemoBoard(options);
+    roads.fileUpload(board.get(), "/projects/x00.mpc");
+    EXPECT_TRUE(boxes.seen.contains(
+        "Flash Error: Error writing to flash device: Two files of that name: nothing tells them apart"))
+        << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == before) << "the card image changed";
+    qunsetenv("QEL_CARD_IMAGE");
+    forgetEmulatedCard();
+    FLS_setTransportFactory({});
+    flash_reset();
+}
+
 // A card where one cleared bit makes a block of B repeat the sequence
 // number of A's header in another sector (the low byte at 0x50090, 0x41
 // made 0x01): the manager, opened and closed with its OK button, lists A, B

@@ -4,6 +4,7 @@
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
+#include "machineroads/upload/CardDetails.h"
 #include "machineroads/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -419,4 +420,46 @@ TEST(UploadRoad, OntoACardWithAHistoryAndAClearedBitWritesTheProgramAndKeepsEver
         EXPECT_EQ(getFile(findFile(refused.c_str()), back), FLASH_EDATA);
         flash_unmount();
     }
+}
+
+// File › Upload over a name two files share: one cleared bit in a header's
+// name ("y00", 0x79, becomes "x00", 0x78) leaves two projects named x00,
+// and nothing tells which one the user chose to replace (the row's
+// address, the other row's, or none). Replacing would delete the other's
+// bytes too, so the write is refused before anything changes: "Flash
+// Error" with the card's words, the card's bytes as they were. The card
+// manager's reader of a project's details refuses both files too.
+TEST(UploadRoad, OverANameTwoFilesShareNothingIsWrittenAndNeitherIsDeleted)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    int x = 0, y = 0;
+    ASSERT_EQ(putFile("x00", pattern(3000, 1), &x), 0);
+    ASSERT_EQ(putFile("y00", pattern(10321, 2), &y), 0);
+    flash_unmount();
+    std::vector<std::uint8_t>& b = card.card->bytes();
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(&b[size_t(y)]), 4), std::string("y00\0", 4));
+    b[size_t(y)] &= 0xFE;
+    const std::vector<std::uint8_t> before = b;
+    for (const int replace : {y, x, 0}) {
+        SCOPED_TRACE(testing::Message() << "replacing the file at " << replace);
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        user.dialog = [replace](UploadRequest& r) {
+            r.chosenName = QStringLiteral("x00");
+            r.replaceAddress = replace;
+            return true;
+        };
+        int code = 0;
+        EXPECT_EQ(uploadBoard(board, user, &code), UploadOutcome::WriteFailed);
+        EXPECT_EQ(code, FLASH_ESAMENAME);
+        EXPECT_EQ(user.log.last(), QStringLiteral("Flash Error"));
+        EXPECT_TRUE(b == before) << "the card changed";
+    }
+    ASSERT_EQ(flash_mount(), 0);
+    for (const int at : {x, y}) {
+        ProgramDetails details;
+        EXPECT_EQ(readCardProgramDetails(at, &details), 255);
+    }
+    flash_unmount();
 }
