@@ -683,3 +683,129 @@ TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
     EXPECT_FALSE(MachineRoads::turnedScan(scan, &turned, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+namespace {
+
+QTreeWidgetItem* rowStarting(QTreeWidget* list, const QString& start)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith(start))
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// A click (or double click) on a row of the shown list, where the user
+// points at it.
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row, bool twice = false)
+{
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    // A double click is a click, then a press the window system reports as
+    // a double click, and its release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
+} // namespace
+
+// A scan the card holds damaged (one cleared bit in its samples, which no
+// other block can mend) is listed for download as a read error, not as a
+// complete scan; its download, picked by a double click, says "Read Error"
+// as for a scan the card cannot tell apart, and opens nothing. The whole
+// scan beside it downloads as before.
+TEST(MachineRoads, ADamagedScanIsListedAsAReadErrorAndItsDownloadSaysSo)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("good", scanBytes(8, 10, true), 'S'), 0);
+    ASSERT_EQ(putTyped("bad", scanBytes(8, 10, true), 'S'), 0);
+    ASSERT_EQ(putTyped("half", scanBytes(8, 10, false), 'S'), 0);
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "bad", 13 + 2 * 41 + 1));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    int downloads = 0;
+    QObject::connect(&roads, &MachineRoads::patternDownloaded, [&](const Pattern&, bool) { ++downloads; });
+    QString pick;
+    QMap<QString, QString> status;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &pick, &status] {
+            auto* f = static_cast<FlashDialog*>(d);
+            status.clear();
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                status[f->fileList->topLevelItem(i)->text(0).section(' ', 0, 0)] = f->fileList->topLevelItem(i)->text(2);
+            screenshot::save(d->grab().toImage(), "road_scan_damaged");
+            QTreeWidgetItem* row = rowStarting(f->fileList, pick);
+            ASSERT_TRUE(row);
+            clickRow(f->fileList, row, true);
+        });
+    });
+    pick = "bad";
+    roads.fileDownload(false);
+    EXPECT_EQ(status.value("bad"), "Read Error");
+    EXPECT_EQ(status.value("good"), "Complete");
+    EXPECT_EQ(status.value("half"), "Incomplete");
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(boxes.seen, QStringList{"Read Error: The scan data could not be read from the memory card, or is "
+                                      "corrupted or in an unrecognized format."});
+    EXPECT_FALSE(flash_mounted());
+    pick = "good";
+    roads.fileDownload(false);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
+}
+
+// The Flash Manager on a card holding a project damaged (one cleared bit
+// in its middle): its row says it cannot be read where a sound one shows
+// its date, and its details, after a click on it, say so too, never the
+// words for a program too old to carry details. The whole project beside
+// it shows its details as before.
+TEST(MachineRoads, TheFlashManagerSaysADamagedProjectCannotBeRead)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("tray", demoProgram(), '9', 1700000300u), 0);
+    ASSERT_EQ(putTyped("worn", demoProgram(), '9', 1700000300u), 0);
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "worn", int(demoProgram().size()) / 2));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList dates, version, quality, wholeVersion;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [&, d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            QTreeWidgetItem* worn = rowStarting(f->fileList, "worn");
+            QTreeWidgetItem* tray = rowStarting(f->fileList, "tray");
+            ASSERT_TRUE(worn && tray);
+            dates = {worn->text(2), tray->text(2)};
+            clickRow(f->fileList, worn);
+            // The details follow a click after a short pause (a double
+            // click does not read them twice).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == "worn"; }, 60000));
+            version << f->guivBox->text();
+            quality << f->qualityUnavailableLabel->text() << f->timeUnavailableLabel->text();
+            quality << (f->qualityUnavailableLabel->isVisible() ? "shown" : "hidden");
+            screenshot::save(d->grab().toImage(), "road_manager_damaged");
+            clickRow(f->fileList, tray);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == "tray"; }, 60000));
+            wholeVersion << f->guivBox->text();
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0], "Read Error");
+    EXPECT_NE(dates[1], "Read Error");
+    EXPECT_EQ(version, QStringList{"Cannot be read: File data invalid or corrupted"});
+    EXPECT_EQ(quality, QStringList({"File damaged", "File damaged", "shown"}));
+    EXPECT_EQ(wholeVersion, QStringList{QString::fromLatin1(Version::s_version).left(6)});
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+}

@@ -1,5 +1,6 @@
 #pragma once
 // An emulated card and a scripted user for the card roads.
+#include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 #include "machineroads/upload/UploadRoad.h"
 
@@ -107,4 +108,34 @@ inline QByteArray cardFile(const char* name)
         out = QByteArray(data.data(), qsizetype(data.size()));
     flash_unmount();
     return out;
+}
+
+// Clears one set bit (the lowest) of the byte `offset` bytes into the named
+// file's data (or of the next one in its block that has a set bit) on the unmounted card, as a stray bit does: the file's other
+// blocks and every other file stay as they were, and no other block holds
+// the damaged one's number, so the card cannot mend it and holds the file
+// damaged (its bytes no longer give its check word). The card is left
+// unmounted; false when there is no such file or byte.
+inline bool damageFile(EmulatedCard& card, const char* name, int offset = 0)
+{
+    if (flash_mount() != 0)
+        return false;
+    const int blk = flash_geometry().blksize;
+    const history::Layouts files = history::layouts(card);
+    flash_unmount();
+    const auto it = files.find(name);
+    if (it == files.end() || offset < 0 || std::uint32_t(offset) >= it->second.size)
+        return false;
+    const int block = it->second.data[size_t(offset / blk)];
+    if (block == 0)
+        return false;
+    // The first byte from there on, in the same block and the file, that
+    // has a bit to clear.
+    const int end = std::min<int>(blk, int(it->second.size) - offset / blk * blk);
+    for (int at = offset % blk; at < end; ++at)
+        if (std::uint8_t& byte = card.bytes()[size_t(block + at)]; byte != 0) {
+            byte &= std::uint8_t(byte - 1);
+            return true;
+        }
+    return false;
 }
