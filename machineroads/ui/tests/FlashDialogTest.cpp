@@ -809,3 +809,46 @@ TEST(MachineRoads, TheFlashManagerSaysADamagedProjectCannotBeRead)
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
     EXPECT_FALSE(flash_mounted());
 }
+
+// An upload through the window onto a card whose spare state byte wore
+// part way through a compaction: the Upload button clicked, the put must
+// compact and cannot; the box names the worn card, not the link ("I/O
+// Error" sent the user to the cable), and the card keeps only its files.
+TEST(MachineRoads, AnUploadOntoACardWithAWornSpareSaysTheCardIsWorn)
+{
+    EmulatedCardScope scope(history::kTotal, history::kSector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeStructuredHistory(*scope.card);
+    wearSpareState(*scope.card);
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        QTimer::singleShot(0, d, [d] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->buttonOk->text(), "Upload");
+            QTest::mouseClick(f->buttonOk, Qt::LeftButton);
+        });
+    });
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 2;
+    auto board = buildDemoBoard(options);
+    roads.fileUpload(board.get(), "/projects/demo.mpc");
+    EXPECT_EQ(shown, QStringList{"Upload Project"});
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last(),
+              "Flash Error: Error writing to flash device: The memory card is worn or damaged: it has no spare "
+              "sector left to move its files into, so files that need one cannot be written. The connection to "
+              "the card is working.");
+    EXPECT_FALSE(boxes.seen.last().contains("I/O Error"));
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles().size(), made.files.size());
+    flash_unmount();
+}

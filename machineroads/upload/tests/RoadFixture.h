@@ -72,11 +72,13 @@ public:
         if (onProgress)
             onProgress(done, total);
     }
-    bool message(Severity, const QString& caption, const QString&, bool) override
+    bool message(Severity, const QString& caption, const QString& text, bool) override
     {
         log << caption;
+        texts << text;
         return okHidden;
     }
+    QStringList texts; // of the messages, in order
     void checkFirmwareAndTraces() override { log << "firmware and traces"; }
     bool chooseUpload(UploadRequest& r) override
     {
@@ -138,4 +140,21 @@ inline bool damageFile(EmulatedCard& card, const char* name, int offset = 0)
             return true;
         }
     return false;
+}
+
+// A card whose spare sector's first state byte wore part way through a
+// compaction: it kept the filling mark's 0xF3 where the valid mark's 0xA3
+// was written, beside the second byte's 0x3A. The sector is neither free
+// nor valid, the card has no spare left, and every change that must
+// compact fails with the card's I/O error, though the link works. On the
+// mounted card (its write sector used up by a history); the worn cells
+// stay worn.
+inline void wearSpareState(EmulatedCard& card)
+{
+    const int at = flash_geometry().freesec * card.sectorSize();
+    flash_unmount();
+    card.bytes()[size_t(at)] = 0xF3;
+    card.bytes()[size_t(at + 1)] = 0x3A;
+    card.wornFrom = at;
+    card.wornTo = at + 2;
 }
