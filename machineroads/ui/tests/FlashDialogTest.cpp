@@ -852,3 +852,37 @@ TEST(MachineRoads, AnUploadOntoACardWithAWornSpareSaysTheCardIsWorn)
     EXPECT_EQ(listFiles().size(), made.files.size());
     flash_unmount();
 }
+
+// Carve on Scan reads the same card scans: one the card holds damaged (a
+// cleared bit in its reference point) is listed as a read error and, picked
+// by a double click, makes no board; the box says "Read Error".
+TEST(MachineRoads, CarveOnScanFromADamagedCardScanMakesNoBoard)
+{
+    FormattedCard card;
+    putScans();
+    ASSERT_TRUE(damageFile(*card.card, "withref", 13 + 160 + 13));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    roads.glApi = [] { return std::make_unique<GlRecorder>(); };
+    std::unique_ptr<Board> made;
+    QObject::connect(&roads, &MachineRoads::boardCreated, [&](Board* b) { made.reset(b); });
+    QString status;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &status] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            QTreeWidgetItem* row = rowStarting(f->fileList, "withref");
+            ASSERT_TRUE(row);
+            status = row->text(2);
+            clickRow(f->fileList, row, true);
+        });
+    });
+    roads.importVezozOvEridFile();
+    EXPECT_EQ(status, "Read Error");
+    EXPECT_FALSE(made);
+    EXPECT_EQ(boxes.seen, QStringList{"Read Error: The scan data could not be read from the memory card, or is "
+                                      "corrupted or in an unrecognized format."});
+    EXPECT_FALSE(flash_mounted());
+}
