@@ -886,3 +886,61 @@ TEST(MachineRoads, CarveOnScanFromADamagedCardScanMakesNoBoard)
                                       "corrupted or in an unrecognized format."});
     EXPECT_FALSE(flash_mounted());
 }
+
+// The Flash Manager on a card with a history where one cleared bit of a
+// block's number leaves a project impossible to tell from another's bytes:
+// that row, and only the rows of files that do not read whole, say "Read
+// Error"; a click on the refused one says it cannot be read, never the
+// words for an old program.
+TEST(MachineRoads, TheFlashManagerSaysAnAmbiguousProjectCannotBeRead)
+{
+    EmulatedCardScope scope(0x40000 + 12 * (64 << 10), 64 << 10);
+    scope.card->strict = false;
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    history::makeStructuredHistory(*scope.card);
+    const history::Layouts files = history::layouts(*scope.card);
+    const int blk = flash_geometry().blksize;
+    flash_unmount();
+    const Ambiguity made = makeAmbiguous(*scope.card, files, blk);
+    ASSERT_FALSE(made.refused.empty()) << "no cleared bit makes a file impossible to tell apart";
+    // Which files read whole, by the fixture's own whole read.
+    ASSERT_EQ(flash_mount(), 0);
+    QMap<QString, bool> whole;
+    for (const auto& [name, file] : files) {
+        std::vector<char> data;
+        whole[QString::fromStdString(name)] = getFile(findFile(name.c_str()), data) == 0;
+    }
+    flash_unmount();
+    ASSERT_FALSE(whole.value(QString::fromStdString(made.refused)));
+
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QMap<QString, bool> listedAsError;
+    QString details;
+    const QString refused = QString::fromStdString(made.refused);
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [&, d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                listedAsError[f->fileList->topLevelItem(i)->text(0)] =
+                    f->fileList->topLevelItem(i)->text(2) == "Read Error";
+            QTreeWidgetItem* row = rowStarting(f->fileList, refused);
+            ASSERT_TRUE(row);
+            clickRow(f->fileList, row);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == refused; }, 60000));
+            details = f->guivBox->text();
+            screenshot::save(d->grab().toImage(), "road_manager_ambiguous");
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    EXPECT_EQ(listedAsError.size(), whole.size());
+    for (auto it = whole.begin(); it != whole.end(); ++it)
+        EXPECT_EQ(listedAsError.value(it.key()), !it.value()) << it.key().toStdString();
+    EXPECT_TRUE(details.startsWith("Cannot be read: ")) << details.toStdString();
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+}

@@ -158,3 +158,31 @@ inline void wearSpareState(EmulatedCard& card)
     card.wornFrom = at;
     card.wornTo = at + 2;
 }
+
+// On an unmounted card with a history (`files` its layouts, `blk` its
+// block size): clears the first bit of a data block's number whose
+// clearing leaves another file impossible to tell apart, judged from the
+// card's bytes alone. The file whose number it was and the one refused
+// then; empty names, and the card as it was, when no bit does.
+struct Ambiguity
+{
+    std::string damaged, refused;
+};
+inline Ambiguity makeAmbiguous(EmulatedCard& card, const history::Layouts& files, int blk)
+{
+    const std::vector<std::uint8_t> base = card.bytes();
+    const int sector = card.sectorSize();
+    for (const auto& [name, file] : files)
+        for (size_t i = 0; i < file.data.size(); ++i)
+            for (int bit = 0; bit < 16; ++bit) {
+                const int at = file.data[i];
+                const int entry = at / sector * sector + history::kTable + 6 * (at % sector / blk);
+                card.bytes() = base;
+                card.bytes()[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                for (const auto& [other, layout] : files)
+                    if (other != name && !history::toldApart(card, blk, layout))
+                        return {name, other};
+            }
+    card.bytes() = base;
+    return {};
+}

@@ -366,25 +366,10 @@ TEST(UploadRoad, OntoACardWithAHistoryAndAClearedBitWritesTheProgramAndKeepsEver
     const history::Layouts files = history::layouts(*scope.card);
     const FlashGeometry g = flash_geometry();
     flash_unmount();
-    const std::vector<std::uint8_t> base = scope.card->bytes();
 
     // The first bit of a data block's number whose clearing leaves another
     // file's bytes impossible to tell apart (judged from the card's bytes).
-    const int sector = scope.card->sectorSize();
-    std::string damaged, refused;
-    for (const auto& [name, file] : files)
-        for (size_t i = 0; i < file.data.size() && refused.empty(); ++i)
-            for (int bit = 0; bit < 16 && refused.empty(); ++bit) {
-                const int at = file.data[i];
-                const int entry = at / sector * sector + history::kTable + 6 * (at % sector / g.blksize);
-                scope.card->bytes() = base;
-                scope.card->bytes()[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
-                for (const auto& [other, layout] : files)
-                    if (other != name && !history::toldApart(*scope.card, g.blksize, layout)) {
-                        damaged = name;
-                        refused = other;
-                    }
-            }
+    const auto [damaged, refused] = makeAmbiguous(*scope.card, files, g.blksize);
     ASSERT_FALSE(refused.empty()) << "no cleared bit makes a file impossible to tell apart";
 
     for (int round = 0; round < 2; ++round) {
