@@ -944,3 +944,27 @@ TEST(MachineRoads, TheFlashManagerSaysAnAmbiguousProjectCannotBeRead)
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
     EXPECT_FALSE(flash_mounted());
 }
+
+// The list of machine error traces: a trace the card holds damaged past
+// its header (which alone still reads) says "Read Error" where a sound one
+// says "Unsent".
+TEST(FlashDialog, ATraceTheCardHoldsDamagedIsListedAsAReadError)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "trace1", 400));
+    ASSERT_EQ(flash_mount(), 0);
+    Boxes boxes;
+    {
+        FlashDialog dialog(0);
+        dialog.setType('l');
+        dialog.reloadFiles();
+        dialog.show();
+        ASSERT_EQ(dialog.fileList->topLevelItemCount(), 1);
+        EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(2), "Read Error");
+        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    }
+    flash_unmount();
+}
