@@ -266,7 +266,8 @@ FlashDialog::FlashItem* FlashDialog::makeItem(int address, const file_info& info
     if (item->cardError != 0) {
         date = readErrorText();
         item->dateKey = -1;
-        item->setToolTip(2, tr("The memory card cannot read this file: %1").arg(QString::fromLatin1(flash_errstr(item->cardError))));
+        const QString why = QString::fromLatin1(flash_errstr(item->cardError));
+        item->setToolTip(2, tr("The memory card cannot read this file: %1").arg(why));
     }
     item->setText(0, name);
     item->setText(1, QString::number((qint64(info.size) + 1023) / 1024) + QLatin1Char('K'));

@@ -737,8 +737,10 @@ TEST(MachineRoads, ADamagedScanIsListedAsAReadErrorAndItsDownloadSaysSo)
         QTimer::singleShot(0, d, [d, &pick, &status] {
             auto* f = static_cast<FlashDialog*>(d);
             status.clear();
-            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
-                status[f->fileList->topLevelItem(i)->text(0).section(' ', 0, 0)] = f->fileList->topLevelItem(i)->text(2);
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = f->fileList->topLevelItem(i);
+                status[row->text(0).section(' ', 0, 0)] = row->text(2);
+            }
             screenshot::save(d->grab().toImage(), "road_scan_damaged");
             QTreeWidgetItem* row = rowStarting(f->fileList, pick);
             ASSERT_TRUE(row);

@@ -111,7 +111,8 @@ TEST(CardFileState, AListsJudgementIsAWholeReadsUnderEverySingleFault)
     }
     for (const auto& [name, file] : files) {
         // The record and the index slots in use, and the first free one.
-        for (int at = file.header; at < file.header + 64 + 4 * int(file.numbers.size() + 1) && at < file.header + blk; ++at)
+        const int used = std::min(blk, 64 + 4 * int(file.numbers.size() + 1));
+        for (int at = file.header; at < file.header + used; ++at)
             places.push_back(at);
         for (size_t i = 0; i < file.data.size(); ++i)
             for (int at = file.data[i]; at < file.data[i] + blk; at += 5)

@@ -113,11 +113,12 @@ inline QByteArray cardFile(const char* name)
 }
 
 // Clears one set bit (the lowest) of the byte `offset` bytes into the named
-// file's data (or of the next one in its block that has a set bit) on the unmounted card, as a stray bit does: the file's other
-// blocks and every other file stay as they were, and no other block holds
-// the damaged one's number, so the card cannot mend it and holds the file
-// damaged (its bytes no longer give its check word). The card is left
-// unmounted; false when there is no such file or byte.
+// file's data (or of the next one in its block that has a set bit) on the
+// unmounted card, as a stray bit does: the file's other blocks and every
+// other file stay as they were, and no other block holds the damaged one's
+// number, so the card cannot mend it and holds the file damaged (its bytes
+// no longer give its check word). The card is left unmounted; false when
+// there is no such file or byte.
 inline bool damageFile(EmulatedCard& card, const char* name, int offset = 0)
 {
     if (flash_mount() != 0)
