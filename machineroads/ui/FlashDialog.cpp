@@ -6,6 +6,7 @@
 #include "machine/card/TraceFileHeader.h"
 #include "machineroads/ui/ChooseFirmwareDialog.h"
 #include "machineroads/upload/CardDetails.h"
+#include "machineroads/upload/CardFileState.h"
 #include "machineroads/upload/CardRoads.h"
 #include "machineroads/upload/ScanData.h"
 
@@ -233,12 +234,14 @@ FlashDialog::FlashItem* FlashDialog::makeItem(int address, const file_info& info
             item->dateKey = scan.incomplete ? 1 : 0;
             date = scan.incomplete ? tr("Incomplete") : tr("Complete");
         }
+        item->cardError = scan.cardError;
     } else if (info.type == FLASH_TYPE_TRACE) {
         file_handle fh;
         char bytes[TraceFileHeader::Size];
         int n = TraceFileHeader::Size;
         bool read = false;
-        if (flash_open(address, &fh) == 0) {
+        item->cardError = cardFileDamage(address);
+        if (item->cardError == 0 && flash_open(address, &fh) == 0) {
             read = flash_read(&fh, bytes, &n) == 0 && n == TraceFileHeader::Size;
             flash_close(&fh);
         }
@@ -254,6 +257,17 @@ FlashDialog::FlashItem* FlashDialog::makeItem(int address, const file_info& info
             item->firmware = tr("Unknown");
         }
         date = tr("Unsent");
+    } else {
+        item->cardError = cardFileDamage(address);
+    }
+    // A file the card does not read whole says so where a sound one shows
+    // its state or date; its name stays as the card holds it, which an
+    // upload over it compares.
+    if (item->cardError != 0) {
+        date = readErrorText();
+        item->dateKey = -1;
+        const QString why = QString::fromLatin1(flash_errstr(item->cardError));
+        item->setToolTip(2, tr("The memory card cannot read this file: %1").arg(why));
     }
     item->setText(0, name);
     item->setText(1, QString::number((qint64(info.size) + 1023) / 1024) + QLatin1Char('K'));
@@ -329,7 +343,9 @@ void FlashDialog::itemClicked()
     fileSizeLabel->setText(tr("File Size: %1 KBytes").arg((qint64(item->size) + 1023) / 1024));
     m_selected = item->address;
     std::memset(m_times, 0, sizeof m_times);
-    if (item->type == FLASH_TYPE_PROJECT) {
+    if (item->cardError != 0) {
+        showUnreadable(item);
+    } else if (item->type == FLASH_TYPE_PROJECT) {
         const QString unknown = tr("<1.132, Some info unavailable.");
         guivBox->setText(unknown);
         guivBox->setEnabled(true);
@@ -351,6 +367,26 @@ void FlashDialog::itemClicked()
         guivBox->setText(tr("Version does not apply to Scans"));
     }
     updateEnabled();
+}
+
+QString FlashDialog::readErrorText()
+{
+    return tr("Read Error");
+}
+
+void FlashDialog::showUnreadable(const FlashItem* item)
+{
+    // Nothing of a damaged file is shown as if it were read: not a version,
+    // quality or time from its bytes, nor the words for an old program.
+    const QString why = tr("Cannot be read: %1").arg(QString::fromLatin1(flash_errstr(item->cardError)));
+    guivBox->setText(why);
+    guivBox->setEnabled(true);
+    qualityBox->hide();
+    timeLCDBox->hide();
+    qualityUnavailableLabel->setText(tr("File damaged"));
+    timeUnavailableLabel->setText(tr("File damaged"));
+    qualityUnavailableLabel->show();
+    timeUnavailableLabel->show();
 }
 
 int FlashDialog::readMetadata(int address)
@@ -445,7 +481,7 @@ void FlashDialog::fileDelete()
     for (QTreeWidgetItem* i : rows) {
         const int rc = flash_delete(static_cast<FlashItem*>(i)->address);
         if (rc != 0) {
-            critical(tr("Flash Error"), tr("Error writing to flash device: ") + QString::fromLatin1(flash_errstr(rc)));
+            critical(tr("Flash Error"), tr("Error writing to flash device: ") + cardWriteErrorText(rc));
             break;
         }
     }

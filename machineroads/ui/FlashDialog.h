@@ -24,6 +24,8 @@ public:
         int size = 0;
         qint64 dateKey = 0;
         char type = 0;
+        // The card's code when it does not read the file whole (0: it does).
+        int cardError = 0;
         QString project, firmware;
         bool operator<(const QTreeWidgetItem& other) const override;
     };
@@ -51,6 +53,9 @@ public:
     int readMetadata(int address);
     bool overwriteFile();
     void updateEnabled();
+
+    // The status or date column of a file the card does not read whole.
+    static QString readErrorText();
 
     // "%d:%02d:%02d" or "%d:%02d".
     static QString timeText(int seconds);
@@ -87,6 +92,8 @@ private:
     bool confirm(const QString& caption, const QString& text, const QString& yes);
     void critical(const QString& caption, const QString& text);
     FlashItem* makeItem(int address, const struct file_info& info);
+    // The details of a file the card does not read whole.
+    void showUnreadable(const FlashItem* item);
 
     unsigned char m_type = 0xFF;
     int m_selected = 0;

@@ -1,6 +1,7 @@
 #include "machineroads/upload/CardDetails.h"
 
 #include "machine/card/FlashFs.h"
+#include "machineroads/upload/CardFileState.h"
 
 #include <QCoreApplication>
 
@@ -110,6 +111,11 @@ void readProgramDetails(const QByteArray& program, ProgramDetails* out)
 int readCardProgramDetails(int address, ProgramDetails* out, const std::function<void(int, int)>& step)
 {
     *out = ProgramDetails();
+    // The reads below seek, and the card compares a file's check word only
+    // on a read from its start to its end: a damaged file is judged first,
+    // so that no details come from bytes the card holds wrong.
+    if (const int damage = cardFileDamage(address); damage != 0)
+        return damage;
     file_handle fh;
     if (flash_open(address, &fh) != 0)
         return 255;

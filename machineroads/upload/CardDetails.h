@@ -28,7 +28,8 @@ void readProgramDetails(const ByteReader& read, std::int64_t size, ProgramDetail
 void readProgramDetails(const QByteArray& program, ProgramDetails* out);
 
 // The details of the project file at a card address (the card is mounted):
-// 0, or 255 when the file cannot be opened or closed. `step` is called with
+// 0; the card's code, with no details, for a file it does not read whole;
+// 255 when the file cannot be opened or closed. `step` is called with
 // (done, total) while the reader seeks towards the end of the file.
 int readCardProgramDetails(int address, ProgramDetails* out,
                            const std::function<void(int, int)>& step = {});

@@ -41,6 +41,16 @@ bool mountCard(CardQuestions& q)
     }
 }
 
+QString cardWriteErrorText(int code)
+{
+    if (code == FLASH_EIO && flash_mounted() && flash_geometry().freesec == 0)
+        return QCoreApplication::translate("CardRoads",
+                                           "The memory card is worn or damaged: it has no spare sector left "
+                                           "to move its files into, so files that need one cannot be written. "
+                                           "The connection to the card is working.");
+    return QString::fromLatin1(flash_errstr(code));
+}
+
 std::vector<CardFile> cardFiles(int* end)
 {
     std::vector<CardFile> files;

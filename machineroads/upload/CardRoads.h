@@ -51,6 +51,12 @@ void checkFirmware(CardQuestions& q, const QString& defaultImage);
 // The installed default firmware image: "control.duz" in the program's folder.
 QString defaultFirmwarePath();
 
+// The words for a failed change of the card (code from the card): its own
+// text, except for an I/O error on a mounted card left with no spare sector
+// (a state byte worn part way through a compaction): every change that must
+// compact fails then, and the words name the worn card, not the cable.
+QString cardWriteErrorText(int code);
+
 // Files of the card directory, walked from its start: (address, record).
 // The walk's last code goes to *end (6 at the end of the directory).
 struct CardFile

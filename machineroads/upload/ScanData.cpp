@@ -1,6 +1,7 @@
 #include "machineroads/upload/ScanData.h"
 
 #include "machine/card/FlashFs.h"
+#include "machineroads/upload/CardFileState.h"
 
 #include <QFile>
 
@@ -92,17 +93,35 @@ bool ScanData::parse(const Reader& read, std::int64_t fileSize, bool withData, b
 
 bool ScanData::read(int address, bool withData, const Progress& progress)
 {
+    cardError = 0;
     file_info info;
     file_handle fh;
-    if (flash_stat(address, &info) != 0 || flash_open(address, &fh) != 0)
+    // The header alone would pass a scan whose later bytes the card holds
+    // damaged: without the samples, the card judges the whole file first.
+    if ((cardError = flash_stat(address, &info)) != 0 || (!withData && (cardError = cardFileDamage(address)) != 0)
+        || (cardError = flash_open(address, &fh)) != 0)
         return false;
+    // A read the card refuses is no end of the file: it fails the scan,
+    // never makes it one that stopped early.
     const Reader reader = [&](char* out, int n) {
         int got = n;
-        const int rc = flash_read(&fh, out, &got);
-        return rc == 0 || rc == FLASH_EOF ? got : -1;
+        const int rc = cardError != 0 ? cardError : flash_read(&fh, out, &got);
+        if (rc != 0 && rc != FLASH_EOF) {
+            cardError = rc;
+            return -1;
+        }
+        return got;
     };
-    const bool ok = parse(reader, std::int64_t(fh.size), withData, true, progress);
+    bool ok = parse(reader, std::int64_t(fh.size), withData, true, progress);
+    // Bytes past what the scan uses are read too: only a read to the end of
+    // the file has the card compare its check word.
+    char rest[256];
+    while (withData && !cancelled && cardError == 0 && reader(rest, int(sizeof rest)) > 0) {
+    }
     flash_close(&fh);
+    ok = ok && cardError == 0;
+    if (cardError != 0)
+        pattern = Pattern();
     return ok;
 }
 

@@ -22,7 +22,9 @@ public:
     // Progress (done, total of 100); false cancels the reading of samples.
     using Progress = std::function<bool(int done, int total)>;
 
-    // A card file (the card is mounted).
+    // A card file (the card is mounted). False, with cardError, for a file
+    // the card does not read whole: without the samples too, so that a list
+    // never calls a damaged scan complete.
     bool read(int address, bool withData, const Progress& progress = {});
     // A file on disk; it must hold every sample its header declares.
     bool read(const QString& path, bool withData);
@@ -34,6 +36,9 @@ public:
 
     float xExtent = 0, yExtent = 0, zScale = 0; // inches, inches, counts per inch
     bool incomplete = true;
+    // A card file: the card's code when it refused the file or a read of it
+    // (the file is damaged or cannot be told from another); 0 otherwise.
+    int cardError = 0;
     bool cancelled = false;
     int refX = 0, refY = 0, refZ = 0;
     int rows = 0, perRow = 0;

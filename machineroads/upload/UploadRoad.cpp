@@ -292,7 +292,7 @@ UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode
     q.hideProgress();
     if (rc != 0) {
         q.message(UploadQuestions::Critical, tr("Flash Error"),
-                  tr("Error writing to flash device: ") + QString::fromLatin1(flash_errstr(rc)));
+                  tr("Error writing to flash device: ") + cardWriteErrorText(rc));
         if (errorCode)
             *errorCode = rc;
         return finish(UploadOutcome::WriteFailed);

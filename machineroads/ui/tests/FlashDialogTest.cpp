@@ -744,3 +744,290 @@ TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
     EXPECT_FALSE(MachineRoads::turnedScan(scan, &turned, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+namespace {
+
+QTreeWidgetItem* rowStarting(QTreeWidget* list, const QString& start)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith(start))
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// A click (or double click) on a row of the shown list, where the user
+// points at it.
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row, bool twice = false)
+{
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    // A double click is a click, then a press the window system reports as
+    // a double click, and its release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
+} // namespace
+
+// A scan the card holds damaged (one cleared bit in its samples, which no
+// other block can mend) is listed for download as a read error, not as a
+// complete scan; its download, picked by a double click, says "Read Error"
+// as for a scan the card cannot tell apart, and opens nothing. The whole
+// scan beside it downloads as before.
+TEST(MachineRoads, ADamagedScanIsListedAsAReadErrorAndItsDownloadSaysSo)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("good", scanBytes(8, 10, true), 'S'), 0);
+    ASSERT_EQ(putTyped("bad", scanBytes(8, 10, true), 'S'), 0);
+    ASSERT_EQ(putTyped("half", scanBytes(8, 10, false), 'S'), 0);
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "bad", 13 + 2 * 41 + 1));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    int downloads = 0;
+    QObject::connect(&roads, &MachineRoads::patternDownloaded, [&](const Pattern&, bool) { ++downloads; });
+    QString pick;
+    QMap<QString, QString> status;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &pick, &status] {
+            auto* f = static_cast<FlashDialog*>(d);
+            status.clear();
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = f->fileList->topLevelItem(i);
+                status[row->text(0).section(' ', 0, 0)] = row->text(2);
+            }
+            screenshot::save(d->grab().toImage(), "road_scan_damaged");
+            QTreeWidgetItem* row = rowStarting(f->fileList, pick);
+            ASSERT_TRUE(row);
+            clickRow(f->fileList, row, true);
+        });
+    });
+    pick = "bad";
+    roads.fileDownload(false);
+    EXPECT_EQ(status.value("bad"), "Read Error");
+    EXPECT_EQ(status.value("good"), "Complete");
+    EXPECT_EQ(status.value("half"), "Incomplete");
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(boxes.seen, QStringList{"Read Error: The scan data could not be read from the memory card, or is "
+                                      "corrupted or in an unrecognized format."});
+    EXPECT_FALSE(flash_mounted());
+    pick = "good";
+    roads.fileDownload(false);
+    EXPECT_EQ(downloads, 1);
+    EXPECT_EQ(boxes.seen.size(), 1) << boxes.seen.join('\n').toStdString();
+}
+
+// The Flash Manager on a card holding a project damaged (one cleared bit
+// in its middle): its row says it cannot be read where a sound one shows
+// its date, and its details, after a click on it, say so too, never the
+// words for a program too old to carry details. The whole project beside
+// it shows its details as before.
+TEST(MachineRoads, TheFlashManagerSaysADamagedProjectCannotBeRead)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putTyped("tray", demoProgram(), '9', 1700000300u), 0);
+    ASSERT_EQ(putTyped("worn", demoProgram(), '9', 1700000300u), 0);
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "worn", int(demoProgram().size()) / 2));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList dates, version, quality, wholeVersion;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [&, d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            QTreeWidgetItem* worn = rowStarting(f->fileList, "worn");
+            QTreeWidgetItem* tray = rowStarting(f->fileList, "tray");
+            ASSERT_TRUE(worn && tray);
+            dates = {worn->text(2), tray->text(2)};
+            clickRow(f->fileList, worn);
+            // The details follow a click after a short pause (a double
+            // click does not read them twice).
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == "worn"; }, 60000));
+            version << f->guivBox->text();
+            quality << f->qualityUnavailableLabel->text() << f->timeUnavailableLabel->text();
+            quality << (f->qualityUnavailableLabel->isVisible() ? "shown" : "hidden");
+            screenshot::save(d->grab().toImage(), "road_manager_damaged");
+            clickRow(f->fileList, tray);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == "tray"; }, 60000));
+            wholeVersion << f->guivBox->text();
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    ASSERT_EQ(dates.size(), 2);
+    EXPECT_EQ(dates[0], "Read Error");
+    EXPECT_NE(dates[1], "Read Error");
+    EXPECT_EQ(version, QStringList{"Cannot be read: File data invalid or corrupted"});
+    EXPECT_EQ(quality, QStringList({"File damaged", "File damaged", "shown"}));
+    EXPECT_EQ(wholeVersion, QStringList{QString::fromLatin1(Version::s_version).left(6)});
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+}
+
+// An upload through the window onto a card whose spare state byte wore
+// part way through a compaction: the Upload button clicked, the put must
+// compact and cannot; the box names the worn card, not the link ("I/O
+// Error" sent the user to the cable), and the card keeps only its files.
+TEST(MachineRoads, AnUploadOntoACardWithAWornSpareSaysTheCardIsWorn)
+{
+    EmulatedCardScope scope(history::kTotal, history::kSector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeStructuredHistory(*scope.card);
+    wearSpareState(*scope.card);
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QStringList shown;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        shown << d->windowTitle();
+        QTimer::singleShot(0, d, [d] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            ASSERT_EQ(f->buttonOk->text(), "Upload");
+            QTest::mouseClick(f->buttonOk, Qt::LeftButton);
+        });
+    });
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 2;
+    auto board = buildDemoBoard(options);
+    roads.fileUpload(board.get(), "/projects/demo.mpc");
+    EXPECT_EQ(shown, QStringList{"Upload Project"});
+    ASSERT_FALSE(boxes.seen.isEmpty());
+    EXPECT_EQ(boxes.seen.last(),
+              "Flash Error: Error writing to flash device: The memory card is worn or damaged: it has no spare "
+              "sector left to move its files into, so files that need one cannot be written. The connection to "
+              "the card is working.");
+    EXPECT_FALSE(boxes.seen.last().contains("I/O Error"));
+    EXPECT_FALSE(flash_mounted());
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles().size(), made.files.size());
+    flash_unmount();
+}
+
+// Carve on Scan reads the same card scans: one the card holds damaged (a
+// cleared bit in its reference point) is listed as a read error and, picked
+// by a double click, makes no board; the box says "Read Error".
+TEST(MachineRoads, CarveOnScanFromADamagedCardScanMakesNoBoard)
+{
+    FormattedCard card;
+    putScans();
+    ASSERT_TRUE(damageFile(*card.card, "withref", 13 + 160 + 13));
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    roads.glApi = [] { return std::make_unique<GlRecorder>(); };
+    std::unique_ptr<Board> made;
+    QObject::connect(&roads, &MachineRoads::boardCreated, [&](Board* b) { made.reset(b); });
+    QString status;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d, &status] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            QTreeWidgetItem* row = rowStarting(f->fileList, "withref");
+            ASSERT_TRUE(row);
+            status = row->text(2);
+            clickRow(f->fileList, row, true);
+        });
+    });
+    roads.importVezozOvEridFile();
+    EXPECT_EQ(status, "Read Error");
+    EXPECT_FALSE(made);
+    EXPECT_EQ(boxes.seen, QStringList{"Read Error: The scan data could not be read from the memory card, or is "
+                                      "corrupted or in an unrecognized format."});
+    EXPECT_FALSE(flash_mounted());
+}
+
+// The Flash Manager on a card with a history where one cleared bit of a
+// block's number leaves a project impossible to tell from another's bytes:
+// that row, and only the rows of files that do not read whole, say "Read
+// Error"; a click on the refused one says it cannot be read, never the
+// words for an old program.
+TEST(MachineRoads, TheFlashManagerSaysAnAmbiguousProjectCannotBeRead)
+{
+    EmulatedCardScope scope(0x40000 + 12 * (64 << 10), 64 << 10);
+    scope.card->strict = false;
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    history::makeStructuredHistory(*scope.card);
+    const history::Layouts files = history::layouts(*scope.card);
+    const int blk = flash_geometry().blksize;
+    flash_unmount();
+    const Ambiguity made = makeAmbiguous(*scope.card, files, blk);
+    ASSERT_FALSE(made.refused.empty()) << "no cleared bit makes a file impossible to tell apart";
+    // Which files read whole, by the fixture's own whole read.
+    ASSERT_EQ(flash_mount(), 0);
+    QMap<QString, bool> whole;
+    for (const auto& [name, file] : files) {
+        std::vector<char> data;
+        whole[QString::fromStdString(name)] = getFile(findFile(name.c_str()), data) == 0;
+    }
+    flash_unmount();
+    ASSERT_FALSE(whole.value(QString::fromStdString(made.refused)));
+
+    Boxes boxes;
+    QWidget window;
+    window.resize(900, 700);
+    MachineRoads roads(&window);
+    QMap<QString, bool> listedAsError;
+    QString details;
+    const QString refused = QString::fromStdString(made.refused);
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [&, d] {
+            auto* f = static_cast<FlashDialog*>(d);
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                listedAsError[f->fileList->topLevelItem(i)->text(0)] =
+                    f->fileList->topLevelItem(i)->text(2) == "Read Error";
+            QTreeWidgetItem* row = rowStarting(f->fileList, refused);
+            ASSERT_TRUE(row);
+            clickRow(f->fileList, row);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == refused; }, 60000));
+            details = f->guivBox->text();
+            screenshot::save(d->grab().toImage(), "road_manager_ambiguous");
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    EXPECT_EQ(listedAsError.size(), whole.size());
+    for (auto it = whole.begin(); it != whole.end(); ++it)
+        EXPECT_EQ(listedAsError.value(it.key()), !it.value()) << it.key().toStdString();
+    EXPECT_TRUE(details.startsWith("Cannot be read: ")) << details.toStdString();
+    EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    EXPECT_FALSE(flash_mounted());
+}
+
+// The list of machine error traces: a trace the card holds damaged past
+// its header (which alone still reads) says "Read Error" where a sound one
+// says "Unsent".
+TEST(FlashDialog, ATraceTheCardHoldsDamagedIsListedAsAReadError)
+{
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    putTrace();
+    flash_unmount();
+    ASSERT_TRUE(damageFile(*card.card, "trace1", 400));
+    ASSERT_EQ(flash_mount(), 0);
+    Boxes boxes;
+    {
+        FlashDialog dialog(0);
+        dialog.setType('l');
+        dialog.reloadFiles();
+        dialog.show();
+        ASSERT_EQ(dialog.fileList->topLevelItemCount(), 1);
+        EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(2), "Read Error");
+        EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
+    }
+    flash_unmount();
+}

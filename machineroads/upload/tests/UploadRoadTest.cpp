@@ -367,25 +367,10 @@ TEST(UploadRoad, OntoACardWithAHistoryAndAClearedBitWritesTheProgramAndKeepsEver
     const history::Layouts files = history::layouts(*scope.card);
     const FlashGeometry g = flash_geometry();
     flash_unmount();
-    const std::vector<std::uint8_t> base = scope.card->bytes();
 
     // The first bit of a data block's number whose clearing leaves another
     // file's bytes impossible to tell apart (judged from the card's bytes).
-    const int sector = scope.card->sectorSize();
-    std::string damaged, refused;
-    for (const auto& [name, file] : files)
-        for (size_t i = 0; i < file.data.size() && refused.empty(); ++i)
-            for (int bit = 0; bit < 16 && refused.empty(); ++bit) {
-                const int at = file.data[i];
-                const int entry = at / sector * sector + history::kTable + 6 * (at % sector / g.blksize);
-                scope.card->bytes() = base;
-                scope.card->bytes()[size_t(entry + 4 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
-                for (const auto& [other, layout] : files)
-                    if (other != name && !history::toldApart(*scope.card, g.blksize, layout)) {
-                        damaged = name;
-                        refused = other;
-                    }
-            }
+    const auto [damaged, refused] = makeAmbiguous(*scope.card, files, g.blksize);
     ASSERT_FALSE(refused.empty()) << "no cleared bit makes a file impossible to tell apart";
 
     for (int round = 0; round < 2; ++round) {
@@ -462,4 +447,53 @@ TEST(UploadRoad, OverANameTwoFilesShareNothingIsWrittenAndNeitherIsDeleted)
         EXPECT_EQ(readCardProgramDetails(at, &details), 255);
     }
     flash_unmount();
+}
+
+// A put that must compact on a card left with no spare (a worn state byte)
+// fails with the card's I/O error: the road's message names the worn card,
+// not the link, and no file is left. Other failures keep the card's words.
+TEST(UploadRoad, APutOnACardWithAWornSpareStateNamesTheCardNotTheLink)
+{
+    ASSERT_FALSE(demoProgram().isEmpty());
+    EmulatedCardScope scope(history::kTotal, history::kSector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeStructuredHistory(*scope.card);
+    wearSpareState(*scope.card);
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(flash_geometry().freesec, 0) << "no spare left";
+    EXPECT_EQ(writeProjectFile(makeInfo("probe"), demoProgram(), 0), FLASH_EIO);
+    const QString worn = cardWriteErrorText(FLASH_EIO);
+    EXPECT_TRUE(worn.startsWith("The memory card is worn or damaged")) << worn.toStdString();
+    EXPECT_FALSE(worn.contains("I/O Error"));
+    flash_unmount();
+
+    FakeBoard board(demoProgram());
+    ScriptedUser user;
+    int code = 0;
+    EXPECT_EQ(uploadBoard(board, user, &code), UploadOutcome::WriteFailed);
+    EXPECT_EQ(code, FLASH_EIO);
+    ASSERT_FALSE(user.texts.isEmpty());
+    EXPECT_EQ(user.log.last(), "Flash Error");
+    EXPECT_EQ(user.texts.last(), "Error writing to flash device: " + worn);
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles().size(), made.files.size()) << "no file is left of the failed put";
+    // Unmounted, or on a card with a spare, the card's own words stay.
+    flash_unmount();
+    EXPECT_EQ(cardWriteErrorText(FLASH_EIO), "I/O Error");
+    {
+        FormattedCard sound;
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_NE(flash_geometry().freesec, 0);
+        const struct
+        {
+            int code;
+            const char* text;
+        } cases[] = {{FLASH_EIO, "I/O Error"},
+                     {FLASH_EDAMAGED, "Flash is damaged or cannot be written"},
+                     {FLASH_EFULL, "Flash card is full"}};
+        for (const auto& c : cases)
+            EXPECT_EQ(cardWriteErrorText(c.code), c.text);
+        flash_unmount();
+    }
 }
