@@ -214,6 +214,8 @@ TEST(HelpMenu, TheWindowSaysAtOnceWhatIsBeingOpenedAndGoesOnWorkingMeanwhile)
         ASSERT_TRUE(chooseFromMenus(t.w, r.path));
         // Said at once, before the opener has even started.
         EXPECT_EQ(status->text(), r.opening);
+        if (&r == rows)
+            shelltest::screenshot(&t.w, QStringLiteral("help-opening-a-page"));
         ASSERT_TRUE(waitFor([&] { return exists(".running"); }));
         // The choice came back while the opener searches, and the window
         // works meanwhile: its timers run, another entry opens the help.
@@ -235,5 +237,4 @@ TEST(HelpMenu, TheWindowSaysAtOnceWhatIsBeingOpenedAndGoesOnWorkingMeanwhile)
         ASSERT_EQ(t.boxes.boxes.size(), 1);
         EXPECT_TRUE(t.boxes.boxes.first().contains(r.named)) << qPrintable(t.boxes.boxes.first());
     }
-    shelltest::screenshot(&t.w, QStringLiteral("help-opening-failed"));
 }
