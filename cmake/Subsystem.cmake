@@ -201,14 +201,74 @@ function(qel_add_tests lib)
   if(A_RESOURCE_LOCK)
     set(_lock RESOURCE_LOCK ${A_RESOURCE_LOCK})
   endif()
+  # Discovered once the folder has registered its window tests (below),
+  # which the discovered ones leave out.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qel_discover_tests [[${t}]] [[${lib}]] [[${_lock}]])")
+endfunction()
+
+function(_qel_discover_tests t lib lock)
+  get_target_property(_all ${t} QEL_WINDOW_ALL)
+  if(_all)
+    return()
+  endif()
+  get_target_property(_window ${t} QEL_WINDOW_FILTERS)
+  set(_filter "")
+  if(_window)
+    list(JOIN _window ":" _window)
+    set(_filter TEST_FILTER "-${_window}")
+  endif()
   # The binaries list their tests when CTest starts them: on a busy machine
   # that may take longer than the module's five seconds.
   gtest_discover_tests(${t}
+    ${_filter}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 300
     PROPERTIES LABELS ${lib}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QEL_TEST=1"
-               ${_lock})
+               ${lock})
+endfunction()
+
+# qel_add_window_tests(<lib> <name>=<filter>... [PLATFORM <qpa>] [TIMEOUT <s>]
+#                      [LABELS <extra>...])
+# Tests that show windows with OpenGL views run under a virtual X server of
+# their own with Mesa (scripts/xvfb-test.sh): each <name>=<filter> is a test
+# <lib>_<name> running the tests of <lib>_tests its GoogleTest filter
+# selects (an empty filter: all of them), on Qt's xcb platform unless
+# PLATFORM names another. Those tests are left out of the ones qel_add_tests
+# discovers, which run on the offscreen platform where they could only skip
+# themselves for want of OpenGL: each test is registered once. Without
+# xvfb-run nothing is registered here and the discovered tests keep them.
+function(qel_add_window_tests lib)
+  cmake_parse_arguments(A "" "PLATFORM;TIMEOUT" "LABELS" ${ARGN})
+  set(t ${lib}_tests)
+  find_program(XVFB_RUN xvfb-run)
+  if(NOT QEL_BUILD_TESTS OR NOT XVFB_RUN OR NOT TARGET ${t})
+    return()
+  endif()
+  if(NOT A_PLATFORM)
+    set(A_PLATFORM xcb)
+  endif()
+  foreach(_group IN LISTS A_UNPARSED_ARGUMENTS)
+    string(FIND "${_group}" "=" _at)
+    string(SUBSTRING "${_group}" 0 ${_at} _name)
+    math(EXPR _at "${_at} + 1")
+    string(SUBSTRING "${_group}" ${_at} -1 _filter)
+    if(_filter STREQUAL "")
+      add_test(NAME ${lib}_${_name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${t}>)
+      set_property(TARGET ${t} PROPERTY QEL_WINDOW_ALL ON)
+    else()
+      add_test(NAME ${lib}_${_name} COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/xvfb-test.sh $<TARGET_FILE:${t}>
+                                            --gtest_filter=${_filter})
+      set_property(TARGET ${t} APPEND PROPERTY QEL_WINDOW_FILTERS ${_filter})
+    endif()
+    # (The GL driver keeps allocations past its unloading; they are not ours.)
+    set(_labels ${lib} ${A_LABELS})
+    set_tests_properties(${lib}_${_name} PROPERTIES LABELS "${_labels}"
+      ENVIRONMENT "QT_QPA_PLATFORM=${A_PLATFORM};QEL_TEST=1;LIBGL_ALWAYS_SOFTWARE=1;GALLIUM_DRIVER=llvmpipe;ASAN_OPTIONS=detect_leaks=0")
+    if(A_TIMEOUT)
+      set_tests_properties(${lib}_${_name} PROPERTIES TIMEOUT ${A_TIMEOUT})
+    endif()
+  endforeach()
 endfunction()
 
 # qel_add_program(<name> <sources>... LIBS <libs>...): a tool or benchmark
@@ -308,6 +368,26 @@ function(qel_check_tiers)
         endif()
       endforeach()
     endwhile()
+  endforeach()
+endfunction()
+
+# A unit built at an optimisation level of its own (a per-source -O option)
+# does without the shared precompiled header, which is made at the
+# project's level: GCC 12 crashes on units at -O3 that take one made at
+# -O1. Run once every library is defined.
+function(qel_pch_levels)
+  if(NOT QEL_USE_PCH)
+    return()
+  endif()
+  get_property(_libs GLOBAL PROPERTY QEL_ALL_LIBS)
+  foreach(lib IN LISTS _libs)
+    get_target_property(_sources ${lib} SOURCES)
+    foreach(src IN LISTS _sources)
+      get_source_file_property(_opts ${src} TARGET_DIRECTORY ${lib} COMPILE_OPTIONS)
+      if(_opts MATCHES "(^|;)-O")
+        set_source_files_properties(${src} TARGET_DIRECTORY ${lib} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
   endforeach()
 endfunction()
 

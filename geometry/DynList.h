@@ -121,6 +121,11 @@ public:
 
 protected:
     // The item's own way of going away; a type whose items go back to a pool
-    // specialises this.
-    void deleteItem(void* p) override { delete static_cast<T*>(p); }
+    // specialises this. The list is made where the item's type is whole: a
+    // delete through a mere declaration would skip its destructor.
+    void deleteItem(void* p) override
+    {
+        static_assert(sizeof(T) > 0, "DynList<T> is made where T is only declared: include T's header");
+        delete static_cast<T*>(p);
+    }
 };

@@ -15,7 +15,9 @@ which roughly halves the time; --all checks them too.
 The build must have been configured and built (moc output and generated
 headers are parsed too). GCC's precompiled headers cannot be read by clang:
 one clang precompiled header is made per distinct set of definitions and
-used in their place. Exit status 1 when any unit fails, with its errors.
+used in their place. A delete through a type that is only declared is an
+error here whatever the build's warnings. Exit status 1 when any unit fails,
+with its errors.
 """
 import argparse
 import concurrent.futures
@@ -58,6 +60,10 @@ def front_end_flags(args, source):
         i += 1
     return flags, pch
 
+
+# Warnings that are faults whatever the build's flags say: a delete through
+# a type that is only declared runs no destructor.
+REFUSED = ["-Werror=delete-incomplete"]
 
 SOURCE_ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TEST_FOLDERS = {"tests", "bench", "testtools"}
@@ -139,7 +145,7 @@ def main():
                 # Without a clang header of its own the unit reads the
                 # forced include as text (past GCC's file beside it).
                 extra = ["-include-pch", p] if p else ["-Xclang", "-include", "-Xclang", pch]
-            cmd = [opts.clang, "-fsyntax-only", *extra, *flags, source]
+            cmd = [opts.clang, "-fsyntax-only", *extra, *flags, *REFUSED, source]
             rc, text = run(cmd)
             return source, rc, text
 

@@ -15,9 +15,9 @@ class Opening : public QObject
 public:
     // The commands run in the environment of the moment they were asked
     // for, each of them.
-    Opening(const QList<QStringList>& commands, Failed failed)
+    Opening(const QList<QStringList>& commands, Failed failed, Opened opened)
         : QObject(QCoreApplication::instance()), m_left(commands), m_failed(std::move(failed)),
-          m_environment(QProcessEnvironment::systemEnvironment())
+          m_opened(std::move(opened)), m_environment(QProcessEnvironment::systemEnvironment())
     {
     }
     ~Opening() override
@@ -52,6 +52,8 @@ public:
         m_process->setProcessEnvironment(m_environment);
         connect(m_process, &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
             if (status == QProcess::NormalExit && code == 0) {
+                if (m_opened)
+                    m_opened();
                 deleteLater();
                 return;
             }
@@ -73,6 +75,7 @@ private:
     QList<QStringList> m_left;
     QStringList m_tried;
     Failed m_failed;
+    Opened m_opened;
     QProcessEnvironment m_environment;
     QString m_workingFolder = QDir::currentPath();
     QPointer<QProcess> m_process;
@@ -80,9 +83,9 @@ private:
 
 } // namespace
 
-void open(const QList<QStringList>& commands, Failed failed)
+void open(const QList<QStringList>& commands, Failed failed, Opened opened)
 {
-    auto* opening = new Opening(commands, std::move(failed));
+    auto* opening = new Opening(commands, std::move(failed), std::move(opened));
     opening->next();
 }
 

@@ -21,8 +21,11 @@
 namespace outside {
 
 using Failed = std::function<void(const QStringList& tried)>;
+using Opened = std::function<void()>;
 
-// Runs the commands (each a program and its arguments) in turn, as above.
-void open(const QList<QStringList>& commands, Failed failed);
+// Runs the commands (each a program and its arguments) in turn, as above;
+// `opened` is called (on the GUI thread) once one of them ended well.
+// Returns at once: the caller says meanwhile that the opening is under way.
+void open(const QList<QStringList>& commands, Failed failed, Opened opened = {});
 
 } // namespace outside

@@ -30,6 +30,15 @@ QWidget* mainWindow()
     return w ? w->window() : nullptr;
 }
 
+// An opener may take long to find out (xdg-open looks for a browser for
+// many seconds before it gives up): the status bar says at once what is
+// being opened, and what came of it once the opener has ended.
+void sayOnStatusBar(const QString& text)
+{
+    if (ShellWindow* w = ShellWindow::instance())
+        w->showStatus(text);
+}
+
 } // namespace
 
 namespace Help {
@@ -107,13 +116,16 @@ void ShellHelp::openPdf(const QString& fileName)
     // The viewer stays open when the program ends; one that cannot start
     // or fails (xdg-open with no viewer behind it) is said in a box.
     const QList<QStringList> commands = pdfViewerCommands(qEnvironmentVariable("BROWSER"), fileName);
+    sayOnStatusBar(QObject::tr("Opening the manual %1 in a PDF viewer...").arg(fileName));
+    const auto opened = [] { sayOnStatusBar(QObject::tr("Ready")); };
     outside::open(commands, [fileName, shipped](const QStringList& tried) {
+        sayOnStatusBar(QObject::tr("The manual %1 was not opened.").arg(fileName));
         QelMessageBox::critical(mainWindow(), QObject::tr("No PDF viewer"),
                                 QObject::tr("The manual %1 could not be opened: no program to show PDF files "
                                             "opened it (tried: %2). The manual is %3.")
                                     .arg(fileName, tried.join(QStringLiteral(", ")),
                                          QDir::toNativeSeparators(shipped)));
-    });
+    }, opened);
 }
 
 void ShellHelp::helpOpenInBrowser(const QString& senderName)
@@ -129,6 +141,7 @@ void ShellHelp::helpOpenInBrowser(const QString& senderName)
 void ShellHelp::openWebPage(const QString& url)
 {
     const auto failed = [url](const QStringList&) {
+        sayOnStatusBar(QObject::tr("%1 was not opened.").arg(url));
         QelMessageBox::critical(mainWindow(), QObject::tr("Web page not opened"),
                                 QObject::tr("Browser reports error!") + QStringLiteral("\n\n")
                                     + browserFailure(url, QStandardPaths::findExecutable(QStringLiteral("xdg-open"))));
@@ -140,7 +153,9 @@ void ShellHelp::openWebPage(const QString& url)
     }
     // The browser the user named ("BROWSER"), else the desktop's opener;
     // said in a box when none of them opened the page.
-    outside::open(pdfViewerCommands(qEnvironmentVariable("BROWSER"), u.toString(QUrl::FullyEncoded)), failed);
+    sayOnStatusBar(QObject::tr("Opening %1 in the web browser...").arg(url));
+    outside::open(pdfViewerCommands(qEnvironmentVariable("BROWSER"), u.toString(QUrl::FullyEncoded)), failed,
+                  [] { sayOnStatusBar(QObject::tr("Ready")); });
 }
 
 QString ShellHelp::browserFailure(const QString& url, const QString& opener)

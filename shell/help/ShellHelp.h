@@ -33,7 +33,8 @@ public:
 
     // Opens a PDF manual of the program folder in the first viewer that
     // opens it (the "BROWSER" commands, then xdg-open); a copy is kept in
-    // the library folder. When none does, a box says so.
+    // the library folder. The status bar says at once that it is being
+    // opened (never waited for); when no viewer opens it, a box says so.
     static void openPdf(const QString& fileName);
     static void helpSoftwareManual() { openPdf(QString::fromLatin1(kSoftwareManual)); }
     static void helpHardwareManualNewer() { openPdf(QString::fromLatin1(kHardwareManualNewer)); }
@@ -42,7 +43,8 @@ public:
     // Opens the web page of a Help menu action (by its object name).
     static void helpOpenInBrowser(const QString& senderName);
     // Opens a web address in the browser ("BROWSER", else xdg-open); when
-    // none opens it, a box says so (browserFailure), once they have ended.
+    // none opens it, a box says so (browserFailure), once they have ended;
+    // meanwhile the status bar says that it is being opened.
     static void openWebPage(const QString& url);
     // Why a web page did not open, for the user: `opener` is the program
     // that opens addresses on this desktop (empty: none is installed).

@@ -126,7 +126,9 @@ void ShellRequestHandler::processIpcOpenRequest(unsigned mode, const QStringList
             convertPattern(files[0], files[1]);
         break;
     case IpcMode::Compile:
-        qDebug("processIpcOpenRequest: test mode not implemented.");
+        // Starts of this build never send it (they refuse a compile while
+        // an instance runs, and say so themselves); an older start may.
+        qDebug("processIpcOpenRequest: a compile request (-t) from another start is not carried out.");
         break;
     default:
         qDebug("processIpcOpenRequest: invalid mode.");

@@ -217,8 +217,14 @@ void DocumentCommands::fileSaveAs()
 
 bool DocumentCommands::compile(const QString& path)
 {
-    if (!fileOpen(path, true))
+    // Each road that writes nothing says why, and names the program file of
+    // that name left beside the project from before: it is not this run's.
+    const auto failed = [&path](const QString& why) {
+        qWarning("Compile Failed %s%s", qPrintable(why), qPrintable(ProjectOpen::keptProgramNote(path)));
         return false;
+    };
+    if (!fileOpen(path, true))
+        return failed(QStringLiteral("%1 was not opened: no program was written").arg(path));
     BoardWin* canvas = w.activeWin();
     QString error;
     QByteArray program;
@@ -233,23 +239,17 @@ bool DocumentCommands::compile(const QString& path)
     if (canvas && canvas->document())
         for (const Notice& n : canvas->document()->takeNotices())
             showNotice(n, &f);
-    if (program.isEmpty()) {
-        qWarning("Compile Failed %s", qPrintable(error));
-        return false;
-    }
+    if (program.isEmpty())
+        return failed(error);
     // A project that carves nothing writes nothing, as the upload refuses
     // it: the machine's emulator finds no carving time in it.
     QByteArray trial(program);
     unsigned times[2][4];
-    if (estimateTimes(trial, 1, times) == 0 && !carvesSomething(times)) {
-        qWarning("Compile Failed %s", "the project does no carving: no program was written");
-        return false;
-    }
+    if (estimateTimes(trial, 1, times) == 0 && !carvesSomething(times))
+        return failed(QStringLiteral("the project does no carving: no program was written"));
     QString why;
-    if (!ProjectOpen::writeCompiledProgram(program, path, &why)) {
-        qWarning("Compile Failed %s", qPrintable(why));
-        return false;
-    }
+    if (!ProjectOpen::writeCompiledProgram(program, path, &why))
+        return failed(why);
     return true;
 }
 

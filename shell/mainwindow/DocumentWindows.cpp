@@ -1,5 +1,7 @@
 #include "shell/mainwindow/DocumentWindows.h"
+#include "foundation/messages/QelMessageBox.h"
 #include "model/board/Board.h"
+#include "modifiers/ui/canvas/EditorSession.h"
 #include "model/document/DocumentController.h"
 #include "shell/core/project/ProjectOpen.h"
 #include "shell/mainwindow/IconFactory.h"
@@ -472,8 +474,10 @@ bool DocumentWindows::close(QWidget* window)
     // box in reach) stays until the editor closes: the editor holds its
     // canvas and carvings, which the deletion below would free.
     for (BoardWin* canvas : canvasesIn(window))
-        if (canvas->surrogate())
+        if (canvas->surrogate()) {
+            sayKeptForEditor(window);
             return false;
+        }
     if (!m_hooks.mayClose(area))
         return false;
     remove(window);
@@ -518,11 +522,31 @@ void DocumentWindows::remove(QWidget* window)
         m_deleteTimer = startTimer(500);
 }
 
+void DocumentWindows::sayKeptForEditor(QWidget* window)
+{
+    // The outermost panel of the open editor (a dock holds its editor's
+    // panel) names it.
+    QString editor;
+    for (QWidget* panel : f.findChildren<QWidget*>())
+        if (panel->property(EditorSession::kPanelProperty).toBool()) {
+            editor = panel->windowTitle();
+            break;
+        }
+    const QString text =
+        editor.isEmpty()
+            ? formTr("\"%1\" stays open while an editor works on it. Finish the editor with OK or Cancel, "
+                     "then close the document.")
+                  .arg(window->windowTitle())
+            : formTr("\"%1\" stays open while the editor \"%2\" works on it. Finish the editor with OK or "
+                     "Cancel, then close the document.")
+                  .arg(window->windowTitle(), editor);
+    QelMessageBox::information(&f, formTr("Document Kept Open"), text);
+}
+
 void DocumentWindows::closeCurrent()
 {
-    // The document under an open editor stays until the editor closes.
-    if (m_hooks.editorOpen())
-        return;
+    // The document under an open editor stays until the editor closes (the
+    // close below says why).
     if (m_tabView) {
         if (QWidget* w = m_tabWidget->currentWidget())
             close(w);

@@ -42,8 +42,6 @@ public:
         std::function<void(BoardWin*)> activated;
         // Gives the keyboard to the active canvas.
         std::function<void()> focusCanvas;
-        // Whether an editor stands in for the active document.
-        std::function<bool()> editorOpen;
         // The save question before the area's document closes: false keeps
         // it open.
         std::function<bool(ViewArea*)> mayClose;
@@ -120,6 +118,10 @@ private:
     void deleteDeferred();
     // Out of the holders, deleted once its views stopped drawing.
     void remove(QWidget* window);
+    // Says why a document an editor works on was not closed: the close box
+    // stays in reach of a docked editor, and a click on it must not go
+    // unanswered.
+    void sayKeptForEditor(QWidget* window);
 
     VMainForm& f;
     Hooks m_hooks;

@@ -85,7 +85,6 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     hooks.status = [this](const QString& text) { setStatus(text); };
     hooks.activated = [this](BoardWin* canvas) { emit winChanged(canvas); };
     hooks.focusCanvas = [this] { focusCanvas(); };
-    hooks.editorOpen = [this] { return editorOpen(); };
     hooks.mayClose = [this](ViewArea* area) { return m_documents->promptSave(area); };
     m_windows = std::make_unique<DocumentWindows>(*this, std::move(hooks));
     connect(tileWindowsAction, &QAction::triggered, m_windows.get(), &DocumentWindows::tile);

@@ -115,14 +115,18 @@ int handOff(IpcClient& client, const StartupDecision& decision)
                  "%d s): %s",
                  IpcClient::answerPatienceMs / 1000, decision.request.trimmed().constData());
     closeUtil();
-    if (decision.mode == unsigned(IpcMode::Compile)) {
-        // The running program only notes such a request: this start
-        // compiled nothing, and says so with a status of its own.
-        std::fprintf(stderr, "designer: the program is already running and does not compile a board for another "
-                             "start (-t): close it and run the command again\n");
-        return kExitCompileRefused;
-    }
     return result == IpcClient::HandOver::Taken ? 0 : 1;
+}
+
+// A compile asked for while an instance runs: that instance compiles
+// nothing for another start and is not asked to; this start compiled
+// nothing, and says so with a status of its own.
+int refuseCompile()
+{
+    closeUtil();
+    std::fprintf(stderr, "designer: the program is already running and does not compile a board for another "
+                         "start (-t): close it and run the command again\n");
+    return kExitCompileRefused;
 }
 
 // The text the user reads when this start cannot take the link.
@@ -179,7 +183,8 @@ void installMessageServices(const QStringList& args)
 // one is the instance: this start looks again and hands its request over.
 // That one may hold the link a moment before it listens, so this start
 // keeps looking for a while, not just once. Sets `handedOff` to the exit
-// status when the request went to the running instance.
+// status when the request went to the running instance, or when a compile
+// was refused because one runs.
 StartupDecision decideRole(const StartupState& state, std::optional<int>* handedOff)
 {
     StartupDecision decision;
@@ -191,6 +196,10 @@ StartupDecision decideRole(const StartupState& state, std::optional<int>* handed
         decision = decideStartup(state, client.found());
         if (decision.role == StartupRole::HandOff) {
             *handedOff = handOff(client, decision);
+            return decision;
+        }
+        if (decision.role == StartupRole::CompileRefused) {
+            *handedOff = refuseCompile();
             return decision;
         }
         if (claimIpcServer() != IpcServerThread::Claim::Busy || patience.hasExpired())

@@ -186,6 +186,14 @@ bool writeCompiledProgram(const QByteArray& program, const QString& projectPath,
     return true;
 }
 
+QString keptProgramNote(const QString& projectPath)
+{
+    const QString target = compiledProgramPath(projectPath);
+    if (!QFileInfo(target).isFile())
+        return QString();
+    return QStringLiteral("; the older program %1 was left as it was").arg(QDir::toNativeSeparators(target));
+}
+
 QString documentKey(const QString& path)
 {
     if (path.isEmpty())

@@ -81,6 +81,10 @@ QString compiledProgramPath(const QString& projectPath);
 // over the target. Refuses a target that is the project itself or exists as
 // something other than a regular file. False with *error saying why.
 bool writeCompiledProgram(const QByteArray& program, const QString& projectPath, QString* error);
+// What a compile that wrote nothing adds about the program file already
+// beside the project, which it left as it was: "; the older program <path>
+// was left as it was", or nothing when there is no such file.
+QString keptProgramNote(const QString& projectPath);
 
 // The path two documents are compared by: the canonical path of an existing
 // file, else the cleaned absolute path.

@@ -40,10 +40,16 @@ StartupDecision decideStartup(const StartupState& s, bool serverAnswered)
     StartupDecision d;
     d.files = s.filesToOpen;
     if (serverAnswered) {
+        // A collection or a firmware image still goes to the instance with
+        // "-t" (a start without one also takes them before a compile).
+        if (s.operation == 1 && s.testMode && !s.installMode && !s.firmwareMode) {
+            d.role = StartupRole::CompileRefused;
+            return d;
+        }
         d.role = StartupRole::HandOff;
         if (s.operation == 1) {
             // A collection import travels as an ordinary open request.
-            d.mode = unsigned(s.firmwareMode ? IpcMode::Firmware : s.testMode ? IpcMode::Compile : IpcMode::Open);
+            d.mode = unsigned(s.firmwareMode ? IpcMode::Firmware : IpcMode::Open);
             d.request = ipc::openRequest(d.mode, s.filesToOpen);
         } else {
             d.request = ipc::shortRequest(QStringLiteral("notify"));

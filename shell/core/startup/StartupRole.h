@@ -31,6 +31,10 @@ enum class StartupRole {
     Install,     // import every file as a collection and exit
     Firmware,    // burn the first file (if any) onto the memory card and exit
     Compile,     // compile the first file (if any) and exit with the result
+    // A compile ("-t" with files) while an instance runs: the instance
+    // compiles nothing for another start, so nothing is handed to it; this
+    // start says so and exits with a status of its own.
+    CompileRefused,
     Interactive, // the program with its main window
 };
 

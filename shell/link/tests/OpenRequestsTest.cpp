@@ -148,7 +148,7 @@ TEST_F(OpenRequestsTest, OtherModesAreOnlyLogged)
 {
     m_handler.processIpcOpenRequest(5, {"/w/a.mpc"});
     m_handler.processIpcOpenRequest(7, {"/w/a.mpc"});
-    EXPECT_TRUE(m_log.contains(QStringLiteral("processIpcOpenRequest: test mode not implemented.")));
+    EXPECT_TRUE(m_log.contains(QStringLiteral("processIpcOpenRequest: a compile request (-t) from another start is not carried out.")));
     EXPECT_TRUE(m_log.contains(QStringLiteral("processIpcOpenRequest: invalid mode.")));
     EXPECT_TRUE(m_window.calls.isEmpty());
 

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 using namespace shelltest;
@@ -482,12 +483,15 @@ TEST(EditorHandOver, PathOffsetOkAndCancelThenRenderUndoAndRedo)
 
 // The profile editor docks beside the documents, so the workspace's close
 // box stays in reach: the document it works on stays open (no save
-// question either) until the editor closes, as File › Close does; Cancel
-// then works on a whole document, and the close box closes it afterwards.
+// question either) until the editor closes, as File › Close does, and a box
+// on the screen says why; Cancel then works on a whole document, and the
+// close box closes it afterwards.
 TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
 {
     SKIP_WITHOUT_X();
     NewBoard t;
+    RealBoxes boxes;
+    const QString kept = QStringLiteral("Document Kept Open");
     ASSERT_TRUE(t.canvas);
     ASSERT_TRUE(t.choose(t.w.windowMenu, t.w.toggleTabViewAction));
     ASSERT_FALSE(t.w.windows().tabView()) << "the workspace, whose windows have close boxes";
@@ -512,9 +516,29 @@ TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
             if (b->text() == QStringLiteral("Don't Save"))
                 return b->click();
     };
-    bool asked = whileShown([] { return QApplication::activeModalWidget(); }, dontSave,
-                            [&] { ASSERT_TRUE(clickCloseBox()); });
+    // The save question (message boxes are answered by `boxes`).
+    const auto question = [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        return qobject_cast<QMessageBox*>(modal) ? nullptr : modal;
+    };
+    const QString title = t.w.windows().views().getWidget(document->area())->windowTitle();
+    bool asked = whileShown(question, dontSave, [&] { ASSERT_TRUE(clickCloseBox()); });
     EXPECT_FALSE(asked) << "nothing to ask: the document stays";
+    ASSERT_TRUE(waitFor([&] { return boxes.count(kept) == 1; })) << "the refusal was not said";
+    EXPECT_EQ(boxes.texts.value(boxes.captions.indexOf(kept)),
+              (QStringLiteral("\"%1\" stays open while the editor \"Edit Profile\" works on it. Finish "
+                                         "the editor with OK or Cancel, then close the document.")
+                   .arg(title)));
+    // The tabs' close button likewise.
+    ASSERT_TRUE(t.choose(t.w.windowMenu, t.w.toggleTabViewAction));
+    ASSERT_TRUE(t.w.windows().tabView());
+    auto* tabClose = t.w.findChild<QToolButton*>(QStringLiteral("closeButton"));
+    ASSERT_TRUE(tabClose && tabClose->isVisible());
+    asked = whileShown(question, dontSave, [&] { QTest::mouseClick(tabClose, Qt::LeftButton); });
+    EXPECT_FALSE(asked);
+    ASSERT_TRUE(waitFor([&] { return boxes.count(kept) == 2; })) << "the refusal was not said";
+    ASSERT_TRUE(t.choose(t.w.windowMenu, t.w.toggleTabViewAction));
+    ASSERT_FALSE(t.w.windows().tabView());
     // Past the time the window takes to delete a closed document.
     QElapsedTimer since;
     since.start();
@@ -528,8 +552,8 @@ TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
     EXPECT_EQ(t.w.activeWin(), document.data());
     EXPECT_EQ(frame->surface.data(), before) << "Cancel changed nothing";
 
-    asked = whileShown([] { return QApplication::activeModalWidget(); }, dontSave,
-                       [&] { ASSERT_TRUE(clickCloseBox()); });
+    asked = whileShown(question, dontSave, [&] { ASSERT_TRUE(clickCloseBox()); });
     EXPECT_TRUE(asked) << "the drawing is not saved";
     EXPECT_TRUE(waitFor([&] { return document.isNull(); })) << "closed once the editor is gone";
+    EXPECT_EQ(boxes.count(kept), 2) << "nothing kept it this time";
 }

@@ -1,16 +1,21 @@
 // The Help menu's web pages and manuals, chosen in the window where no
 // browser or viewer opens them: the window says which page or manual could
 // not be opened. Where one opens them, nothing is said and each is handed
-// over as it should be. The desktop's opener is a stand-in program on a PATH
+// over as it should be. While the opener works the window says what it
+// opens, and goes on working. The desktop's opener is a stand-in program on a PATH
 // of the test's own: none at all, one that finds no browser (as xdg-open
 // ends on a desktop without one), one that opens.
 #include "foundation/help/HelpLinks.h"
+#include "shell/help/HelpWindow.h"
+#include "shell/help/ShellHelp.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -138,5 +143,98 @@ TEST(HelpMenu, APageOrManualThatNothingOpensIsSaidInTheWindow)
         } else {
             EXPECT_EQ(t.boxes.boxes.size(), entries.size());
         }
+    }
+}
+
+// An opener that takes long to find that no browser is there (xdg-open on
+// a desktop without one searches for many seconds): the window says at
+// once what is being opened, goes on working while the opener searches,
+// and says what came of it once the opener has ended.
+TEST(HelpMenu, TheWindowSaysAtOnceWhatIsBeingOpenedAndGoesOnWorkingMeanwhile)
+{
+    SKIP_WITHOUT_X();
+    Window t;
+    ASSERT_TRUE(shownEmpty(t));
+    QTemporaryDir program;
+    CurrentFolder folder(program.path());
+    writeFile(program.filePath(QString::fromLatin1(kSoftwareManual)), "%PDF-1.4\n");
+    QTemporaryDir bin;
+    // The stand-in opener notes that it runs, searches until the test lets
+    // it go (or for five minutes), then ends with the status the test
+    // wrote: 3, as xdg-open without a browser, or 0.
+    const QString opener = bin.filePath(QStringLiteral("xdg-open"));
+    writeFile(opener,
+              "#!/bin/sh\nPATH=/usr/bin:/bin\n: > \"$0.running\"\nn=0\n"
+              "while [ ! -s \"$0.release\" ] && [ $n -lt 3000 ]; do sleep 0.1; n=$((n + 1)); done\n"
+              "status=$(cat \"$0.release\" 2> /dev/null)\n: > \"$0.ended\"\nexit ${status:-3}\n",
+              true);
+    const auto exists = [&](const char* suffix) { return QFile::exists(opener + QLatin1String(suffix)); };
+    // An opener left searching by a failed check is let go.
+    struct Release
+    {
+        QString file;
+        ~Release() { writeFile(file, "3"); }
+    } release{opener + QStringLiteral(".release")};
+    Environment browser("BROWSER", QByteArray());
+    Environment path("PATH", QFile::encodeName(bin.path()));
+    auto* status = t.w.findChild<QLabel*>(QStringLiteral("statusLabel"));
+    ASSERT_TRUE(status);
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(10);
+
+    VMainForm& f = t.w;
+    struct Row
+    {
+        QList<QAction*> path;
+        QString opening, failed; // the status bar's texts
+        QString named;           // what the box names
+        QByteArray exit;         // the opener's status
+    };
+    const QString page = webAddressFor(f.patternStoreAction->objectName());
+    const QString manual = QString::fromLatin1(kSoftwareManual);
+    const Row rows[] = {
+        {{f.helpMenu->menuAction(), f.patternStoreAction}, QStringLiteral("Opening %1 in the web browser...").arg(page),
+            QStringLiteral("%1 was not opened.").arg(page), page, "3"},
+        {{f.helpMenu->menuAction(), f.helpSoftwareManualAction},
+            QStringLiteral("Opening the manual %1 in a PDF viewer...").arg(manual),
+            QStringLiteral("The manual %1 was not opened.").arg(manual), manual, "3"},
+        {{f.helpMenu->menuAction(), f.patternStoreAction}, QStringLiteral("Opening %1 in the web browser...").arg(page),
+            QStringLiteral("Ready"), QString(), "0"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.opening.toStdString() + " ending with " + r.exit.toStdString());
+        for (const char* s : {".running", ".ended", ".release"})
+            QFile::remove(opener + QLatin1String(s));
+        t.boxes.boxes.clear();
+        if (HelpWindow* help = ShellHelp::helpWindow())
+            help->close();
+
+        ASSERT_TRUE(chooseFromMenus(t.w, r.path));
+        // Said at once, before the opener has even started.
+        EXPECT_EQ(status->text(), r.opening);
+        if (&r == rows)
+            shelltest::screenshot(&t.w, QStringLiteral("help-opening-a-page"));
+        ASSERT_TRUE(waitFor([&] { return exists(".running"); }));
+        // The choice came back while the opener searches, and the window
+        // works meanwhile: its timers run, another entry opens the help.
+        EXPECT_FALSE(exists(".ended"));
+        const int before = ticks;
+        EXPECT_TRUE(waitFor([&] { return ticks >= before + 5; }));
+        ASSERT_TRUE(chooseFromMenus(t.w, {f.helpMenu->menuAction(), f.helpTutorialsAction}));
+        ASSERT_TRUE(waitFor([&] { return ShellHelp::helpWindow() && ShellHelp::helpWindow()->isVisible(); }));
+        EXPECT_EQ(status->text(), r.opening);
+        EXPECT_FALSE(exists(".ended")) << "the opener was still searching";
+        EXPECT_TRUE(t.boxes.boxes.isEmpty());
+
+        writeFile(opener + QStringLiteral(".release"), r.exit);
+        ASSERT_TRUE(waitFor([&] { return status->text() == r.failed; })) << qPrintable(status->text());
+        if (r.named.isEmpty()) {
+            EXPECT_TRUE(t.boxes.boxes.isEmpty()) << qPrintable(t.boxes.boxes.join('\n'));
+            continue;
+        }
+        ASSERT_EQ(t.boxes.boxes.size(), 1);
+        EXPECT_TRUE(t.boxes.boxes.first().contains(r.named)) << qPrintable(t.boxes.boxes.first());
     }
 }

@@ -211,6 +211,16 @@ TEST(MainForm, WithoutADocumentOnlyTheStartCommandsAreOn)
     EXPECT_FALSE(t.w.fileOpenWithPreviewAction->isVisible());
     EXPECT_FALSE(t.w.launchPatternEmbossaAction->isEnabled());
     EXPECT_FALSE(t.w.importSurfaceFileAction->isEnabled());
+    // The commands with nothing behind them show nowhere: in no menu (nor
+    // its submenus) and on no toolbar.
+    for (QAction* a : {t.w.importSurfaceFileAction, t.w.dumpProjectPatternsAction, t.w.importProjectPatternsAction,
+             t.w.vectorizeImageAction}) {
+        QStringList shownIn;
+        for (QObject* holder : a->associatedObjects())
+            if (a->isVisible() && (qobject_cast<QMenu*>(holder) || qobject_cast<QToolBar*>(holder)))
+                shownIn << holder->objectName();
+        EXPECT_TRUE(shownIn.isEmpty()) << a->objectName().toStdString() << " shows in " << shownIn.join(", ").toStdString();
+    }
 
     // A greyed button on a toolbar; the tool buttons of enabled commands work.
     auto* save = qobject_cast<QToolButton*>(t.w.standardToolbar->widgetForAction(t.w.fileSaveAction));

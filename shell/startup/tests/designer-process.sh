@@ -237,20 +237,24 @@ handoff)
 
   # T asks for a compile (test mode), which the running program does not do:
   # said on standard error, with a status of its own (2: refused), apart
-  # from 1 (written) and 0 (nothing written).
+  # from 1 (written) and 0 (nothing written). A is not asked at all: T has
+  # ended before C starts, so a request of T's would be in the log before
+  # C's.
   run_d t -t x.mpc
   status=$?
   [ $status = 2 ] || fail "T exited with $status, expected 2 (refused: the program runs)"
   [ ! -e "$scratch/work/x.cod" ] || fail "T wrote a program"
   expect_stderr t "ipcClient: connected to server on: $sock" \
     "designer: the program is already running and does not compile a board for another start (-t): close it and run the command again"
-  wait_log "processIpcOpenRequest: test mode not implemented." || fail "A did not answer T's request"
 
   # C without arguments only raises A.
   run_d c
   status=$?
   [ $status = 0 ] || fail "C exited with $status, expected 0"
   wait_log "ipcServer: received request: TSclient,notify" || fail "A did not receive C's notify"
+  ! grep -qF "TSclient,open,5," "$log" || fail "T handed A a compile request: $(grep -F "TSclient,open,5," "$log")"
+  ! grep -qF "processIpcOpenRequest: called with mode: 5" "$log" || fail "A was asked to compile for T"
+  [ "$(grep -c "processIpcOpenRequest: called with mode:" "$log")" = 1 ] || fail "A carried out other requests than B's"
   # A's window after the hand-offs, on the display they share.
   if [ -x "${XWINDOWTOOL:-}" ]; then
     rm -f "$artifacts/designer-handoff.png"

@@ -15,6 +15,7 @@ const char* roleName(StartupRole r)
     case StartupRole::Install: return "install";
     case StartupRole::Firmware: return "firmware";
     case StartupRole::Compile: return "compile";
+    case StartupRole::CompileRefused: return "compile refused";
     case StartupRole::Interactive: return "interactive";
     }
     return "?";
@@ -38,7 +39,15 @@ TEST(StartupRole, DecisionTable)
         {{"-install", "a", "b"}, true, "hand-off", "TSclient,open,0,/w/a,/w/b\n", {"/w/a", "/w/b"}},
         {{"-install", "lib.mpn"}, true, "hand-off", "TSclient,open,0,/w/lib.mpn\n", {"/w/lib.mpn"}},
         {{"/fw/Control.DUZ"}, true, "hand-off", "TSclient,open,3,/fw/Control.DUZ\n", {"/fw/Control.DUZ"}},
-        {{"-t", "x.mpc"}, true, "hand-off", "TSclient,open,5,/w/x.mpc\n", {"/w/x.mpc"}},
+        // A compile while an instance runs: nothing is handed to it.
+        {{"-t", "x.mpc"}, true, "compile refused", "", {"/w/x.mpc"}},
+        {{"x.mpc", "-t", "y.mpc"}, true, "compile refused", "", {"/w/x.mpc", "/w/y.mpc"}},
+        // A collection or a firmware image goes to the instance, "-t" or
+        // not, as a start without one takes them before a compile.
+        {{"-t", "-install", "lib.mpn"}, true, "hand-off", "TSclient,open,0,/w/lib.mpn\n", {"/w/lib.mpn"}},
+        {{"-t", "-install", "lib.mpn"}, false, "install", "", {"/w/lib.mpn"}},
+        {{"-t", "c.duz"}, true, "hand-off", "TSclient,open,3,/w/c.duz\n", {"/w/c.duz"}},
+        {{"-t", "c.duz"}, false, "firmware", "", {"/w/c.duz"}},
         {{"-x", "../p/y.mpc"}, true, "hand-off", "TSclient,open,0,/p/y.mpc\n", {"/p/y.mpc"}},
         {{"-firmware"}, true, "hand-off", "TSclient,open,3,\n", {}},
         {{}, false, "interactive", "", {}},
