@@ -137,25 +137,10 @@ function(qel_add_library name)
   endif()
   if(QEL_USE_PCH)
     target_precompile_headers(${name} REUSE_FROM ${_pch})
-    # The folder raises some sources to -O3 after this call.
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _qel_skip_pch_at_o3 [[${name}]])")
   endif()
   _qel_unity(${name})
   set_target_properties(${name} PROPERTIES QEL_GUI "${A_GUI}")
   set_property(GLOBAL APPEND PROPERTY QEL_ALL_LIBS ${name})
-endfunction()
-
-# Sources raised to -O3 skip the shared precompiled header: GCC 12 crashes
-# compiling some of them at -O3 against a header precompiled at -O1 without
-# debug information.
-function(_qel_skip_pch_at_o3 target)
-  get_target_property(_srcs ${target} SOURCES)
-  foreach(_s IN LISTS _srcs)
-    get_source_file_property(_opts ${_s} COMPILE_OPTIONS)
-    if(_opts MATCHES "-O3")
-      set_source_files_properties(${_s} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-    endif()
-  endforeach()
 endfunction()
 
 # qel_add_tests(<lib> [LIBS <extra>...] [RESOURCE_LOCK <name>]): every
