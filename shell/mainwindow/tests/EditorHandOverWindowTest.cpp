@@ -415,13 +415,14 @@ TEST(EditorHandOver, PatternAlongTrajectoryPreviewShowsTheCopies)
             EXPECT_EQ(attached->bundles[0]->count, 6);
             EXPECT_NE(attached->pattern.data, nullptr);
             EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
+            t.keysUndoThenRedo([&] { return frame->trajectory == nullptr; },
+                               [&] { return frame->trajectory == attached; });
         } else {
             EXPECT_EQ(frame->trajectory, attached) << "Cancel after a preview changes nothing";
-            EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
+            EXPECT_EQ(attached->bundles[0]->count, 6);
+            EXPECT_EQ(t.doc()->undoName(), QStringLiteral("PatternTrajectory")) << "no step of its own";
         }
     }
-    ASSERT_NE(attached, nullptr);
-    t.keysUndoThenRedo([&] { return frame->trajectory == nullptr; }, [&] { return frame->trajectory == attached; });
     t.expectNoBoxes();
 }
 
