@@ -25,7 +25,6 @@
 #include "modifiers/envelope/Envelope.h"
 #include "modifiers/trajectory/PatternTrajectory.h"
 #include "modifiers/common/ModifiersStartup.h"
-#include "modifiers/ui/bicubic/BicubicPatchWidget.h"
 #include "modifiers/ui/envelope/EnvelopeEditWidget.h"
 #include "modifiers/ui/profile/ProfileEditWidget.h"
 #include "modifiers/ui/trajectory/PatternTrajectoryWidget.h"
@@ -42,6 +41,7 @@
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTextEdit>
@@ -713,6 +713,32 @@ TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
 
 namespace {
 
+// The undo steps that hold a change (an empty step left open by the
+// record that opens an editor is taken over by the next step, and undoes
+// nothing).
+int stepsHoldingAChange(const Undo& u)
+{
+    int steps = 0;
+    for (int i = 0; i + 1 < u.cursor(); ++i)
+        if (u.isCheckPoint(u.eventAt(i)) && !u.isCheckPoint(u.eventAt(i + 1)))
+            ++steps;
+    return steps;
+}
+
+// Where two savings of the board first differ, with the text around it
+// (the file's numbers are decimal text): for the message of a failure.
+std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    const auto around = [i](const QByteArray& x) {
+        return x.mid(std::max<qsizetype>(0, i - 24), 48).toPercentEncoding(" .-_:").toStdString();
+    };
+    return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size())
+           + ": [" + around(a) + "] vs [" + around(b) + "]";
+}
+
 // The document's board as its file would hold it.
 QByteArray savedBytes(Board* b)
 {
@@ -748,7 +774,9 @@ struct EditorWalk
     const char* name;
     std::function<bool(NewBoard&)> place;
     std::function<bool(NewBoard&)> walk;
-    bool records = true; // OK leaves one undo step
+    // What undo gives back and redo does again (by default the board's
+    // bytes as its file would hold them).
+    std::function<QByteArray(NewBoard&)> state = {};
 };
 
 bool placeRectangle(NewBoard& t)
@@ -819,6 +847,17 @@ std::function<bool(NewBoard&)> dialogWalk(QList<QAction*> (*path)(MainForm&), st
     };
 }
 
+// The routing of the last carving placed: its bit, depth and profile.
+QByteArray cutOfLastCarving(NewBoard& t)
+{
+    const QList<Carving*> all = topFaceCarvings(t.board);
+    const Cut* cut = all.isEmpty() ? nullptr : all.last()->effectiveCut();
+    if (!cut)
+        return {};
+    return QByteArray::number(quintptr(cut->bit)) + ' ' + QByteArray::number(cut->depth.value()) + ' '
+           + QByteArray::number(int(cut->profile));
+}
+
 // The surfacing dialog's first entry, OK.
 void firstSurface(SurfaceDialog* d)
 {
@@ -864,11 +903,17 @@ const std::vector<EditorWalk>& editorWalks()
                                       [](CarvingCutDialog* d) {
                                           QTest::mouseClick(d->vMidStraightButton, Qt::LeftButton);
                                           QTest::mouseClick(d->buttonOk, Qt::LeftButton);
-                                      })},
+                                      }),
+         cutOfLastCarving},
         {"Select Bit", placeRectangle,
          dialogWalk<BitSelectDialog>([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.bitAction}; },
                                      [](BitSelectDialog* d) {
-                                         retype(d->carvingDepthBox, QStringLiteral("0.25"));
+                                         // The third straight bit, clicked where the list shows it.
+                                         QListWidgetItem* row = d->straightList->item(2);
+                                         ASSERT_NE(row, nullptr);
+                                         d->straightList->scrollToItem(row);
+                                         QTest::mouseClick(d->straightList->viewport(), Qt::LeftButton, {},
+                                                           d->straightList->visualItemRect(row).center());
                                          QTest::mouseClick(d->buttonOk, Qt::LeftButton);
                                      })},
         {"Surface", placeRegion,
@@ -895,7 +940,7 @@ const std::vector<EditorWalk>& editorWalks()
                  auto* box = d->findChild<QDoubleSpinBox*>();
                  ASSERT_NE(box, nullptr);
                  box->selectAll();
-                 QTest::keyClicks(box, QStringLiteral("0.25"));
+                 QTest::keyClicks(box, QStringLiteral("0.375"));
                  QTest::keyClick(box, Qt::Key_Return);
              })},
         {"Edit Text", placeText,
@@ -910,17 +955,6 @@ const std::vector<EditorWalk>& editorWalks()
                                     waitFor([&] { return d->preview()->getBoundingBox().width() > before + 1; });
                                     QTest::mouseClick(d->buttonOk, Qt::LeftButton);
                                 })},
-        {"Bicubic Patch", placeRectangle,
-         [](NewBoard& t) {
-             // The patch editor writes nothing back: OK records no step.
-             QPointer<BicubicPatchWidget> panel = t.openEditor<BicubicPatchWidget>(t.w.carvingMenu, t.w.bicubicPatchAction);
-             if (panel.isNull())
-                 return false;
-             QTest::mouseClick(panel->previewButton, Qt::LeftButton);
-             QTest::mouseClick(panel->buttonOk, Qt::LeftButton);
-             return rendersBeforeTheEditorGoes(panel, t.doc()) >= 0;
-         },
-         false},
         {"Extrude in the 3D view",
          [](NewBoard& t) { return placeRectangle(t) && t.choose(t.w.viewMenu, t.w.isoFrontAction) && t.settled(); },
          profileWalk([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.extrudeAction}; })},
@@ -932,10 +966,12 @@ const std::vector<EditorWalk>& editorWalks()
 
 // Each editor and dialog that holds the board or a carving, walked to OK on
 // what the window's tools placed: the board renders, it holds one step
-// more (none for the patch editor, which writes nothing back), the keys
-// the canvas has again and then Edit › Undo and Edit › Redo take that step
-// back and do it again, a render after each, the board's bytes as they
+// more, Ctrl+Z and Ctrl+Y typed where the keys go (the canvas) and then
+// Edit › Undo and Edit › Redo take that step back and do it again, a
+// render after each, the board's bytes (or what the row names) as they
 // were before and after OK. The AddressSanitizer build runs these too.
+// (The bicubic patch editor has no entry the window shows: its walk is the
+// editor's own, among the modifier editor tests.)
 TEST(EditorHandOver, EveryEditorAndDialogOkThenRenderUndoAndRedo)
 {
     SKIP_WITHOUT_X();
@@ -945,19 +981,21 @@ TEST(EditorHandOver, EveryEditorAndDialogOkThenRenderUndoAndRedo)
         NewBoard t;
         ASSERT_TRUE(t.canvas);
         ASSERT_TRUE(walk.place(t)) << "placed";
-        const int steps = t.doc()->undoStack()->checkPointCount();
-        const QByteArray before = savedBytes(t.board);
+        const int steps = stepsHoldingAChange(*t.doc()->undoStack());
+        const auto stateNow = [&] { return walk.state ? walk.state(t) : savedBytes(t.board); };
+        const QByteArray before = stateNow();
         ASSERT_TRUE(walk.walk(t)) << "walked to OK";
         ASSERT_TRUE(t.settled());
-        const QByteArray after = savedBytes(t.board);
-        EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + (walk.records ? 1 : 0));
-        EXPECT_EQ(after != before, walk.records) << "OK changed the board";
-        if (walk.records)
-            t.keysUndoThenRedo([&] { return savedBytes(t.board) == before; },
-                               [&] { return savedBytes(t.board) == after; });
-        // (Without a step of its own, undo takes back the placing.)
-        t.undoThenRedo([&] { return !walk.records || savedBytes(t.board) == before; },
-                       [&] { return savedBytes(t.board) == after; });
+        const QByteArray after = stateNow();
+        EXPECT_EQ(stepsHoldingAChange(*t.doc()->undoStack()), steps + 1);
+        EXPECT_NE(after, before) << "OK changed the board";
+        const auto is = [&](const QByteArray& expected) {
+            const QByteArray now = stateNow();
+            EXPECT_TRUE(now == expected) << firstDifference(expected, now);
+            return now == expected;
+        };
+        t.keysUndoThenRedo([&] { return is(before); }, [&] { return is(after); });
+        t.undoThenRedo([&] { return is(before); }, [&] { return is(after); });
         t.expectNoBoxes();
         if (::testing::Test::HasFatalFailure())
             return;
