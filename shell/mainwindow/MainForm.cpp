@@ -1,4 +1,5 @@
 #include "shell/mainwindow/MainForm.h"
+#include "shell/mainwindow/DialogFocusReturn.h"
 #include "machineroads/ui/FlashDialog.h"
 #include "machineroads/ui/MachineRoads.h"
 #include "widgets/ProgramIcons.h"
@@ -95,6 +96,7 @@ MainForm::MainForm(bool showStartPage, QWidget* parent) : VMainForm(parent, null
     m_documents = std::make_unique<DocumentCommands>(*this, *m_library, *m_windows);
     m_imports = std::make_unique<ImportCommands>(*this, *m_library);
     connectCommandActions();
+    new DialogFocusReturn(this, [this] { focusCanvas(); });
 
     windowMenu->setProperty("checkable", true);
     connect(windowMenu, &QMenu::aboutToShow, m_windows.get(), &DocumentWindows::updateWindowMenu);

@@ -55,6 +55,10 @@ void EditorSession::end()
     }
     if (m_active) {
         m_active->setReadOnly(false);
+        // The keys go to the board again (Ctrl+Z undoes what the editor
+        // did), not to the field that follows the closed panel in the focus
+        // chain.
+        m_active->setFocus(Qt::OtherFocusReason);
         if (DocumentController* doc = m_active->document())
             doc->requestRender();
     }

@@ -268,6 +268,10 @@ void PatternTrajectoryWidget::createTrajectory()
     }
     showThumbnail(1);
     showThumbnail(2);
+    // Every render of the editing board but the preview's own ends the
+    // preview: the canvas draws the outlines again.
+    if (m_trajectory->board)
+        connect(m_trajectory->board, &Board::rendered, this, [this] { m_previewShown = false; });
     m_session->showBoard(m_trajectory->board);
     updateUi();
 }
@@ -279,10 +283,9 @@ void PatternTrajectoryWidget::repaintCanvas()
 
 void PatternTrajectoryWidget::markTrajectoryDirty()
 {
-    if (m_previewShown && m_trajectory->board) {
+    if (m_previewShown && m_trajectory->board)
         m_trajectory->board->render();
-        m_previewShown = false;
-    }
+    m_previewShown = false;
     m_trajectory->dirty = true;
 }
 
@@ -520,10 +523,11 @@ void PatternTrajectoryWidget::doPreview()
 {
     if (m_previewShown) {
         markTrajectoryDirty();
-    } else {
+    } else if (m_trajectory->board) {
+        // The preview's own render merges the copies' reliefs; any render
+        // after it (which the board's next one clears the flag for) leaves
+        // the editing board to the outline view again.
         m_trajectory->genPreview(false);
-        if (m_trajectory->board)
-            m_trajectory->board->render();
         m_previewShown = true;
     }
     repaintCanvas();

@@ -8,6 +8,10 @@
 // under the AddressSanitizer build a window holding freed memory fails the
 // test.
 #include "dialogs/board/BoardSettingsDialog.h"
+#include "dialogs/carving/CarvTiltDialog.h"
+#include "dialogs/carving/SurfaceDialog.h"
+#include "dialogs/cut/BitSelectDialog.h"
+#include "dialogs/cut/CarvingCutDialog.h"
 #include "dialogs/cut/CutOutDialog.h"
 #include "dialogs/layout/PathOffsetDialog.h"
 #include "foundation/undo/Undo.h"
@@ -27,10 +31,21 @@
 #include "modifiers/ui/vectorgroup/VectorGroupWidget.h"
 #include "modifiers/vectorgroup/VectorGroupData.h"
 #include "relief/surface/Surface.h"
+#include "relief/ui/PuffDialog.h"
+#include "relief/vector/SplineData.h"
+#include "tests/common/StreamTestUtil.h"
+#include "text/ui/TextDialog.h"
 #include "shell/mainwindow/tests/MenuClicks.h"
 #include "shell/mainwindow/tests/WindowFixture.h"
 
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -83,8 +98,14 @@ struct NewBoard : ProgramFolder, ProgramServices, Window
     // inches; it is the selection.
     Carving* rectangle(double x0, double y0, double x1, double y1)
     {
+        return figure(w.rectangleToolAction, x0, y0, x1, y1);
+    }
+    // A figure dragged out with a Drawing tool (the rectangle corner to
+    // corner, the circle centre to rim) between two points in inches.
+    Carving* figure(QAction* tool, double x0, double y0, double x1, double y1)
+    {
         const qsizetype before = topFaceCarvings(board).size();
-        if (!choose(w.drawingMenu, w.rectangleToolAction))
+        if (!choose(w.drawingMenu, tool))
             return nullptr;
         const QPoint a = pixelOf(canvas, board, x0 * 128, y0 * 128, 2), z = pixelOf(canvas, board, x1 * 128, y1 * 128, 2);
         QTest::mousePress(canvas, Qt::LeftButton, {}, a);
@@ -135,6 +156,22 @@ struct NewBoard : ProgramFolder, ProgramServices, Window
             QTest::mouseClick(canvas, Qt::LeftButton, {}, pixelOf(canvas, board, x * 128, y * 128, 2));
         return placed->isSelected() ? placed : nullptr;
     }
+    // A profile drawn in the profile editor's canvas with Drawing ›
+    // Connected Lines, across the middle of its board; true once the editor
+    // took it as its profile.
+    bool drawProfile(ProfileEditWidget* panel)
+    {
+        BoardWin* editor = panel->canvas();
+        Board* small = panel->board();
+        const double W = small->faceWidth(TopFace), T = small->faceThickness(TopFace);
+        if (!choose(w.drawingMenu, w.connectedToolAction))
+            return false;
+        const QPoint a = pixelOf(editor, small, W * 0.2, T * 0.3, 1), z = pixelOf(editor, small, W * 0.8, T * 0.6, 1);
+        QTest::mouseClick(editor, Qt::LeftButton, {}, a);
+        QTest::mouseMove(editor, z);
+        QTest::mouseDClick(w.windowHandle(), Qt::LeftButton, {}, editor->mapTo(&w, z));
+        return waitFor([&] { return !panel->getProfiles().isEmpty(); });
+    }
     bool undo() { return choose(w.editMenu, w.editUndoAction) && settled(); }
     bool redo() { return choose(w.editMenu, w.editRedoAction) && settled(); }
     // The editor (or its dock) a menu entry opened, once the editor's canvas
@@ -157,6 +194,23 @@ struct NewBoard : ProgramFolder, ProgramServices, Window
         EXPECT_TRUE(undone()) << "after Edit > Undo";
         ASSERT_TRUE(redo());
         EXPECT_TRUE(redone()) << "after Edit > Redo";
+    }
+    // Ctrl+Z, then Ctrl+Y, typed where the keys go, each followed by its
+    // render: once an editor or a dialog has closed, that is the board
+    // canvas, so the keys undo and redo instead of editing a field's text.
+    void keysUndoThenRedo(const std::function<bool()>& undone, const std::function<bool()>& redone)
+    {
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        for (const bool back : {true, false}) {
+            QWidget* keys = QApplication::focusWidget();
+            ASSERT_NE(keys, nullptr);
+            EXPECT_EQ(keys, canvas) << "the keys go to a " << keys->metaObject()->className() << " named "
+                                    << keys->objectName().toStdString();
+            QTest::keyClick(keys, back ? Qt::Key_Z : Qt::Key_Y, Qt::ControlModifier);
+            ASSERT_TRUE(settled());
+            EXPECT_TRUE(back ? undone() : redone()) << (back ? "after Ctrl+Z" : "after Ctrl+Y");
+        }
     }
     // No message box came up.
     void expectNoBoxes() const
@@ -240,6 +294,7 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
     EXPECT_EQ(frame->effectiveCut()->depth.value(), attached->maxDepth);
     EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
 
+    t.keysUndoThenRedo([&] { return frame->trajectory == nullptr; }, [&] { return frame->trajectory == attached; });
     t.undoThenRedo([&] { return frame->trajectory == nullptr; }, [&] { return frame->trajectory == attached; });
     ASSERT_EQ(frame->trajectory, attached);
     ASSERT_EQ(attached->bundles.size(), 1u);
@@ -257,6 +312,118 @@ TEST(EditorHandOver, PatternAlongTrajectoryOkThenRenderUndoAndRedo)
     EXPECT_EQ(frame->trajectory, attached);
     EXPECT_EQ(attached->bundles[0]->count, 3);
     EXPECT_EQ(t.doc()->undoName(), QStringLiteral("PatternTrajectory")) << "no step of its own";
+    t.expectNoBoxes();
+}
+
+namespace {
+
+// The cells each copy of the first bundle is centred on, in the editing
+// board's cells.
+std::vector<QPoint> copyCentres(const PatternBundle* b)
+{
+    std::vector<QPoint> centres;
+    for (const SplineData* s : b ? b->placements : std::vector<SplineData*>()) {
+        const QelMath::Point2d c = s->getBoundingBox().center();
+        centres.emplace_back(int(std::lround(c.x)), int(std::lround(c.y)));
+    }
+    return centres;
+}
+
+// The board is carved (a depth above 0) within two cells of each point.
+bool carvedAt(const Board* b, const std::vector<QPoint>& points)
+{
+    const int W = b->faceWidth(TopFace), H = b->faceHeight(TopFace);
+    const int16_t* map = b->depthMap(TopFace);
+    for (const QPoint& p : points) {
+        bool carved = false;
+        for (int y = std::max(0, p.y() - 2); map && y <= std::min(H - 1, p.y() + 2); ++y)
+            for (int x = std::max(0, p.x() - 2); x <= std::min(W - 1, p.x() + 2); ++x)
+                carved = carved || map[size_t(y) * size_t(W) + size_t(x)] > 0;
+        if (!carved)
+            return false;
+    }
+    return !points.empty();
+}
+
+// The canvas drew a bundle's handle in its last frame: the outlines show.
+bool handleDrawn(BoardWin* canvas)
+{
+    frameOf(canvas);
+    for (const auto& pick : canvas->picks())
+        if (pick.id == BoardWin::PickBundle)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Pattern Along Trajectory's Preview on a frame with six stars: the copies
+// are carved on the editing board, which the canvas shows rendered and
+// without the outlines until the next render; Preview again brings the
+// outlines back. Preview then OK places the six on the frame; Preview then
+// Cancel leaves the frame as it was. The boards render between the steps.
+TEST(EditorHandOver, PatternAlongTrajectoryPreviewShowsTheCopies)
+{
+    SKIP_WITHOUT_X();
+    NewBoard t;
+    Carving* frame = t.settledRectangle(2, 2, 8, 6);
+    ASSERT_NE(frame, nullptr);
+    const int steps = t.doc()->undoStack()->checkPointCount();
+    PatternTrajectory* attached = nullptr;
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        frame->setSelected(true, false);
+        QPointer<PatternTrajectoryWidget> panel
+            = t.openEditor<PatternTrajectoryWidget>(t.w.carvingMenu, t.w.patternTrajectoryAction);
+        ASSERT_FALSE(panel.isNull());
+        PatternTrajectoryWin* editor = panel->canvas();
+        Board* editing = panel->trajectory()->board;
+        if (ok) {
+            ASSERT_TRUE(t.choosePattern(QStringLiteral("Star")));
+            QTest::mouseClick(panel->addPatternButton, Qt::LeftButton);
+            ASSERT_NE(panel->bundle(1), nullptr);
+            retype(panel->countEdit1, QStringLiteral("6"));
+        }
+        ASSERT_NE(panel->bundle(1), nullptr);
+        EXPECT_TRUE(handleDrawn(editor)) << "the outlines show before the preview";
+
+        for (const int round : {1, 2}) {
+            SCOPED_TRACE(round);
+            QTest::mouseClick(panel->previewButton, Qt::LeftButton);
+            ASSERT_TRUE(panel->previewShown());
+            const std::vector<QPoint> centres = copyCentres(panel->bundle(1));
+            EXPECT_EQ(centres.size(), 6u);
+            EXPECT_TRUE(waitFor([&] { return carvedAt(editing, centres); }))
+                << "the editing board's relief holds every copy";
+            EXPECT_FALSE(handleDrawn(editor)) << "the rendered relief shows without the outlines";
+            EXPECT_TRUE(panel->previewShown()) << "no other render took the preview away";
+            if (ok && round == 1)
+                shelltest::screenshot(&t.w, QStringLiteral("trajectory-preview"));
+            if (round == 2)
+                break;
+            QTest::mouseClick(panel->previewButton, Qt::LeftButton);
+            EXPECT_FALSE(panel->previewShown());
+            EXPECT_TRUE(handleDrawn(editor)) << "a second Preview brings the outlines back";
+        }
+
+        QTest::mouseClick(ok ? panel->buttonOk : panel->buttonCancel, Qt::LeftButton);
+        EXPECT_GE(rendersBeforeTheEditorGoes(panel, t.doc()), 0);
+        ASSERT_TRUE(t.settled());
+        if (ok) {
+            attached = frame->trajectory;
+            ASSERT_NE(attached, nullptr);
+            ASSERT_EQ(attached->bundles.size(), 1u);
+            EXPECT_EQ(attached->bundles[0]->count, 6);
+            EXPECT_NE(attached->pattern.data, nullptr);
+            EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
+            t.keysUndoThenRedo([&] { return frame->trajectory == nullptr; },
+                               [&] { return frame->trajectory == attached; });
+        } else {
+            EXPECT_EQ(frame->trajectory, attached) << "Cancel after a preview changes nothing";
+            EXPECT_EQ(attached->bundles[0]->count, 6);
+            EXPECT_EQ(t.doc()->undoName(), QStringLiteral("PatternTrajectory")) << "no step of its own";
+        }
+    }
     t.expectNoBoxes();
 }
 
@@ -297,6 +464,7 @@ TEST(EditorHandOver, EditEnvelopeOkThenRenderUndoAndRedo)
         }
         ASSERT_EQ(star->envelope, edited);
         EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
+        t.keysUndoThenRedo([&] { return star->envelope == before; }, [&] { return star->envelope == edited; });
         t.undoThenRedo([&] { return star->envelope == before; }, [&] { return star->envelope == edited; });
         EXPECT_NE(edited->pattern().data, nullptr);
     }
@@ -337,6 +505,8 @@ TEST(EditorHandOver, ExtrudeProfileOkThenRenderUndoAndRedo)
     EXPECT_TRUE(frame->region);
     EXPECT_EQ(t.doc()->undoStack()->checkPointCount(), steps + 1);
 
+    t.keysUndoThenRedo([&] { return frame->surface.data() == before.data() && !frame->region; },
+                       [&] { return frame->surface.data() == made && frame->region; });
     t.undoThenRedo([&] { return frame->surface.data() == before.data() && !frame->region; },
                    [&] { return frame->surface.data() == made && frame->region; });
     t.expectNoBoxes();
@@ -382,6 +552,7 @@ TEST(EditorHandOver, VectorGroupOkThenRenderUndoAndRedo)
         carved += it.value().state == RegionInfo::Selected ? 1 : 0;
     EXPECT_EQ(carved, 1);
 
+    t.keysUndoThenRedo([&] { return group->data() == before; }, [&] { return group->data() == handed; });
     t.undoThenRedo([&] { return group->data() == before; }, [&] { return group->data() == handed; });
     t.expectNoBoxes();
 }
@@ -410,6 +581,8 @@ TEST(EditorHandOver, BoardSettingsOkThenRenderUndoAndRedo)
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->board(), nullptr) << "the kept dialog let go of the board";
     }
+    t.keysUndoThenRedo([&] { return t.board->faceThickness(TopFace) == 96; },
+                       [&] { return t.board->faceThickness(TopFace) == 64; });
     t.undoThenRedo([&] { return t.board->faceThickness(TopFace) == 96; },
                    [&] { return t.board->faceThickness(TopFace) == 64; });
     t.expectNoBoxes();
@@ -442,6 +615,8 @@ TEST(EditorHandOver, CutOutSettingsOkThenRenderUndoAndRedo)
     auto* kept = t.w.findChild<CutOutDialog*>();
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->board(), nullptr) << "the kept dialog let go of the board";
+    t.keysUndoThenRedo([&] { return frame->effectiveCut()->inset.value() == insetBefore; },
+                       [&] { return frame->effectiveCut()->inset.value() == 16; });
     t.undoThenRedo([&] { return frame->effectiveCut()->inset.value() == insetBefore; },
                    [&] { return frame->effectiveCut()->inset.value() == 16; });
     t.expectNoBoxes();
@@ -476,6 +651,8 @@ TEST(EditorHandOver, PathOffsetOkAndCancelThenRenderUndoAndRedo)
         EXPECT_EQ(topFaceCarvings(t.board).size(), ok ? before + 1 : before);
     }
     const qsizetype kept = topFaceCarvings(t.board).size();
+    t.keysUndoThenRedo([&] { return topFaceCarvings(t.board).size() == kept - 1; },
+                       [&] { return topFaceCarvings(t.board).size() == kept; });
     t.undoThenRedo([&] { return topFaceCarvings(t.board).size() == kept - 1; },
                    [&] { return topFaceCarvings(t.board).size() == kept; });
     t.expectNoBoxes();
@@ -556,4 +733,295 @@ TEST(EditorHandOver, TheDocumentUnderADockedEditorStaysWhenItsCloseBoxIsClicked)
     EXPECT_TRUE(asked) << "the drawing is not saved";
     EXPECT_TRUE(waitFor([&] { return document.isNull(); })) << "closed once the editor is gone";
     EXPECT_EQ(boxes.count(kept), 2) << "nothing kept it this time";
+}
+
+namespace {
+
+// The undo steps that hold a change (an empty step left open by the
+// record that opens an editor is taken over by the next step, and undoes
+// nothing).
+int stepsHoldingAChange(const Undo& u)
+{
+    int steps = 0;
+    for (int i = 0; i + 1 < u.cursor(); ++i)
+        if (u.isCheckPoint(u.eventAt(i)) && !u.isCheckPoint(u.eventAt(i + 1)))
+            ++steps;
+    return steps;
+}
+
+// Where two savings of the board first differ, with the text around it
+// (the file's numbers are decimal text): for the message of a failure.
+std::string firstDifference(const QByteArray& a, const QByteArray& b)
+{
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    const auto around = [i](const QByteArray& x) {
+        return x.mid(std::max<qsizetype>(0, i - 24), 48).toPercentEncoding(" .-_:").toStdString();
+    };
+    return "at byte " + std::to_string(i) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size())
+           + ": [" + around(a) + "] vs [" + around(b) + "]";
+}
+
+// The document's board as its file would hold it.
+QByteArray savedBytes(Board* b)
+{
+    return testutil::written([&](Fio& f) { b->save(&f); });
+}
+
+// The modal dialog of that kind over the window, once no view is inside
+// its paint (whose row breaks handle events: the views could not draw
+// until the answer returned).
+template <typename T>
+std::function<QWidget*()> modalOutsidePaint()
+{
+    return [] { return GLWin::doingRender ? nullptr : qobject_cast<T*>(QApplication::activeModalWidget()); };
+}
+
+// A click on the first row of a library browser's list; false when empty.
+bool pressFirstRow(QTreeWidget* list)
+{
+    QTreeWidgetItem* row = list->topLevelItemCount() > 0 ? list->topLevelItem(0) : nullptr;
+    if (!row)
+        return false;
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    return true;
+}
+
+// One walk of an editor or dialog that holds the board or a carving: what
+// it works on, placed and selected with the window's tools, and the walk
+// itself (opened from the menus, changed with clicks and keys, OK); true
+// when it ran to OK.
+struct EditorWalk
+{
+    const char* name;
+    std::function<bool(NewBoard&)> place;
+    std::function<bool(NewBoard&)> walk;
+    // What undo gives back and redo does again (by default the board's
+    // bytes as its file would hold them).
+    std::function<QByteArray(NewBoard&)> state = {};
+};
+
+bool placeRectangle(NewBoard& t)
+{
+    return t.settledRectangle(3, 2, 7, 5) != nullptr;
+}
+
+// A rectangle made a region (Tools › Region), as the surfaces want.
+bool placeRegion(NewBoard& t)
+{
+    return placeRectangle(t) && t.choose(t.w.toolsMenu, t.w.regionAction) && t.settled()
+           && topFaceCarvings(t.board).last()->region;
+}
+
+bool placeStar(NewBoard& t)
+{
+    return t.star(5, 4) != nullptr && t.settled();
+}
+
+// A text placed with Drawing › Text and its dialog, the real font helper
+// behind it; it is the selection.
+bool placeText(NewBoard& t)
+{
+    if (!t.choose(t.w.drawingMenu, t.w.textToolAction))
+        return false;
+    bool typed = false;
+    whileShown(modalOutsidePaint<TextDialog>(), [&](QWidget* shown) {
+        auto* d = static_cast<TextDialog*>(shown);
+        if (!waitFor([&] { return d->preview() && d->generator; }))
+            return;
+        d->textBox->selectAll();
+        QTest::keyClicks(d->textBox, QStringLiteral("Ash"));
+        typed = waitFor([&] { return d->preview() && d->preview()->getBoundingBox().width() > 1; });
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    }, [&] { QTest::mouseClick(t.canvas, Qt::LeftButton, {}, pixelOf(t.canvas, t.board, 5 * 128, 4 * 128, 2)); });
+    t.choose(t.w.drawingMenu, t.w.pointerToolAction);
+    return typed && t.settled() && !topFaceCarvings(t.board).isEmpty()
+           && topFaceCarvings(t.board).last()->isSelected();
+}
+
+// The profile editor of a Tools entry (a Sweep's in its submenu): a
+// profile drawn, OK, and the editor gone.
+std::function<bool(NewBoard&)> profileWalk(QList<QAction*> (*path)(MainForm&))
+{
+    return [path](NewBoard& t) {
+        if (!chooseFromMenus(t.w, path(t.w)))
+            return false;
+        ProfileEditDockWin* opened = nullptr;
+        if (!waitFor([&] { return (opened = t.w.findChild<ProfileEditDockWin*>()) && opened->isVisible(); }))
+            return false;
+        QPointer<ProfileEditDockWin> dock(opened);
+        if (!t.drawProfile(dock->panel()))
+            return false;
+        QTest::mouseClick(dock->panel()->buttonOk, Qt::LeftButton);
+        return rendersBeforeTheEditorGoes(dock, t.doc()) > 0;
+    };
+}
+
+// A modal dialog of kind T opened by a menu path and answered by `answer`,
+// which ends with its OK.
+template <typename T>
+std::function<bool(NewBoard&)> dialogWalk(QList<QAction*> (*path)(MainForm&), std::function<void(T*)> answer)
+{
+    return [path, answer](NewBoard& t) {
+        const bool shown = whileShown(modalOutsidePaint<T>(), [&](QWidget* d) { answer(static_cast<T*>(d)); },
+                                      [&] { ASSERT_TRUE(chooseFromMenus(t.w, path(t.w))); });
+        return shown;
+    };
+}
+
+// The routing of the last carving placed: its bit, depth and profile.
+QByteArray cutOfLastCarving(NewBoard& t)
+{
+    const QList<Carving*> all = topFaceCarvings(t.board);
+    const Cut* cut = all.isEmpty() ? nullptr : all.last()->effectiveCut();
+    if (!cut)
+        return {};
+    return QByteArray::number(quintptr(cut->bit)) + ' ' + QByteArray::number(cut->depth.value()) + ' '
+           + QByteArray::number(int(cut->profile));
+}
+
+// The surfacing dialog's first entry, OK.
+void firstSurface(SurfaceDialog* d)
+{
+    EXPECT_TRUE(pressFirstRow(d->colWidget->itemList));
+    QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+}
+
+const std::vector<EditorWalk>& editorWalks()
+{
+    static const std::vector<EditorWalk> walks = {
+        {"Revolve", [](NewBoard& t) { return t.figure(t.w.circleToolAction, 5, 4, 6.5, 4) && t.settled(); },
+         profileWalk([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.revolveAction}; })},
+        {"Sweep Round", placeRectangle, profileWalk([](MainForm& w) {
+             return QList<QAction*>{w.toolsMenu->menuAction(), w.sweepMenu->menuAction(), w.SweepRoundAction};
+         })},
+        {"Sweep Corner", placeRectangle, profileWalk([](MainForm& w) {
+             return QList<QAction*>{w.toolsMenu->menuAction(), w.sweepMenu->menuAction(), w.SweepCornerAction};
+         })},
+        {"Sweep Rail",
+         [](NewBoard& t) {
+             // The carving and its rail, both selected.
+             return placeRectangle(t) && t.settledRectangle(8, 2, 10, 5)
+                    && t.choose(t.w.editMenu, t.w.editSelectAllAction) && t.settled();
+         },
+         profileWalk([](MainForm& w) {
+             return QList<QAction*>{w.toolsMenu->menuAction(), w.sweepMenu->menuAction(), w.SweepRailAction};
+         })},
+        {"Tilt", placeStar,
+         [](NewBoard& t) {
+             // The tilt panel applies as its sliders move; Escape closes it.
+             if (!t.choose(t.w.toolsMenu, t.w.tiltToolAction))
+                 return false;
+             CarvTiltDialog* tilt = t.w.tiltDialog();
+             if (!tilt || !waitFor([&] { return tilt->isVisible(); }))
+                 return false;
+             tilt->hSlider->setFocus();
+             QTest::keyClick(tilt->hSlider, Qt::Key_PageUp);
+             QTest::keyClick(tilt, Qt::Key_Escape);
+             return waitFor([&] { return !tilt->isVisible(); });
+         }},
+        {"Select Depth Profile", placeRectangle,
+         dialogWalk<CarvingCutDialog>([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.profileAction}; },
+                                      [](CarvingCutDialog* d) {
+                                          QTest::mouseClick(d->vMidStraightButton, Qt::LeftButton);
+                                          QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+                                      }),
+         cutOfLastCarving},
+        {"Select Bit", placeRectangle,
+         dialogWalk<BitSelectDialog>([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.bitAction}; },
+                                     [](BitSelectDialog* d) {
+                                         // The third straight bit, clicked where the list shows it.
+                                         QListWidgetItem* row = d->straightList->item(2);
+                                         ASSERT_NE(row, nullptr);
+                                         d->straightList->scrollToItem(row);
+                                         QTest::mouseClick(d->straightList->viewport(), Qt::LeftButton, {},
+                                                           d->straightList->visualItemRect(row).center());
+                                         QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+                                     })},
+        {"Surface", placeRegion,
+         dialogWalk<SurfaceDialog>(
+             [](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.SelectSurfaceAction}; }, firstSurface)},
+        {"Texture", placeRegion,
+         dialogWalk<SurfaceDialog>(
+             [](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.SelectTextureAction}; }, firstSurface)},
+        {"Material", placeRegion,
+         dialogWalk<SurfaceDialog>(
+             [](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.SelectMaterialAction}; }, firstSurface)},
+        {"Puffing", placeRegion,
+         dialogWalk<PuffDialog>([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.SelectPuffingAction}; },
+                                [](PuffDialog* d) {
+                                    QTest::mouseClick(d->bevelButton, Qt::LeftButton);
+                                    QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+                                })},
+        {"Feather Custom", placeStar,
+         dialogWalk<QInputDialog>(
+             [](MainForm& w) {
+                 return QList<QAction*>{w.carvingMenu->menuAction(), w.featherMenu->menuAction(), w.FeatherCustomAction};
+             },
+             [](QInputDialog* d) {
+                 auto* box = d->findChild<QDoubleSpinBox*>();
+                 ASSERT_NE(box, nullptr);
+                 box->selectAll();
+                 QTest::keyClicks(box, QStringLiteral("0.375"));
+                 QTest::keyClick(box, Qt::Key_Return);
+             })},
+        {"Edit Text", placeText,
+         dialogWalk<TextDialog>([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.EditTextAction}; },
+                                [](TextDialog* d) {
+                                    if (!waitFor([&] { return d->preview() && d->generator; }))
+                                        return;
+                                    const double before = d->preview()->getBoundingBox().width();
+                                    QTest::keyClick(d->textBox, Qt::Key_End, Qt::ControlModifier);
+                                    QTest::keyClicks(d->textBox, QStringLiteral("es"));
+                                    // OK once the helper's outlines of the new text are in.
+                                    waitFor([&] { return d->preview()->getBoundingBox().width() > before + 1; });
+                                    QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+                                })},
+        {"Extrude in the 3D view",
+         [](NewBoard& t) { return placeRectangle(t) && t.choose(t.w.viewMenu, t.w.isoFrontAction) && t.settled(); },
+         profileWalk([](MainForm& w) { return QList<QAction*>{w.toolsMenu->menuAction(), w.extrudeAction}; })},
+    };
+    return walks;
+}
+
+} // namespace
+
+// Each editor and dialog that holds the board or a carving, walked to OK on
+// what the window's tools placed: the board renders, it holds one step
+// more, Ctrl+Z and Ctrl+Y typed where the keys go (the canvas) and then
+// Edit › Undo and Edit › Redo take that step back and do it again, a
+// render after each, the board's bytes (or what the row names) as they
+// were before and after OK. The AddressSanitizer build runs these too.
+// (The bicubic patch editor has no entry the window shows: its walk is the
+// editor's own, among the modifier editor tests.)
+TEST(EditorHandOver, EveryEditorAndDialogOkThenRenderUndoAndRedo)
+{
+    SKIP_WITHOUT_X();
+    FontHelper helper;
+    for (const EditorWalk& walk : editorWalks()) {
+        SCOPED_TRACE(walk.name);
+        NewBoard t;
+        ASSERT_TRUE(t.canvas);
+        ASSERT_TRUE(walk.place(t)) << "placed";
+        const int steps = stepsHoldingAChange(*t.doc()->undoStack());
+        const auto stateNow = [&] { return walk.state ? walk.state(t) : savedBytes(t.board); };
+        const QByteArray before = stateNow();
+        ASSERT_TRUE(walk.walk(t)) << "walked to OK";
+        ASSERT_TRUE(t.settled());
+        const QByteArray after = stateNow();
+        EXPECT_EQ(stepsHoldingAChange(*t.doc()->undoStack()), steps + 1);
+        EXPECT_NE(after, before) << "OK changed the board";
+        const auto is = [&](const QByteArray& expected) {
+            const QByteArray now = stateNow();
+            EXPECT_TRUE(now == expected) << firstDifference(expected, now);
+            return now == expected;
+        };
+        t.keysUndoThenRedo([&] { return is(before); }, [&] { return is(after); });
+        t.undoThenRedo([&] { return is(before); }, [&] { return is(after); });
+        t.expectNoBoxes();
+        if (::testing::Test::HasFatalFailure())
+            return;
+    }
 }

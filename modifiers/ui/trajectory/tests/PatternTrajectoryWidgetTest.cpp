@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <cmath>
+#include <functional>
 
 using namespace editortest;
 
@@ -313,4 +315,63 @@ TEST(PatternTrajectoryEditor, CancelLeavesTheTrajectoryAndOkWithEmptySlotsRemove
     EXPECT_EQ(original->bundles[0]->count, 4);
     ASSERT_TRUE(redoAndRender(main.doc()));
     EXPECT_EQ(main.line->trajectory, nullptr);
+}
+
+// Preview carves every copy on the editing board, whose relief the canvas
+// shows without the outlines and handles; the next render of that board,
+// whichever asks for it (a second Preview, or an edit that renders it),
+// brings the outlines back. A preview after an edit carves the copies where
+// the edit put them.
+TEST(PatternTrajectoryEditor, PreviewCarvesEveryCopyUntilTheEditingBoardRendersAgain)
+{
+    SKIP_WITHOUT_OPENGL();
+    LineCanvas main;
+    QPointer<PatternTrajectoryWidget> panel = new PatternTrajectoryWidget(main.line, &main.library);
+    QTest::mouseClick(panel->addPatternButton, Qt::LeftButton);
+    ASSERT_NE(panel->bundle(1), nullptr);
+    retype(panel->countEdit1, QStringLiteral("4"));
+    Board* editing = panel->trajectory()->board;
+    ASSERT_NE(editing, nullptr);
+    // Carved (a depth above 0) at the centre of each copy.
+    const auto carvedAtEveryCopy = [&] {
+        editing->waitTasks();
+        const int W = editing->faceWidth(TopFace), H = editing->faceHeight(TopFace);
+        const int16_t* map = editing->depthMap(TopFace);
+        size_t carved = 0;
+        for (const SplineData* s : panel->bundle(1)->placements) {
+            const QelMath::Point2d c = s->getBoundingBox().center();
+            const int x = int(std::lround(c.x)), y = int(std::lround(c.y));
+            carved += map && x >= 0 && y >= 0 && x < W && y < H && map[size_t(y) * size_t(W) + size_t(x)] > 0;
+        }
+        return carved;
+    };
+    EXPECT_EQ(carvedAtEveryCopy(), 0u) << "nothing carved before the preview";
+    EXPECT_NE(handlePixel(panel->canvas()).x(), -1) << "the outlines and their handles show";
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> renderAgain;
+    } ends[] = {
+        {"a second Preview", [&] { QTest::mouseClick(panel->previewButton, Qt::LeftButton); }},
+        {"an edit", [&] { retype(panel->countEdit1, QStringLiteral("5")); }},
+    };
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.name);
+        QTest::mouseClick(panel->previewButton, Qt::LeftButton);
+        ASSERT_TRUE(panel->previewShown());
+        const size_t copies = panel->bundle(1)->placements.size();
+        EXPECT_GE(copies, 4u);
+        EXPECT_EQ(carvedAtEveryCopy(), copies) << "the relief holds every copy";
+        EXPECT_EQ(handlePixel(panel->canvas()).x(), -1) << "no outlines over the relief";
+        EXPECT_TRUE(panel->previewShown());
+        end.renderAgain();
+        EXPECT_FALSE(panel->previewShown());
+        EXPECT_NE(handlePixel(panel->canvas()).x(), -1) << "the outlines are back";
+    }
+    EXPECT_EQ(panel->bundle(1)->count, 5);
+    QTest::mouseClick(panel->buttonCancel, Qt::LeftButton);
+    renderThenSettle(main.doc());
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_EQ(main.line->trajectory, nullptr) << "Cancel after a preview attaches nothing";
 }
