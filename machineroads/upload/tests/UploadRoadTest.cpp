@@ -5,6 +5,7 @@
 #include "machine/program/ProgramReader.h"
 #include "machine/program/Script.h"
 #include "machineroads/upload/CardDetails.h"
+#include "machineroads/upload/CardFileState.h"
 #include "machineroads/upload/tests/RoadFixture.h"
 #include "model/board/Board.h"
 #include "model/board/CarvingNode.h"
@@ -444,7 +445,8 @@ TEST(UploadRoad, OverANameTwoFilesShareNothingIsWrittenAndNeitherIsDeleted)
     ASSERT_EQ(flash_mount(), 0);
     for (const int at : {x, y}) {
         ProgramDetails details;
-        EXPECT_EQ(readCardProgramDetails(at, &details), 255);
+        EXPECT_EQ(readCardProgramDetails(at, &details), FLASH_ESAMENAME);
+        EXPECT_EQ(cardFileDamage(at), FLASH_ESAMENAME) << "the card manager lists it as a read error";
     }
     flash_unmount();
 }
