@@ -63,6 +63,8 @@ public:
     // The canvas point views map relative to (CanvasViewport::originX/Y):
     // where the canvas first lay.
     QPoint viewOrigin() const { return m_viewOrigin; }
+    // The relief as one map: a later layer's relief over the earlier ones, its
+    // zeros over nothing. The display draws it; every saving road reads it.
     const Pattern& composite() const { return m_composite; }
     // Composite sample at a canvas point (0 outside).
     int compositeAt(const QPoint& canvasPoint) const;
@@ -212,7 +214,7 @@ public:
     // samples put back and is told by editFailed.
     bool beginFilter(int effect);
     bool applyFilter(int effect, float value, bool acceptWhenDone = false, QString* why = nullptr);
-    // Why the layers turned by degrees about the canvas's centre (as a
+    // Why the layers turned by degrees about the middle of their relief (as a
     // rotation run turns them) would be past the bounds of the artwork
     // file; empty when they would not. Measured, nothing turned.
     QString rotationRefusal(float degrees) const;

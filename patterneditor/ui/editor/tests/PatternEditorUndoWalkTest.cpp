@@ -475,6 +475,8 @@ void expectShownAsTheLayersHoldIt(Editor& e, const CanvasEdit* c, const char* af
         EXPECT_EQ(c->compositeAt(middle), own);
         // The pixel may show a neighbouring sample at the view's zoom.
         const QPoint at = view->screenCoord(middle.x(), middle.y());
+        if (!shown.rect().contains(at))
+            continue; // off the view as it is zoomed
         bool seen = false;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
