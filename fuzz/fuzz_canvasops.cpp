@@ -286,6 +286,7 @@ void turn(CanvasEdit& c, float degrees, bool refused)
     const auto before = q >= 0 ? reliefCounts(c) : decltype(reliefCounts(c))();
     const canvastest::PlacedRelief placedBefore = q >= 0 ? canvastest::placedRelief(c) : canvastest::PlacedRelief();
     const QSize relief = c.compositeBounds().size();
+    const CanvasState start = q >= 0 ? stateOf(c) : CanvasState();
     const QString why = filter(c, Filter::Rotate, degrees, refused);
     if (q < 0)
         return;
@@ -298,7 +299,9 @@ void turn(CanvasEdit& c, float degrees, bool refused)
     fuzz::require(canvastest::turnedAsOne(placedBefore, canvastest::placedRelief(c), q),
                   "a quarter turn turns the artwork as one, the way its samples turn");
     const auto turned = stateOf(c);
-    if (!filter(c, Filter::Rotate, -degrees, false).isEmpty())
+    // A turn that moved nothing (no relief, or a relief the turn maps onto
+    // itself) may leave no step of its own to undo.
+    if (turned == start || !filter(c, Filter::Rotate, -degrees, false).isEmpty())
         return;
     fuzz::require(canvastest::placedRelief(c) == placedBefore, "a turn and its opposite bring every sample back");
     const bool again = filter(c, Filter::Rotate, degrees, false).isEmpty();

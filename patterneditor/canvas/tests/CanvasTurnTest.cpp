@@ -50,7 +50,7 @@ bool turnCanvas(CanvasEdit& c, float degrees)
     return began && done;
 }
 
-struct Artwork
+struct TurnArtwork
 {
     const char* name;
     int margin;
@@ -60,9 +60,9 @@ struct Artwork
 // Artworks of two to four layers at different places: apart, overlapping,
 // one inside another's rectangle, reliefs an odd number of samples wider
 // than high, stored layers with no margin, one layer empty.
-const std::vector<Artwork>& artworks()
+const std::vector<TurnArtwork>& turnArtworks()
 {
-    static const std::vector<Artwork> all = {
+    static const std::vector<TurnArtwork> all = {
         {"two 20 x 20 layers 200 apart east and west", 200,
          [](CanvasEdit& c) {
              c.addPattern(0, 0, turnBlock(20, 20, 1));
@@ -94,7 +94,7 @@ struct TurnCanvas
 {
     Host host;
     CanvasEdit canvas{&host};
-    explicit TurnCanvas(const Artwork& a)
+    explicit TurnCanvas(const TurnArtwork& a)
     {
         canvas.resolution = 128;
         canvas.paddingMargin = a.margin;
@@ -119,7 +119,7 @@ qint64 reliefUnderTheOldRule(const CanvasEdit& c)
     return std::count_if(out.begin(), out.end(), [](uint16_t v) { return v != 0; });
 }
 
-qint64 reliefSamples(const Pattern& p)
+qint64 turnReliefSamples(const Pattern& p)
 {
     if (!p.data || !p.data->heights)
         return 0;
@@ -145,7 +145,7 @@ qint64 reliefOfTheLayers(const CanvasEdit& c)
 // drawn and what the saving roads read; undo and redo bring back each side.
 TEST(CanvasTurn, QuarterTurnsTurnTheArtworkAsOneWayItsSamplesTurn)
 {
-    for (const Artwork& a : artworks())
+    for (const TurnArtwork& a : turnArtworks())
         for (const float degrees : {-90.0f, 90.0f, 180.0f, 270.0f, -180.0f}) {
             SCOPED_TRACE(std::string(a.name) + " by " + std::to_string(degrees));
             TurnCanvas t(a);
@@ -176,7 +176,7 @@ TEST(CanvasTurn, ClockwiseTurnCarriesTheEastLayerSouth)
         QPoint offset; // of the second layer's relief from the first's
     } cases[] = {{-90, {0, 200}}, {90, {0, -200}}, {180, {-200, 0}}};
     for (const auto& k : cases) {
-        TurnCanvas t(artworks()[0]);
+        TurnCanvas t(turnArtworks()[0]);
         const auto* west = static_cast<const CanvasEdit::PatternObj*>(t.canvas.layers()[0]);
         const auto* east = static_cast<const CanvasEdit::PatternObj*>(t.canvas.layers()[1]);
         ASSERT_EQ((reliefMiddle(east) - reliefMiddle(west)) / 2, QPoint(200, 0));
@@ -194,7 +194,7 @@ TEST(CanvasTurn, ATurnAndItsOppositeBringEverySampleBack)
 {
     const std::vector<std::vector<float>> walks = {
         {-90, 90}, {90, -90}, {90, 90, 90, 90}, {-90, -90, -90, -90}, {180, 180}, {270, 90}, {-90, -90, 180}};
-    for (const Artwork& a : artworks())
+    for (const TurnArtwork& a : turnArtworks())
         for (const auto& walk : walks) {
             SCOPED_TRACE(a.name);
             TurnCanvas t(a);
@@ -219,7 +219,7 @@ TEST(CanvasTurn, ATurnAndItsOppositeBringEverySampleBack)
 TEST(CanvasTurn, TweaksCarryTheLayersRoundWithTheirSamples)
 {
     for (const float degrees : {-45.0f, 45.0f, 30.0f, -30.0f, 135.0f}) {
-        TurnCanvas t(artworks()[0]);
+        TurnCanvas t(turnArtworks()[0]);
         const auto* west = static_cast<const CanvasEdit::PatternObj*>(t.canvas.layers()[0]);
         const auto* east = static_cast<const CanvasEdit::PatternObj*>(t.canvas.layers()[1]);
         ASSERT_TRUE(turnCanvas(t.canvas, degrees));
@@ -239,13 +239,13 @@ TEST(CanvasTurn, TweaksCarryTheLayersRoundWithTheirSamples)
 // two differ it lost relief that lay under a later layer's zeros.
 TEST(CanvasTurn, NoTurnErasesAnotherLayersRelief)
 {
-    for (const Artwork& a : artworks())
+    for (const TurnArtwork& a : turnArtworks())
         for (const float degrees : {-90.0f, 30.0f, 45.0f}) {
             SCOPED_TRACE(std::string(a.name) + " by " + std::to_string(degrees));
             TurnCanvas t(a);
             ASSERT_TRUE(turnCanvas(t.canvas, degrees));
             const qint64 layers = reliefOfTheLayers(t.canvas);
-            const qint64 saved = reliefSamples(t.canvas.getPattern(true));
+            const qint64 saved = turnReliefSamples(t.canvas.getPattern(true));
             const qint64 oldRule = reliefUnderTheOldRule(t.canvas);
             std::cout << "[ relief ] " << a.name << ", " << degrees << " degrees: layers " << layers << ", saved "
                       << saved << ", the old rule " << oldRule << "\n";
