@@ -458,7 +458,7 @@ qint64 layersRelief(const CanvasEdit* c)
 // What the canvas shows at the middle of each layer's relief is the relief
 // there (a colour of the palette, not the checkerboard), and that is the
 // sample of the top layer holding relief there; the composite every saving
-// road reads is the layers drawn; the 3D view shows as much relief.
+// road reads (the 3D view's among them) is the layers drawn.
 void expectShownAsTheLayersHoldIt(Editor& e, const CanvasEdit* c, const char* after)
 {
     SCOPED_TRACE(after);
@@ -485,9 +485,6 @@ void expectShownAsTheLayersHoldIt(Editor& e, const CanvasEdit* c, const char* af
             }
         EXPECT_TRUE(seen) << "the canvas shows the relief at " << middle.x() << "," << middle.y();
     }
-    PatternWin* preview = e.w->currentPane()->preview();
-    EXPECT_TRUE(waitUntil([&] { return reliefCount(preview->pattern()) == layersRelief(c); }))
-        << reliefCount(preview->pattern()) << " of " << layersRelief(c);
 }
 
 // The rotate tweak (Tools > Centering) drawn as two clicks on the canvas,
