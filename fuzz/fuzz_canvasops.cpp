@@ -42,8 +42,10 @@
 #include <QImage>
 #include <QThread>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <sys/resource.h>
+#include <tuple>
 
 namespace {
 
@@ -228,7 +230,11 @@ QString filter(CanvasEdit& c, int effect, float value, bool refused)
     QelThreads::refuseStarts(0);
     if (!began) {
         c.endFilter(false);
-        fuzz::require(!refused || why == QString::fromLatin1(CanvasEdit::noMemoryText),
+        // A turn past the file's bounds is refused for them before any
+        // worker is asked for; otherwise a refused worker is said as
+        // memory running out.
+        const bool sizeRefused = effect == Filter::Rotate && !why.isEmpty() && why == c.rotationRefusal(value);
+        fuzz::require(!refused || sizeRefused || why == QString::fromLatin1(CanvasEdit::noMemoryText),
                       "a worker the system refuses is said as memory running out", why);
         fuzz::require(!refused || allSamples(c) == before, "a run whose worker is refused changes nothing");
         return why;
@@ -254,22 +260,54 @@ std::vector<std::pair<qint64, qint64>> reliefCounts(const CanvasEdit& c)
     return counts;
 }
 
+// The layers as far as an edit and its undo may change them.
+struct CanvasState
+{
+    std::vector<canvastest::LayerState> layers;
+    float depthScale = 0;
+    bool operator==(const CanvasState&) const = default;
+};
+
+CanvasState stateOf(const CanvasEdit& c)
+{
+    return {canvastest::layerStates(c), c.depthScale};
+}
+
 // A turn by a whole number of quarter turns moves every sample: each
 // layer keeps its relief's samples, none lost, none made, and the relief
 // keeps its size (transposed), so one within the pattern limit is never
-// refused for it.
+// refused for it. The artwork turns as one picture, the way its samples
+// turn; the opposite turn brings every layer and sample back to its
+// place, and the turn again to where the first one took them (taken back
+// by two undos).
 void turn(CanvasEdit& c, float degrees, bool refused)
 {
-    const bool quarter = std::fmod(double(degrees), 90.0) == 0;
-    const auto before = quarter ? reliefCounts(c) : decltype(reliefCounts(c))();
+    const int q = Filter::quarterTurns(degrees);
+    const auto before = q >= 0 ? reliefCounts(c) : decltype(reliefCounts(c))();
+    const canvastest::PlacedRelief placedBefore = q >= 0 ? canvastest::placedRelief(c) : canvastest::PlacedRelief();
     const QSize relief = c.compositeBounds().size();
+    const CanvasState start = q >= 0 ? stateOf(c) : CanvasState();
     const QString why = filter(c, Filter::Rotate, degrees, refused);
-    if (!quarter)
+    if (q < 0)
         return;
     fuzz::require(reliefCounts(c) == before, "a quarter turn keeps every sample of each layer's relief");
     fuzz::require(!why.startsWith(QStringLiteral("The pattern has ")) ||
                       qint64(relief.width()) * relief.height() > Pattern::MaxEditorSamples,
                   "a quarter turn of a relief within the pattern limit is not refused for it", why);
+    if (!why.isEmpty())
+        return;
+    fuzz::require(canvastest::turnedAsOne(placedBefore, canvastest::placedRelief(c), q),
+                  "a quarter turn turns the artwork as one, the way its samples turn");
+    const auto turned = stateOf(c);
+    // A turn that moved nothing (no relief, or a relief the turn maps onto
+    // itself) may leave no step of its own to undo.
+    if (turned == start || !filter(c, Filter::Rotate, -degrees, false).isEmpty())
+        return;
+    fuzz::require(canvastest::placedRelief(c) == placedBefore, "a turn and its opposite bring every sample back");
+    const bool again = filter(c, Filter::Rotate, degrees, false).isEmpty();
+    fuzz::require(!again || stateOf(c) == turned, "the turn again gives the layers the first turn gave");
+    fuzz::require((!again || c.editUndo()) && c.editUndo() && stateOf(c) == turned,
+                  "undo takes back the opposite turn and the turn again");
 }
 
 // Widget pixel (x, y) is canvas sample (x, y) from the canvas's corner.
@@ -359,7 +397,28 @@ void padFirst(CanvasEdit& c, unsigned value)
     if (!first)
         return;
     const int left = int(value % 7), top = int(value / 7 % 5);
-    c.pad(-left, -top, first->width() + left + int(value % 13), first->height() + top + int(value / 13 % 11));
+    const int w = first->width() + left + int(value % 13), h = first->height() + top + int(value / 13 % 11);
+    // The step is unchecked (Canvas Size measures before it pads): a
+    // padding past the file's bounds is not asked for.
+    QRect canvas = first->rect().adjusted(-left, -top, 0, 0);
+    canvas.setSize(QSize(w, h));
+    artwork::Extent e;
+    e.samples = qint64(w) * h;
+    e.layers = qint64(c.layers().size());
+    for (const CanvasEdit::EditObj* l : c.layers())
+        if (l != first) {
+            canvas |= l->rect();
+            e.samples += qint64(l->rect().width()) * l->rect().height();
+        }
+    const QRect relief = c.compositeBounds();
+    e.width = canvas.width();
+    e.height = canvas.height();
+    e.left = canvas.left();
+    e.top = canvas.top();
+    e.reliefWidth = relief.width();
+    e.reliefHeight = relief.height();
+    if (artwork::canvasRefusal(QStringLiteral("The padded layer"), e, -1).isEmpty())
+        c.pad(-left, -top, w, h);
 }
 
 void command(CanvasEdit& c, canvastest::Host& host, const Values& values, unsigned op, unsigned value)
@@ -431,19 +490,6 @@ void command(CanvasEdit& c, canvastest::Host& host, const Values& values, unsign
     settle(c);
 }
 
-// The layers as far as an edit and its undo may change them.
-struct CanvasState
-{
-    std::vector<canvastest::LayerState> layers;
-    float depthScale = 0;
-    bool operator==(const CanvasState&) const = default;
-};
-
-CanvasState stateOf(const CanvasEdit& c)
-{
-    return {canvastest::layerStates(c), c.depthScale};
-}
-
 qint64 samplesHeld(const CanvasEdit& c)
 {
     qint64 n = 0;
@@ -512,15 +558,24 @@ void checked(CanvasEdit& c, const canvastest::AgreementWatch& watch)
     fuzz::require(canvastest::compositeIsTheLayers(c), "the composite is the layers drawn");
 }
 
+// What every saving road reads (getPattern(true): the pattern file, the
+// picture, the library, the 3D view) is the layers drawn, layer by layer.
+void savedAsShown(CanvasEdit& c)
+{
+    fuzz::require(canvastest::savedReliefIsTheLayers(c), "the relief saved is the layers drawn");
+}
+
 // A command, then undo and redo as its high bits say: an undo of an edit
 // that changed the layers brings back what they were, a redo what it
 // made; undo then redo of anything brings back what there was.
 void commandThenUndoRedo(CanvasEdit& c, const canvastest::AgreementWatch& watch, canvastest::Host& host,
-                        const Values& values, unsigned op, unsigned value)
+                        const Values& values, unsigned op, unsigned value, bool atTheBounds)
 {
     const CanvasState before = stateOf(c);
     command(c, host, values, op, value);
     checked(c, watch);
+    if (!atTheBounds)
+        savedAsShown(c);
     const CanvasState after = stateOf(c);
     // An edit that changed the layers made a step (undo and redo commands
     // make none: they move over the steps there are).
@@ -573,7 +628,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!atTheBounds && samplesHeld(c) > cap)
             break;
         const unsigned op = input.byte();
-        commandThenUndoRedo(c, watch, host, values, op, input.byte());
+        commandThenUndoRedo(c, watch, host, values, op, input.byte(), atTheBounds);
         // Written and read back after every command at the bounds; on the
         // small artworks (where that would be most of an input's time)
         // measured against the reader's bounds, and read back at the end.
@@ -587,8 +642,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The pattern file's bounds matter at the canvas's bounds; a small
     // relief's pattern file is only measured (its writer and reader have
     // a target of their own).
-    if (atTheBounds)
+    if (atTheBounds) {
+        savedAsShown(c);
         patternFileOpens(c);
+    }
     else
         (void)CanvasEdit::savedPatternRefusal(c.patternToSave());
     return 0;

@@ -55,8 +55,16 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 # Leaks that are not ours (libraries' caches kept for the process's life)
 # are named there; without it every run would end as a failure.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp}
+# A target that reads a sequence of commands searches long sequences from
+# the start: libFuzzer's own length control would keep its inputs a few
+# bytes long for hours (fuzz_canvasops reads 12 commands, 25 bytes).
+lengths=()
+case $target in
+  canvasops) lengths=(-max_len=25 -len_control=0) ;;
+esac
 run() {
   "$bin" "$corpus" "$seeds/$target" \
+    "${lengths[@]}" \
     -max_total_time="$1" \
     -timeout="${FUZZ_TIMEOUT:-10}" \
     -rss_limit_mb="${FUZZ_RSS_MB:-2048}" \

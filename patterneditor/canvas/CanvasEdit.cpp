@@ -268,9 +268,11 @@ void CanvasEdit::renderArea(const QRect& area)
     if (a.isEmpty())
         return;
     // Where no layer lies the composite is empty (a layer that shrank or
-    // moved leaves nothing behind); later layers cover earlier ones
-    // completely inside their rectangles, each drawn from its own map and
-    // never past it.
+    // moved leaves nothing behind). A later layer covers earlier ones where
+    // it holds relief; its zeros (the margin around its relief, the empty
+    // corners of a turned rectangle) cover nothing, so that no layer's
+    // relief is lost under another's empty samples. Each layer is drawn
+    // from its own map and never past it. The display draws this map.
     for (int y = a.top(); y <= a.bottom(); ++y)
         std::fill_n(c->heights.get() + size_t(y) * c->w + a.left(), a.width(), uint16_t(0));
     for (EditObj* layer : m_layers) {
@@ -281,10 +283,13 @@ void CanvasEdit::renderArea(const QRect& area)
         if (in.isEmpty() || !p->samples())
             continue;
         const int lw = p->width();
-        for (int y = in.top(); y <= in.bottom(); ++y)
-            std::memcpy(c->heights.get() + size_t(y) * c->w + in.left(),
-                        p->samples() + size_t(y - lr.top()) * lw + (in.left() - lr.left()),
-                        size_t(in.width()) * 2);
+        for (int y = in.top(); y <= in.bottom(); ++y) {
+            uint16_t* to = c->heights.get() + size_t(y) * c->w + in.left();
+            const uint16_t* from = p->samples() + size_t(y - lr.top()) * lw + (in.left() - lr.left());
+            for (int x = 0, n = in.width(); x < n; ++x)
+                if (from[x])
+                    to[x] = from[x];
+        }
     }
 }
 

@@ -63,6 +63,8 @@ public:
     // The canvas point views map relative to (CanvasViewport::originX/Y):
     // where the canvas first lay.
     QPoint viewOrigin() const { return m_viewOrigin; }
+    // The relief as one map: a later layer's relief over the earlier ones, its
+    // zeros over nothing. The display draws it; every saving road reads it.
     const Pattern& composite() const { return m_composite; }
     // Composite sample at a canvas point (0 outside).
     int compositeAt(const QPoint& canvasPoint) const;
@@ -212,7 +214,7 @@ public:
     // samples put back and is told by editFailed.
     bool beginFilter(int effect);
     bool applyFilter(int effect, float value, bool acceptWhenDone = false, QString* why = nullptr);
-    // Why the layers turned by degrees about the canvas's centre (as a
+    // Why the layers turned by degrees about the middle of their relief (as a
     // rotation run turns them) would be past the bounds of the artwork
     // file; empty when they would not. Measured, nothing turned.
     QString rotationRefusal(float degrees) const;
@@ -373,11 +375,33 @@ private:
     QString extentRefusal(const std::vector<Placed>& placed, const QString& what, bool memory) const;
     // The layer a pattern added at (x, y) makes (padded as a new layer).
     Placed addedLayer(int x, int y, const Pattern& pattern) const;
-    // A layer's rotation run about the centre of `about` as startFilter
+    // The point a turn goes about, in half samples (the corner of canvas
+    // sample (x, y) is (2x, 2y)): the middle of the relief of every layer,
+    // on a sample's centre or corner so that a quarter turn takes samples
+    // onto samples. Where the middle lies between the two (the relief an
+    // odd number of samples wider than high, or the reverse), the point of
+    // the turn before is kept while it is half a sample from the middle,
+    // so that a turn and its opposite, or four quarter turns, bring every
+    // sample back where it was.
+    // (Positions far out on the canvas need more than an int in half
+    // samples.)
+    struct TurnPoint
+    {
+        qint64 x = 0, y = 0;
+        bool operator==(const TurnPoint&) const = default;
+    };
+    TurnPoint turnCentre() const;
+    // Where a turn by degrees about centre (half samples) takes the canvas
+    // sample cell (x, y): exactly for quarter turns; the way the samples of
+    // a layer turn (clockwise on the screen for negative degrees).
+    static TurnPoint turnedCell(qint64 x, qint64 y, const TurnPoint& centre, float degrees);
+    // A layer's rotation run about centre (half samples) as startFilter
     // sets it up (all but its source).
-    void setUpRotation(const PatternObj* layer, const QRect& about, Filter::RotateInfo& job) const;
-    // Where the rotated layer of a measured job lies, and its relief in it.
-    Placed placedRotation(const PatternObj* layer, const Filter::RotateInfo& job) const;
+    void setUpRotation(const PatternObj* layer, const TurnPoint& centre, Filter::RotateInfo& job) const;
+    // Where the layer of a measured job turned by degrees about centre lies,
+    // and its relief in it.
+    Placed placedRotation(const PatternObj* layer, const Filter::RotateInfo& job, float degrees,
+                          const TurnPoint& centre) const;
     // Ends a filter run that cannot go on (memory ran out): the samples
     // put back, the step dropped, editFailed told.
     void failFilter(const QString& why);
@@ -496,6 +520,11 @@ private:
     float m_parameter = 0;
     size_t m_filterLayer = 0;
     QRect m_startRect;
+    // The point the running turn goes about, and the last turn's (see
+    // turnCentre), in half samples.
+    TurnPoint m_turnCentre;
+    TurnPoint m_lastTurnCentre;
+    bool m_turned = false;
     int m_progressTimer = 0;
     bool m_filterRunning = false;
     bool m_acceptWhenDone = false;

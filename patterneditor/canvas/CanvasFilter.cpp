@@ -1,9 +1,10 @@
 // Filter runs on the canvas: the effect runs on the filter's worker thread
 // over each layer in turn, from a copy of the layer's samples into the
-// layer; a rotation makes each layer a new pattern placed about the
-// canvas's centre. A rotation is measured before it runs and held to the
-// bounds of the artwork file; memory running out anywhere on the way puts
-// the samples back.
+// layer; a rotation makes each layer a new pattern, placed where the turn
+// of the whole artwork about its middle takes the layer, so that the
+// artwork turns as one picture. A rotation is measured before it runs and
+// held to the bounds of the artwork file; memory running out anywhere on
+// the way puts the samples back.
 #include "patterneditor/canvas/CanvasEdit.h"
 
 #include <QTimerEvent>
@@ -29,6 +30,11 @@ bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone, QStri
     m_parameter = value;
     m_filterLayer = 0;
     m_startRect = m_canvasRect;
+    if (effect == Filter::Rotate) {
+        m_turnCentre = turnCentre();
+        m_lastTurnCentre = m_turnCentre;
+        m_turned = true;
+    }
     m_acceptWhenDone = acceptWhenDone;
     QString refusal;
     try {
@@ -57,28 +63,82 @@ bool CanvasEdit::applyFilter(int effect, float value, bool acceptWhenDone, QStri
     return true;
 }
 
-void CanvasEdit::setUpRotation(const PatternObj* layer, const QRect& about, Filter::RotateInfo& job) const
+CanvasEdit::TurnPoint CanvasEdit::turnCentre() const
 {
-    const QRect l = layer->rect(), s = about;
+    QRect relief;
+    for (const EditObj* l : m_layers) {
+        const auto* p = static_cast<const PatternObj*>(l);
+        if (!p->samples() || p->width() <= 0 || p->height() <= 0)
+            continue;
+        const QRect b = findBounds(p->samples(), p->width(), p->height());
+        if (b != QRect(0, 0, 1, 1) || p->samples()[0])
+            relief |= b.translated(l->rect().topLeft());
+    }
+    if (relief.isEmpty())
+        relief = m_canvasRect;
+    const TurnPoint middle{2 * qint64(relief.left()) + relief.width(), 2 * qint64(relief.top()) + relief.height()};
+    if (((middle.x + middle.y) & 1) == 0)
+        return middle;
+    // Between a sample's centre and its corner: the point of the turn
+    // before while the relief's middle is half a sample from it (where
+    // that turn left it), else half a sample to the left.
+    if (m_turned && std::abs(m_lastTurnCentre.x - middle.x) + std::abs(m_lastTurnCentre.y - middle.y) == 1)
+        return m_lastTurnCentre;
+    return {middle.x - 1, middle.y};
+}
+
+CanvasEdit::TurnPoint CanvasEdit::turnedCell(qint64 x, qint64 y, const TurnPoint& centre, float degrees)
+{
+    // The cell's centre relative to the turn's, in half samples; a quarter
+    // turn in whole numbers (the centre lies on a sample's centre or
+    // corner, so every cell lands on a cell).
+    const qint64 dx = 2 * x + 1 - centre.x, dy = 2 * y + 1 - centre.y;
+    qint64 tx = dx, ty = dy;
+    switch (Filter::quarterTurns(degrees)) {
+    case 0: break;
+    case 1: tx = dy, ty = -dx; break; // anticlockwise on the screen
+    case 2: tx = -dx, ty = -dy; break;
+    case 3: tx = -dy, ty = dx; break; // clockwise
+    default: {
+        const double a = -double(degrees) * 0.017453292519943295, c = std::cos(a), s = std::sin(a);
+        tx = std::llround(c * double(dx) - s * double(dy));
+        ty = std::llround(s * double(dx) + c * double(dy));
+        // The cell holding the turned centre.
+        return {qint64(std::floor(double(centre.x + tx) / 2)), qint64(std::floor(double(centre.y + ty) / 2))};
+    }
+    }
+    return {(centre.x + tx - 1) / 2, (centre.y + ty - 1) / 2};
+}
+
+void CanvasEdit::setUpRotation(const PatternObj* layer, const TurnPoint& centre, Filter::RotateInfo& job) const
+{
+    const QRect l = layer->rect();
     job.mask = Mask();
     job.width = layer->width();
     job.height = layer->height();
-    job.centreX = (l.left() + l.width() / 2) - (s.left() + s.width() / 2);
-    job.centreY = (l.top() + l.height() / 2) - (s.top() + s.height() / 2);
+    // Whole samples from the turn's centre to the layer's (the job's own
+    // measure; the canvas places the layer by turnedCell).
+    job.centreX = int((2 * qint64(l.left()) + l.width() - centre.x) / 2);
+    job.centreY = int((2 * qint64(l.top()) + l.height() - centre.y) / 2);
 }
 
-CanvasEdit::Placed CanvasEdit::placedRotation(const PatternObj* layer, const Filter::RotateInfo& job) const
+CanvasEdit::Placed CanvasEdit::placedRotation(const PatternObj* layer, const Filter::RotateInfo& job, float degrees,
+                                              const TurnPoint& centre) const
 {
     // The rotated samples inside their bounds with the layer margin around
-    // them, placed so that output and source centres meet where the
-    // rotation moved the layer's centre.
+    // them. The job turns the layer about its sample ((w + 1) / 2,
+    // (h + 1) / 2), which lands on the output square's
+    // ((side + 1) / 2, (side + 1) / 2): that sample of the output lies
+    // where the artwork's turn takes the layer's.
     const QRect b = job.bounds;
     const int m = padding ? paddingMargin : 0;
     const QRect old = layer->rect();
+    const TurnPoint at =
+        turnedCell(qint64(old.left()) + (job.width + 1) / 2, qint64(old.top()) + (job.height + 1) / 2, centre, degrees);
     Placed p;
     p.layer = layer;
-    p.x = qint64(old.left()) + (job.width + 1) / 2 - (job.outputWidth + 1) / 2 + b.left() - m + job.shiftX;
-    p.y = qint64(old.top()) + (job.height + 1) / 2 - (job.outputHeight + 1) / 2 + b.top() - m + job.shiftY;
+    p.x = at.x - (job.outputWidth + 1) / 2 + b.left() - m;
+    p.y = at.y - (job.outputHeight + 1) / 2 + b.top() - m;
     p.w = qint64(b.width()) + 2 * m;
     p.h = qint64(b.height()) + 2 * m;
     p.relief = QRect(m, m, b.width(), b.height());
@@ -88,15 +148,16 @@ CanvasEdit::Placed CanvasEdit::placedRotation(const PatternObj* layer, const Fil
 QString CanvasEdit::rotationRefusal(float degrees) const
 {
     std::vector<Placed> placed;
+    const TurnPoint centre = turnCentre();
     for (const EditObj* l : m_layers) {
         const auto* layer = static_cast<const PatternObj*>(l);
         Filter::RotateInfo job;
-        setUpRotation(layer, m_canvasRect, job);
+        setUpRotation(layer, centre, job);
         job.source = layer->samples();
         job.measure(degrees);
         // A layer without samples is left as it is.
         if (!job.bounds.isEmpty())
-            placed.push_back(placedRotation(layer, job));
+            placed.push_back(placedRotation(layer, job, degrees, centre));
     }
     return growthRefusal(placed);
 }
@@ -110,7 +171,7 @@ bool CanvasEdit::startFilter()
     uint16_t* dest = layer->writable(QRect(0, 0, w, h));
     m_filterSource.assign(layer->samples(), layer->samples() + size_t(w) * h);
     if (m_effect == Filter::Rotate) {
-        setUpRotation(layer, m_startRect, m_rotateJob);
+        setUpRotation(layer, m_turnCentre, m_rotateJob);
         m_rotateJob.source = m_filterSource.data();
         return m_filter.thread()->rotate(m_parameter, &m_rotateJob);
     }
@@ -129,7 +190,7 @@ void CanvasEdit::placeRotation(PatternObj* layer)
     const QRect b = job.bounds;
     if (b.isEmpty() || !job.output)
         return;
-    const Placed at = placedRotation(layer, job);
+    const Placed at = placedRotation(layer, job, m_parameter, m_turnCentre);
     const int m = int(at.relief.left()), w = int(at.w), h = int(at.h);
     Pattern p(layer->pattern().name);
     p.data = new Pattern::Data(w, h, layer->pattern().data, true);

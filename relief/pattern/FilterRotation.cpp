@@ -19,7 +19,9 @@ void Filter::RotateInfo::measure(float degrees)
 {
     output.reset();
     const double cx = centreX, cy = centreY;
-    const double phi = std::atan2(cy, cx) + degrees * 0.017453292519943295;
+    // The centre turns the way the samples do: by minus the angle as the
+    // rows run down (a positive angle turns anticlockwise on the screen).
+    const double phi = std::atan2(cy, cx) - degrees * 0.017453292519943295;
     const double rho = std::hypot(cx, cy);
     shiftX = int(std::lround(std::cos(phi) * rho)) - centreX;
     shiftY = int(std::lround(std::sin(phi) * rho)) - centreY;

@@ -334,13 +334,22 @@ TEST(CanvasLayers, PaddingAndComposite)
     }
 }
 
-TEST(CanvasLayers, LaterLayerCoversEarlierEvenWithZeros)
+// A later layer covers the earlier ones where it holds relief, even lower
+// relief; where its samples are 0 the earlier layer shows, so that no
+// relief is lost under another layer's empty samples.
+TEST(CanvasLayers, LaterLayerCoversEarlierOnlyWhereItHoldsRelief)
 {
-    TestCanvas s(40, 40, [](int, int) { return 3000; });
-    s.canvas.addPattern(10, 10, makePattern(5, 5, [](int x, int) { return x == 0 ? 0 : 9000; }));
-    EXPECT_EQ(s.canvas.compositeAt({10, 12}), 0);
-    EXPECT_EQ(s.canvas.compositeAt({11, 12}), 16384);
-    EXPECT_EQ(s.canvas.compositeAt({9, 12}), 16384); // the first layer, flat: normalised to full
+    TestCanvas s(40, 40, [](int x, int) { return x < 20 ? 3000 : 12000; });
+    s.canvas.addPattern(10, 10, makePattern(20, 5, [](int x, int) { return x == 0 ? 0 : x < 10 ? 9000 : 1000; }));
+    const int low = s.canvas.compositeAt({5, 12}), high = s.canvas.compositeAt({35, 12});
+    ASSERT_LT(low, high);
+    EXPECT_EQ(s.canvas.compositeAt({10, 12}), low); // under the later layer's 0
+    const int later = s.canvas.compositeAt({11, 12});
+    EXPECT_NE(later, low);
+    EXPECT_LT(s.canvas.compositeAt({25, 12}), later); // its lower relief covers the higher
+    EXPECT_NE(s.canvas.compositeAt({25, 12}), high);
+    EXPECT_EQ(s.canvas.compositeAt({9, 12}), low);
+    EXPECT_TRUE(compositeIsTheLayers(s.canvas));
     EXPECT_EQ(s.canvas.canvasRect(), QRect(0, 0, 40, 40));
 }
 

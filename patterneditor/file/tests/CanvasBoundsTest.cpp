@@ -361,9 +361,12 @@ TEST(CanvasBounds, ATurnPastTheBoundsIsRefusedByNameBeforeItBegins)
          QStringLiteral("The canvas's layers would span 500 x 60,400 samples; ") + sideBound},
         {"20000 x 100 at 45", {20000, 100}, false, {0, 0}, 45,
          QStringLiteral("The canvas's layers would span 14,613 x 14,613 samples; ") + sideBound},
+        // Turned about its own middle (2^30 + 9,900, 2^30 - 50), the relief
+        // spans 100 x 20,000 from (2^30 + 9,850, 2^30 - 10,050), its margin
+        // of 200 around it.
         {"20000 x 100 near the far edge at 90", {20000, 100}, false,
          {int(artwork::MaxPosition) - 100, int(artwork::MaxPosition) - 100}, 90,
-         QStringLiteral("The canvas's layers would lie at (1073751474, 1073731575), beyond the pattern editor's "
+         QStringLiteral("The canvas's layers would lie at (1073751474, 1073731574), beyond the pattern editor's "
                         "canvas.")},
     };
     for (const auto& c : cases) {

@@ -198,16 +198,17 @@ void CanvasView::redraw(int x, int y, int w, int h, bool flush)
         update(area);
 }
 
+// The canvas draws the composite, the one map of the relief that the 3D
+// view, the files and the library read too: what shows is what is saved.
 void CanvasView::renderObjects(const QRect& area)
 {
     const CanvasViewport v = viewport();
-    for (CanvasEdit::EditObj* layer : m_canvas->layers()) {
-        const QRect r = layer->rect();
-        const QRect screen(CanvasEdit::obj2scr(r.left(), r.top(), v),
-                           CanvasEdit::obj2scr(r.right() + 1, r.bottom() + 1, v) - QPoint(1, 1));
-        const auto* p = static_cast<CanvasEdit::PatternObj*>(layer);
-        mergePattern(screen, area, p->pattern());
-    }
+    const QRect r = m_canvas->canvasRect();
+    if (r.isEmpty())
+        return;
+    const QRect screen(CanvasEdit::obj2scr(r.left(), r.top(), v),
+                       CanvasEdit::obj2scr(r.right() + 1, r.bottom() + 1, v) - QPoint(1, 1));
+    mergePattern(screen, area, m_canvas->composite());
 }
 
 void CanvasView::mergePattern(const QRect& ls, const QRect& area, const Pattern& pattern)
@@ -219,19 +220,15 @@ void CanvasView::mergePattern(const QRect& ls, const QRect& area, const Pattern&
     const float fx = float(d->w) / float(ls.width()), fy = float(d->h) / float(ls.height());
     for (int i = in.top(); i <= in.bottom(); ++i) {
         const int sy = int(float(i - ls.top()) * fy);
-        // The outermost ring of samples is never shown.
-        if (!(sy > 0 && sy < d->h - 1))
+        if (sy < 0 || sy >= d->h)
             continue;
         uchar* line = m_screen.scanLine(i);
         const uint16_t* src = d->heights.get() + size_t(sy) * d->w;
         float sx = float(in.left() - ls.left()) * fx;
         for (int j = in.left(); j <= in.right(); ++j, sx += fx) {
             const int c = int(sx);
-            if (!(c > 0 && c < d->w - 1))
-                continue;
-            const int v = indexOf(src[c]);
-            if (v > line[j] && v <= 255)
-                line[j] = uchar(v);
+            if (c >= 0 && c < d->w)
+                line[j] = uchar(std::min(255, indexOf(src[c])));
         }
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The pattern canvas on screen: a flat top-down view of the relief in
+// The pattern canvas on screen: a flat top-down view of the relief (the
+// canvas's composite, the map the files and the 3D view read too) in
 // which every height is one of 256 palette colours over a checkerboard,
 // zoomed and panned by the hosting ViewArea, with the brush preview, the
 // selection areas' outlines and the marching ants of the selection on top.
@@ -85,7 +86,7 @@ private:
     void canvasAreaChanged(const QRect& canvasArea);
     void selectionChanged();
     void renderObjects(const QRect& area);
-    void mergePattern(const QRect& layerScreen, const QRect& area, const Pattern& pattern);
+    void mergePattern(const QRect& screen, const QRect& area, const Pattern& pattern);
     void drawDecorations(QPainter& p);
     void drawTweakGuides(QPainter& p, const CanvasViewport& v);
     void startSelectTimer();

@@ -168,9 +168,10 @@ TEST(FilterEffects, JobRotation)
     job.centreX = 10;
     job.centreY = 0;
     Filter::rotate(90, &job, nullptr);
-    // (10, 0) turned by 90 degrees lands on (0, 10).
+    // (10, 0) turned by 90 degrees the way the samples turn (anticlockwise
+    // as the rows run down the screen) lands on (0, -10).
     EXPECT_EQ(job.shiftX, -10);
-    EXPECT_EQ(job.shiftY, 10);
+    EXPECT_EQ(job.shiftY, -10);
     EXPECT_EQ(job.outputWidth, 3); // trunc(sqrt(8)) + 1
     EXPECT_EQ(job.outputHeight, 3);
     // The whole map turned a quarter anticlockwise (as the rows run down

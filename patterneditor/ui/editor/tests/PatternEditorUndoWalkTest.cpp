@@ -5,7 +5,8 @@
 // three times, then saved and opened again; a worker thread the system
 // refuses, for a turn, a filter and an artwork's reading; the Adjust Size
 // bar after a scale and after a refusal; a relief of zeros saved as a
-// pattern file.
+// pattern file; turns of two and three layers carried round as the screen
+// shows them, every road holding the relief the layers hold.
 #include "foundation/threads/ThreadStart.h"
 #include "patterneditor/file/tests/ArtworkBytes.h"
 #include "patterneditor/ui/dialogs/FilterDlg.h"
@@ -19,7 +20,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cmath>
 #include <condition_variable>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <pthread.h>
@@ -429,4 +432,196 @@ TEST(PatternEditorUndoWalk, AReliefOfZerosSavedAsAPatternFileSaysThereIsNothingT
                                         QStringLiteral(": The pattern has no relief: every sample is 0, so there "
                                                        "is nothing to save.")));
     EXPECT_FALSE(QFile::exists(e.path("empty.ptn")));
+}
+
+namespace {
+
+// The relief samples of a map.
+qint64 reliefCount(const Pattern& p)
+{
+    if (!p.data || !p.data->heights)
+        return 0;
+    return std::count_if(p.data->heights.get(), p.data->heights.get() + p.data->sampleCount(),
+                         [](uint16_t v) { return v != 0; });
+}
+
+// The relief samples the layers hold where no later layer's relief lies
+// over them: each one is relief the canvas shows and a file must hold.
+qint64 layersRelief(const CanvasEdit* c)
+{
+    qint64 n = 0;
+    for (const qint64 s : canvastest::samplesShownOfEachLayer(*c))
+        n += s;
+    return n;
+}
+
+// What the canvas shows at the middle of each layer's relief is the relief
+// there (a colour of the palette, not the checkerboard), and that is the
+// sample of the top layer holding relief there; the composite every saving
+// road reads (the 3D view's among them) is the layers drawn.
+void expectShownAsTheLayersHoldIt(Editor& e, const CanvasEdit* c, const char* after)
+{
+    SCOPED_TRACE(after);
+    CanvasView* view = e.w->currentPane()->view();
+    EXPECT_TRUE(canvastest::compositeIsTheLayers(*c));
+    EXPECT_TRUE(canvastest::savedReliefIsTheLayers(*const_cast<CanvasEdit*>(c)));
+    const QImage shown = view->backBuffer().toImage();
+    for (const CanvasEdit::EditObj* l : c->layers()) {
+        const auto* p = static_cast<const CanvasEdit::PatternObj*>(l);
+        const QPoint middle = canvastest::reliefMiddle(p) / 2;
+        const QPoint inLayer = middle - l->rect().topLeft();
+        const int own = p->samples()[size_t(inLayer.y()) * size_t(p->width()) + size_t(inLayer.x())];
+        ASSERT_NE(own, 0);
+        EXPECT_EQ(c->compositeAt(middle), own);
+        // The pixel may show a neighbouring sample at the view's zoom.
+        const QPoint at = view->screenCoord(middle.x(), middle.y());
+        if (!shown.rect().contains(at))
+            continue; // off the view as it is zoomed
+        bool seen = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int h = c->compositeAt(middle + QPoint(dx, dy));
+                seen |= h && shown.pixel(at) == view->colorTable()[CanvasView::indexOf(h)];
+            }
+        EXPECT_TRUE(seen) << "the canvas shows the relief at " << middle.x() << "," << middle.y();
+    }
+}
+
+// The rotate tweak (Tools > Centering) drawn as two clicks on the canvas,
+// the line going down to the right at `degrees` below the horizontal: the
+// artwork turns by that much, anticlockwise, to make it level.
+void tweakThroughTheWindow(Editor& e, double degrees)
+{
+    chooseMenu(e.w, e.w->toolsMenu, e.w->centeringAction);
+    QWidget* view = e.w->currentPane()->view();
+    const QPoint from = view->rect().center() - QPoint(100, 0);
+    const double a = degrees * M_PI / 180;
+    const QPoint to = from + QPoint(int(std::lround(200 * std::cos(a))), int(std::lround(200 * std::sin(a))));
+    QTest::mouseClick(view, Qt::LeftButton, {}, from);
+    QTest::mouseClick(view, Qt::LeftButton, {}, to);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning() && !e.w->currentCanvas()->editOpen(); }));
+}
+
+// File > Save As a pattern file; the artwork, opened without a name, is
+// named in the Pattern Settings dialog the save asks for first.
+bool saveAsPatternFile(Editor& e, const QString& name)
+{
+    bool named = false;
+    whenShown<PatternSettingsDialog>(&named, [&name](PatternSettingsDialog* d) {
+        if (d->nameBox->text().isEmpty())
+            QTest::keyClicks(d->nameBox, name);
+        QTest::mouseClick(d->buttonOk, Qt::LeftButton);
+    });
+    return saveAsThroughMenu(e, QStringLiteral("Patterns"), name);
+}
+
+} // namespace
+
+// Two 20 x 20 layers 200 samples apart, the second east of the first,
+// opened from an artwork file: Rotate 90 CW (Edit > Flip & Rotate) turns
+// the artwork as the screen shows it turning, the east layer coming to lie
+// south of the west one and each layer's samples turned clockwise with it
+// (the west column of a layer becoming its top row); Ctrl+Z and Ctrl+Y go
+// back and forth, the canvas, the composite and the 3D view agreeing after
+// each; a 30 degree tweak then, and the pattern file saved after it holds
+// every relief sample the layers hold.
+TEST(PatternEditorUndoWalk, ATurnCarriesTwoLayersRoundAsTheScreenShowsAndTheFileHoldsTheirRelief)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    const QString path = e.path("two.mpw");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(artworktest::layersAt({{0, 0}, {200, 0}}, {{20, 20}, {20, 20}}, [](Fio& f, size_t i) {
+            Pattern p = makePattern(20, 20, [i](int x, int y) { return 1000 + 600 * x + 20 * y + int(i) * 7; });
+            p.name = QStringLiteral("layer");
+            p.data->depth = Pattern::MaxHeight;
+            p.data->rise = 0.25f;
+            p.data->resolution = 128;
+            p.save(&f, nullptr);
+        }));
+    }
+    ASSERT_TRUE(openThroughMenu(e, path)) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* c = e.w->currentCanvas();
+    ASSERT_EQ(c->layers().size(), 2u);
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    const auto* west = static_cast<const CanvasEdit::PatternObj*>(c->layers()[0]);
+    const auto* east = static_cast<const CanvasEdit::PatternObj*>(c->layers()[1]);
+    expectShownAsTheLayersHoldIt(e, c, "opened");
+    const std::vector<LayerState> before = layersOf(c);
+    const canvastest::PlacedRelief reliefBefore = canvastest::placedRelief(*c);
+    // The west column of the west layer, from south to north.
+    std::vector<uint16_t> westColumn;
+    for (int y = 19; y >= 0; --y)
+        westColumn.push_back(west->samples()[size_t(y) * size_t(west->width())]);
+
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    EXPECT_EQ((canvastest::reliefMiddle(east) - canvastest::reliefMiddle(west)) / 2, QPoint(0, 200));
+    EXPECT_TRUE(canvastest::turnedAsOne(reliefBefore, canvastest::placedRelief(*c), 3));
+    // Turned clockwise, the west column is the top row, west to east.
+    const QRect top = west->pattern().boundsRect();
+    std::vector<uint16_t> topRow;
+    for (int x = top.left(); x <= top.right(); ++x)
+        topRow.push_back(west->samples()[size_t(top.top()) * size_t(west->width()) + size_t(x)]);
+    EXPECT_TRUE(topRow == westColumn);
+    expectShownAsTheLayersHoldIt(e, c, "Rotate 90 CW");
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-two-layers-turned-cw"));
+    const std::vector<LayerState> turned = layersOf(c);
+    for (int round = 0; round < 2; ++round) {
+        QTest::keyClick(e.w, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(layersOf(c) == before) << round;
+        expectShownAsTheLayersHoldIt(e, c, "undone");
+        QTest::keyClick(e.w, Qt::Key_Y, Qt::ControlModifier);
+        EXPECT_TRUE(layersOf(c) == turned) << round;
+        expectShownAsTheLayersHoldIt(e, c, "redone");
+    }
+    // Rotate 90 CCW brings every sample back where it was.
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90LeftAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    EXPECT_TRUE(canvastest::placedRelief(*c) == reliefBefore);
+
+    tweakThroughTheWindow(e, 30);
+    const QPointF d = QPointF(canvastest::reliefMiddle(east) - canvastest::reliefMiddle(west)) / 2;
+    // Turned 30 degrees anticlockwise: the east layer rises to the north.
+    EXPECT_NEAR(d.x(), 200 * std::cos(M_PI / 6), 2.0);
+    EXPECT_NEAR(d.y(), -200 * std::sin(M_PI / 6), 2.0);
+    expectShownAsTheLayersHoldIt(e, c, "a 30 degree tweak");
+    screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-two-layers-tweaked-30"));
+    ASSERT_TRUE(saveAsPatternFile(e, QStringLiteral("two-tweaked")));
+    Pattern saved;
+    ASSERT_TRUE(saved.load(e.path("two-tweaked.ptn"), true)) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(reliefCount(saved), layersRelief(c));
+    std::cout << "[ relief ] two layers after a 30 degree tweak: the pattern file holds " << reliefCount(saved)
+              << " of the layers' " << layersRelief(c) << " relief samples\n";
+}
+
+// The artwork of three layers: after Rotate 90 CW, its undo and its redo,
+// the canvas, the composite and a pattern file saved then hold every
+// relief sample the layers show.
+TEST(PatternEditorUndoWalk, TurnsOfThreeLayersLoseNoReliefInAnyRoad)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    expectShownAsTheLayersHoldIt(e, c, "opened");
+    chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+    ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+    expectShownAsTheLayersHoldIt(e, c, "Rotate 90 CW");
+    QTest::keyClick(e.w, Qt::Key_Z, Qt::ControlModifier);
+    expectShownAsTheLayersHoldIt(e, c, "undone");
+    QTest::keyClick(e.w, Qt::Key_Y, Qt::ControlModifier);
+    expectShownAsTheLayersHoldIt(e, c, "redone");
+    ASSERT_TRUE(saveAsPatternFile(e, QStringLiteral("three-cw")));
+    Pattern saved;
+    ASSERT_TRUE(saved.load(e.path("three-cw.ptn"), true)) << e.boxes.seen.join('\n').toStdString();
+    EXPECT_EQ(reliefCount(saved), layersRelief(c));
+    std::cout << "[ relief ] three layers after Rotate 90 CW: the pattern file holds " << reliefCount(saved)
+              << " of the layers' " << layersRelief(c) << " relief samples\n";
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
 }
