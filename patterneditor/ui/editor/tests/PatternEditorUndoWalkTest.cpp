@@ -430,3 +430,148 @@ TEST(PatternEditorUndoWalk, AReliefOfZerosSavedAsAPatternFileSaysThereIsNothingT
                                                        "is nothing to save.")));
     EXPECT_FALSE(QFile::exists(e.path("empty.ptn")));
 }
+
+// A width typed in the Adjust Size bar, twice (the second time the undo
+// stack's flags stay as they were): after each Return the 3D preview holds
+// the composite as scaled, the relief's new size. Before, the preview kept
+// the relief as it was until the next Undo.
+TEST(PatternEditorUndoWalk, AScaleByTheSizeBarShowsInThe3DPreview)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    const PatternWin* preview = e.w->currentPane()->preview();
+    for (const double factor : {0.8, 1.1}) {
+        const Pattern shown = preview->pattern();
+        ASSERT_TRUE(shown.data);
+        const QSize before(shown.data->w, shown.data->h);
+        typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * factor));
+        ASSERT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+        const Pattern::Data* now = c->composite().data;
+        ASSERT_TRUE(now);
+        ASSERT_NE(QSize(now->w, now->h), before) << factor;
+        // The very composite the canvas shows, not a copy made before.
+        EXPECT_EQ(preview->pattern().data, now) << factor;
+        EXPECT_EQ(QSize(preview->pattern().data->w, preview->pattern().data->h), QSize(now->w, now->h)) << factor;
+        EXPECT_EQ(barSize(e), reliefSize(c)) << factor;
+    }
+}
+
+// Rotate 90 CW whose worker the system refuses, on a tab just opened and on
+// one holding an edit: the box says why, the tab is marked changed only if
+// it was, and the Adjust Size bar shows what it showed. Before, the
+// unchanged tab was marked changed and the bar read 0.000 x 0.000.
+TEST(PatternEditorUndoWalk, ARefusedTurnChangesNothingTheWindowShows)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    const QString noMemory = QStringLiteral("Canvas Too Large: Not enough memory for the canvas.");
+    for (const bool edited : {false, true}) {
+        if (edited)
+            typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * 0.9));
+        const std::vector<LayerState> before = layersOf(c);
+        const QStringList bar = barSize(e);
+        const QString depth = e.w->depthLineEdit->text();
+        ASSERT_EQ(c->undoStack().isModified(), edited);
+        e.boxes.seen.clear();
+        QelThreads::refuseStarts(1);
+        chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+        ASSERT_TRUE(waitUntil([&e] { return !e.boxes.seen.isEmpty(); }));
+        QelThreads::refuseStarts(0);
+        EXPECT_EQ(e.boxes.seen, QStringList{noMemory}) << edited;
+        EXPECT_FALSE(e.w->filterRunning());
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(layersOf(c) == before) << edited;
+        EXPECT_EQ(c->undoStack().isModified(), edited);
+        EXPECT_EQ(e.w->fileSaveAction->isEnabled(), edited);
+        EXPECT_EQ(barSize(e), bar) << edited;
+        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << edited;
+        EXPECT_EQ(barSize(e), reliefSize(c)) << edited;
+    }
+}
+
+namespace {
+
+// An artwork of two layers, the first inside the second's rectangle (so
+// that cutting the first to its relief leaves the canvas as large as it
+// was): 400 x 300 at (300, 200) over 1500 x 1000 at the origin, each a
+// relief 20 samples in from its sides.
+void writeNestedLayers(const QString& path)
+{
+    const std::vector<QPoint> places = {{300, 200}, {0, 0}};
+    const std::vector<QSize> sizes = {{400, 300}, {1500, 1000}};
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(artworktest::layersAt(places, sizes, [&sizes](Fio& f, size_t i) {
+        const int w = sizes[i].width(), h = sizes[i].height();
+        Pattern p = makePattern(w, h, [w, h](int x, int y) {
+            const bool in = x >= 20 && y >= 20 && x < w - 20 && y < h - 20;
+            return in ? 4000 + (x / 50) * 100 : 0;
+        });
+        p.name = QStringLiteral("layer");
+        p.data->depth = Pattern::MaxHeight;
+        p.data->rise = 0.25f;
+        p.data->resolution = 128;
+        p.save(&f, nullptr);
+    }));
+}
+
+} // namespace
+
+// A Paint click, a wand selection (its toolbar button, a click on the
+// relief), then Trim: one undo step. Edit > Undo brings back the layers as
+// they were after the click, Edit > Redo cuts both layers again, each three
+// times; the Undo after that takes back the click (the wand's step, made
+// on the canvas before it changed size, is passed over). Before, Trim
+// opened a second step as it dropped the selection: Redo cut the first
+// layer only. Trim has no menu entry; it is called as the canvas's command.
+TEST(PatternEditorUndoWalk, TrimWithAWandSelectionIsOneStep)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    writeNestedLayers(e.path("nested.mpw"));
+    ASSERT_TRUE(openThroughMenu(e, e.path("nested.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* c = e.w->currentCanvas();
+    ASSERT_EQ(c->layers().size(), 2u);
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    QWidget* view = e.w->currentPane()->view();
+    const std::vector<LayerState> opened = layersOf(c);
+
+    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() + QPoint(0, 20));
+    const std::vector<LayerState> painted = layersOf(c);
+    ASSERT_FALSE(painted == opened);
+
+    QTest::mouseClick(e.w->selectionToolbar->widgetForAction(e.w->wandCombo()), Qt::LeftButton);
+    ASSERT_EQ(e.w->tool(), EditorTool::Wand);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() - QPoint(30, 0));
+    ASSERT_TRUE(c->wandActive());
+    ASSERT_TRUE(layersOf(c) == painted);
+
+    c->retrim();
+    QCoreApplication::processEvents();
+    const std::vector<LayerState> trimmed = layersOf(c);
+    ASSERT_EQ(trimmed.size(), 2u);
+    EXPECT_EQ(trimmed[0].rect, QRect(320, 220, 360, 260));
+    EXPECT_EQ(trimmed[1].rect, QRect(20, 20, 1460, 960));
+    EXPECT_FALSE(c->wandActive());
+    for (int round = 0; round < 3; ++round) {
+        chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+        EXPECT_TRUE(layersOf(c) == painted) << "undone " << round;
+        chooseMenu(e.w, e.w->editMenu, e.w->editRedoAction);
+        EXPECT_TRUE(layersOf(c) == trimmed) << "redone " << round;
+    }
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(layersOf(c) == painted);
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(layersOf(c) == opened);
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+}
