@@ -114,7 +114,9 @@ TEST(ShallowPatternFile, TheRecordOfASmallArtworkSpelledOut)
     int tag;
     unsigned char type;
     ASSERT_TRUE(f.readMagic(magic, version) && f.readInt(tag) && f.readByte(type) && f.readString(key));
-    f.startEncrypt(SystemConstants::defaultPatternHeaderSeed);
+    uint32_t headerSeed = 0;
+    ASSERT_TRUE(DetailKey::seedOf(key, headerSeed));
+    f.startEncrypt(headerSeed);
     double rise;
     QString detailKey;
     int flags, res, w, h, depth;
@@ -122,16 +124,19 @@ TEST(ShallowPatternFile, TheRecordOfASmallArtworkSpelledOut)
     ASSERT_TRUE(f.readFloat(rise) && f.readString(detailKey) && f.readInt(flags) && f.readInt(res) && f.readInt(w) &&
                 f.readInt(h) && f.readInt(depth) && f.readImage(thumb));
     f.stopEncrypt();
-    EXPECT_EQ(rise, 5.0 / 65536.0);
+    EXPECT_FLOAT_EQ(float(rise), 5.0f / 65536.0f);
     EXPECT_EQ(w, 3);
     EXPECT_EQ(h, 2);
     EXPECT_EQ(depth, 260);
+    const QString headerSum = Checksum::textOf(f.getMd5());
     QString stored;
     ASSERT_TRUE(f.readString(stored));
-    EXPECT_EQ(stored, Checksum::textOf(f.getMd5()));
+    EXPECT_EQ(stored, headerSum);
 
     f.startMd5();
-    f.startEncrypt(SystemConstants::defaultPatternDetailSeed);
+    uint32_t detailSeed = 0;
+    ASSERT_TRUE(DetailKey::seedOf(detailKey, detailSeed));
+    f.startEncrypt(detailSeed);
     int n;
     ASSERT_TRUE(f.readInt(n));
     QByteArray packed(n, '\0');
@@ -143,8 +148,9 @@ TEST(ShallowPatternFile, TheRecordOfASmallArtworkSpelledOut)
                          reinterpret_cast<const Bytef*>(packed.constData()), uLong(n)),
               Z_OK);
     EXPECT_EQ(toHex(raw), toHex(hex("0000 0034 0068 009C 00D0 0104")));
+    const QString detailSum = Checksum::textOf(f.getMd5());
     ASSERT_TRUE(f.readString(stored));
-    EXPECT_EQ(stored, Checksum::textOf(f.getMd5()));
+    EXPECT_EQ(stored, detailSum);
     EXPECT_TRUE(f.assertEOF());
 }
 

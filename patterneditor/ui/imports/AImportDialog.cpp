@@ -278,7 +278,12 @@ bool AImportDialog::validate()
     const ImageRelief::Check check = ImageRelief::check(w, h, d, m_resolution);
     const bool valid = check == ImageRelief::Check::Ok;
     errorTextLabel->setText(ImageRelief::message(check));
-    if (valid && (!m_image.isNull() || m_source.data)) {
+    // The relief built already when nothing asked differs from it (a field
+    // confirmed as it stands): kept as it is, sample for sample.
+    const Pattern::Data* built = m_result.data;
+    const bool asBuilt = built && built->hasSamples() && samplesOf(w) == built->w && samplesOf(h) == built->h &&
+                         float(d) == built->rise;
+    if (valid && !asBuilt && (!m_image.isNull() || m_source.data)) {
         const QImage picture = m_source.data && m_source.data->hasSamples() ? m_source.getImage()
                                                                             : m_image.copy(_2dva->selectedArea());
         show3d(ImageRelief::sizedRelief(picture, samplesOf(w), samplesOf(h), d, m_name));

@@ -12,12 +12,14 @@
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
 #include "patterneditor/ui/editor/tests/EditorWalk.h"
+#include "widgets/ComboAction.h"
 #include "widgets/FractionEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <condition_variable>
 #include <gtest/gtest.h>

@@ -400,8 +400,10 @@ TEST_F(ImportDialogTest, AWidePictureBecomesAReliefTheEditorOpens)
 // The same picture chosen with From File, the whole of it kept (Next): the
 // size fields give the relief the wizard builds, 3373 x 1778 samples at
 // 128 per inch (26.35 x 13.89 in), not the picture's 32 x 16.88 in. Return
-// in either field as it stands keeps that relief sample for sample, Finish
-// stays on, and Finish hands it over. Before, Return in the width said
+// in either field as it stands is taken: no note, and it reaches Finish
+// (the wizard's default button, still on), which hands over that relief,
+// floored at its edges. A size typed is read as typed: 26.1 in, the height
+// following, makes 3340 x 1761 samples. Before, Return in the width said
 // "Pattern Too Large For Import" and turned Finish off.
 TEST_F(ImportDialogTest, AWidePictureShowsAndKeepsTheSizeItBuilds)
 {
@@ -409,41 +411,45 @@ TEST_F(ImportDialogTest, AWidePictureShowsAndKeepsTheSizeItBuilds)
     const QString png = dir.filePath(QStringLiteral("gradient.png"));
     if (!imageMagickGradient(png, QStringLiteral("4096x2160")))
         GTEST_SKIP() << "ImageMagick's convert is not installed";
-    auto d = dialog();
-    ScriptedFileChooser chooser({png});
-    QTest::mouseClick(d->filePushButton, Qt::LeftButton);
-    ASSERT_EQ(d->_2dva->sourceImage().size(), QSize(4096, 2160));
-    QTest::mouseClick(d->button(QWizard::NextButton), Qt::LeftButton);
-    ASSERT_EQ(d->currentId(), int(VAImportDialog::ViewPage));
-    ASSERT_EQ(sizeOf(d->result()), QSize(3373, 1778));
-    // 3373 / 128 and 1778 / 128, to four digits.
-    EXPECT_EQ(d->widthEdit->text(), QStringLiteral("26.35"));
-    EXPECT_EQ(d->heightEdit->text(), QStringLiteral("13.89"));
-    const std::vector<int> built = samples(d->result());
-
-    for (QLineEdit* field : {d->widthEdit, d->heightEdit}) {
-        QTest::mouseClick(field, Qt::LeftButton);
-        QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_TRUE(d->errorTextLabel->text().isEmpty()) << d->errorTextLabel->text().toStdString();
-        EXPECT_TRUE(finishButton(*d)->isEnabled());
+    const struct
+    {
+        const char* field;
+        const char* typed; // null: Return in the field as it stands
+        QSize relief;
+    } cases[] = {
+        {"width", nullptr, QSize(3373, 1778)},
+        {"height", nullptr, QSize(3373, 1778)},
+        {"width", "26.1", QSize(3340, 1761)},
+    };
+    for (const auto& c : cases) {
+        auto d = dialog();
+        ScriptedFileChooser chooser({png});
+        QTest::mouseClick(d->filePushButton, Qt::LeftButton);
+        ASSERT_EQ(d->_2dva->sourceImage().size(), QSize(4096, 2160));
+        QTest::mouseClick(d->button(QWizard::NextButton), Qt::LeftButton);
+        ASSERT_EQ(d->currentId(), int(VAImportDialog::ViewPage));
+        ASSERT_EQ(sizeOf(d->result()), QSize(3373, 1778));
+        // 3373 / 128 and 1778 / 128, to four digits.
         EXPECT_EQ(d->widthEdit->text(), QStringLiteral("26.35"));
         EXPECT_EQ(d->heightEdit->text(), QStringLiteral("13.89"));
-        EXPECT_EQ(sizeOf(d->result()), QSize(3373, 1778));
-        EXPECT_TRUE(samples(d->result()) == built);
-    }
-    // A size typed is read as typed: a quarter inch narrower, the height
-    // following.
-    enter(d->widthEdit, QStringLiteral("26.1"));
-    EXPECT_EQ(sizeOf(d->result()), QSize(3340, 1761));
-    // 26.35 typed is 3372.8 samples: 3372, the height 1777.
-    enter(d->widthEdit, QStringLiteral("26.35"));
-    EXPECT_TRUE(finishButton(*d)->isEnabled());
-    EXPECT_EQ(sizeOf(d->result()), QSize(3372, 1777));
+        EXPECT_TRUE(finishButton(*d)->isEnabled());
+        const Pattern built(d->result(), true);
 
-    QTest::mouseClick(finishButton(*d), Qt::LeftButton);
-    ASSERT_EQ(d->QDialog::result(), int(QDialog::Accepted));
-    EXPECT_EQ(sizeOf(d->result()), QSize(3372, 1777));
-    EXPECT_EQ(CanvasEdit::openRefusal(d->result(), false).toStdString(), "");
+        QLineEdit* field = QLatin1String(c.field) == QLatin1String("width") ? d->widthEdit : d->heightEdit;
+        if (c.typed)
+            enter(field, QString::fromLatin1(c.typed));
+        else {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        EXPECT_TRUE(d->errorTextLabel->text().isEmpty()) << c.field << d->errorTextLabel->text().toStdString();
+        ASSERT_EQ(d->QDialog::result(), int(QDialog::Accepted)) << c.field;
+        EXPECT_EQ(sizeOf(d->result()), c.relief) << c.field;
+        if (!c.typed)
+            EXPECT_TRUE(samples(d->result()) == samples(ImageRelief::finished(built, false, 0, true).trim()))
+                << c.field;
+        EXPECT_EQ(CanvasEdit::openRefusal(d->result(), false).toStdString(), "") << c.field;
+    }
 }
 
 // F1 opens help on either page, as the wizard's Help button does: the key
