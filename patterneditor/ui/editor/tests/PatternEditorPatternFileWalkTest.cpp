@@ -58,7 +58,8 @@ void closeAll(Editor& e)
 // opened with File > Open, saved with File > Save As as a pattern file,
 // closed and the pattern file opened: every sample stands for the inches
 // it stood for, within one height of the artwork's own (opening a pattern
-// stretches its heights over the full range, its lowest at 1). Beside it
+// stretches its heights over the full range, its lowest at 1, rounding
+// each down to a step of the stretched scale: top / 16383 heights). Beside it
 // the file the writer wrote before (the largest height as the depth) opened
 // the same way: 255 / top times as deep wherever top is below 255; at 255
 // the one-byte scale happens to be the artwork's own.
@@ -91,7 +92,7 @@ TEST(PatternEditorWalk, AShallowArtworkSavedAsAPatternFileOpensAsDeepAsItWas)
         ASSERT_EQ(after.size(), before.size()) << top;
         int off = 0;
         for (size_t i = 0; i < after.size(); ++i)
-            off += std::fabs(after[i] - before[i]) > unit * 1.001;
+            off += std::fabs(after[i] - before[i]) > unit * (1.0 + top / 16383.0) * 1.0001;
         EXPECT_EQ(off, 0) << top;
         EXPECT_NEAR(r->reliefDepth(), depth, depth * 1e-4) << top;
         EXPECT_EQ(e.w->depthLineEdit->text(), QString::number(depth, 'f', 3)) << top;

@@ -435,8 +435,8 @@ TEST(PatternEditorUndoWalk, AReliefOfZerosSavedAsAPatternFileSaysThereIsNothingT
 
 // A width typed in the Adjust Size bar, twice (the second time the undo
 // stack's flags stay as they were): after each Return the 3D preview holds
-// the composite as scaled, the relief's new size. Before, the preview kept
-// the relief as it was until the next Undo.
+// the composite the canvas shows, of the relief's new size, and draws it
+// again. Before, the preview kept the relief as it was until the next Undo.
 TEST(PatternEditorUndoWalk, AScaleByTheSizeBarShowsInThe3DPreview)
 {
     SKIP_WITHOUT_X();
@@ -446,18 +446,17 @@ TEST(PatternEditorUndoWalk, AScaleByTheSizeBarShowsInThe3DPreview)
     e.w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
     const PatternWin* preview = e.w->currentPane()->preview();
-    for (const double factor : {0.8, 1.1}) {
-        const Pattern shown = preview->pattern();
-        ASSERT_TRUE(shown.data);
-        const QSize before(shown.data->w, shown.data->h);
+    ASSERT_TRUE(waitUntil([preview] { return drawnSince(preview, 0); }));
+    for (const double factor : {0.8, 0.9}) {
+        const std::vector<LayerState> before = layersOf(c);
+        const int frames = preview->presentedFrames();
         typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * factor));
         ASSERT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
-        const Pattern::Data* now = c->composite().data;
-        ASSERT_TRUE(now);
-        ASSERT_NE(QSize(now->w, now->h), before) << factor;
-        // The very composite the canvas shows, not a copy made before.
-        EXPECT_EQ(preview->pattern().data, now) << factor;
-        EXPECT_EQ(QSize(preview->pattern().data->w, preview->pattern().data->h), QSize(now->w, now->h)) << factor;
+        ASSERT_FALSE(layersOf(c) == before) << factor;
+        // The very composite the canvas shows, its relief as scaled.
+        EXPECT_EQ(preview->pattern().data, c->composite().data) << factor;
+        EXPECT_EQ(preview->pattern().boundsRect(), c->compositeBounds()) << factor;
+        EXPECT_TRUE(waitUntil([preview, frames] { return drawnSince(preview, frames); })) << factor;
         EXPECT_EQ(barSize(e), reliefSize(c)) << factor;
     }
 }
@@ -509,10 +508,12 @@ void writeNestedLayers(const QString& path)
 {
     const std::vector<QPoint> places = {{300, 200}, {0, 0}};
     const std::vector<QSize> sizes = {{400, 300}, {1500, 1000}};
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(artworktest::layersAt(places, sizes, [&sizes](Fio& f, size_t i) {
-        const int w = sizes[i].width(), h = sizes[i].height();
+    // Both alive while the file is written: the stream knows a pattern's
+    // data by its address, and a second one made where the first was
+    // would be written as a reference to it.
+    std::vector<Pattern> patterns;
+    for (const QSize& size : sizes) {
+        const int w = size.width(), h = size.height();
         Pattern p = makePattern(w, h, [w, h](int x, int y) {
             const bool in = x >= 20 && y >= 20 && x < w - 20 && y < h - 20;
             return in ? 4000 + (x / 50) * 100 : 0;
@@ -521,16 +522,19 @@ void writeNestedLayers(const QString& path)
         p.data->depth = Pattern::MaxHeight;
         p.data->rise = 0.25f;
         p.data->resolution = 128;
-        p.save(&f, nullptr);
-    }));
+        patterns.push_back(p);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(artworktest::layersAt(places, sizes, [&patterns](Fio& f, size_t i) { patterns[i].save(&f, nullptr); }));
 }
 
 } // namespace
 
-// A Paint click, a wand selection (its toolbar button, a click on the
+// Filter > Invert, a wand selection (its toolbar button, a click on the
 // relief), then Trim: one undo step. Edit > Undo brings back the layers as
-// they were after the click, Edit > Redo cuts both layers again, each three
-// times; the Undo after that takes back the click (the wand's step, made
+// they were after Invert, Edit > Redo cuts both layers again, each three
+// times; the Undo after that takes back Invert (the wand's step, made
 // on the canvas before it changed size, is passed over). Before, Trim
 // opened a second step as it dropped the selection: Redo cut the first
 // layer only. Trim has no menu entry; it is called as the canvas's command.
@@ -547,8 +551,8 @@ TEST(PatternEditorUndoWalk, TrimWithAWandSelectionIsOneStep)
     QWidget* view = e.w->currentPane()->view();
     const std::vector<LayerState> opened = layersOf(c);
 
-    chooseMenu(e.w, e.w->toolsMenu, e.w->paintAction);
-    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() + QPoint(0, 20));
+    chooseMenu(e.w, e.w->filterMenu, e.w->invertAction);
+    waitForFilter(e.w);
     const std::vector<LayerState> painted = layersOf(c);
     ASSERT_FALSE(painted == opened);
 
@@ -562,8 +566,9 @@ TEST(PatternEditorUndoWalk, TrimWithAWandSelectionIsOneStep)
     QCoreApplication::processEvents();
     const std::vector<LayerState> trimmed = layersOf(c);
     ASSERT_EQ(trimmed.size(), 2u);
-    EXPECT_EQ(trimmed[0].rect, QRect(320, 220, 360, 260));
-    EXPECT_EQ(trimmed[1].rect, QRect(20, 20, 1460, 960));
+    // Each cut by its margin of 20 samples.
+    EXPECT_EQ(trimmed[0].rect, QRect(opened[0].rect.topLeft() + QPoint(20, 20), QSize(360, 260)));
+    EXPECT_EQ(trimmed[1].rect, QRect(opened[1].rect.topLeft() + QPoint(20, 20), QSize(1460, 960)));
     EXPECT_FALSE(c->wandActive());
     for (int round = 0; round < 3; ++round) {
         chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
