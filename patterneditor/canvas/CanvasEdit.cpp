@@ -357,6 +357,7 @@ void CanvasEdit::beginEdit(const QString& editName)
     // the file's bounds (a stroke or a filter growing the relief past the
     // pattern limit) is then put back as it ends.
     m_editFits = extentRefusal({}, QString(), false).isEmpty();
+    m_editWasModified = m_undo.isModified();
     m_editCheckpoint = m_undo.checkPoint(editName);
     m_editOpen = true;
     for (EditObj* layer : m_layers)
@@ -385,8 +386,15 @@ void CanvasEdit::abandonEdit()
     cancelFilter();
     m_filterRunning = false;
     revertEdit();
+    forgetOpenEdit();
+}
+
+void CanvasEdit::forgetOpenEdit()
+{
     if (m_editCheckpoint)
         m_undo.dropEmptyStep(m_editCheckpoint);
+    if (m_editOpen)
+        m_undo.setState(m_undo.canUndo(), m_undo.canRedo(), m_editWasModified);
     m_editOpen = false;
     m_editCheckpoint = nullptr;
 }

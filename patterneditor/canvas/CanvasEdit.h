@@ -437,6 +437,10 @@ private:
     // it off (it stays the canvas's), and draws the canvas again.
     void showLayer(EditObj* layer, int index, bool shown);
     bool step(bool forward);
+    // Closes an edit given up with its samples put back: its checkpoint
+    // goes when nothing stays recorded after it, and the artwork counts as
+    // changed only if it did before (putting samples back is no change).
+    void forgetOpenEdit();
     // Drops the wand selection and the selection areas: a step of its own
     // under stepName, or (null) part of the step open.
     void selectNone(const char* stepName);
@@ -476,6 +480,8 @@ private:
     bool m_editOpen = false;
     // The canvas was in the file's bounds as the open edit began.
     bool m_editFits = true;
+    // The artwork counted as changed as the open edit began.
+    bool m_editWasModified = false;
     UndoEvent* m_editCheckpoint = nullptr;
     // Levelling: the press point (composite x, y and height), the open
     // levelling and the layer's rise and the depth scale it started from.

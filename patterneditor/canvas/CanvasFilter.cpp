@@ -207,10 +207,7 @@ bool CanvasEdit::endFilter(bool accept)
         cancelFilter();
         revertEdit();
         // A cancelled filter leaves no step behind.
-        if (m_editCheckpoint)
-            m_undo.dropEmptyStep(m_editCheckpoint);
-        m_editOpen = false;
-        m_editCheckpoint = nullptr;
+        forgetOpenEdit();
     }
     m_filterRunning = false;
     stopProgress();

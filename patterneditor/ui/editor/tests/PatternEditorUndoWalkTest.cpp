@@ -461,10 +461,11 @@ TEST(PatternEditorUndoWalk, AScaleByTheSizeBarShowsInThe3DPreview)
     }
 }
 
-// Rotate 90 CW whose worker the system refuses, on a tab just opened and on
-// one holding an edit: the box says why, the tab is marked changed only if
-// it was, and the Adjust Size bar shows what it showed. Before, the
-// unchanged tab was marked changed and the bar read 0.000 x 0.000.
+// Rotate 90 CW whose worker the system refuses, for the first layer and
+// for the second (the first turned already), on a tab just opened and on
+// one holding an edit: the box says why, the layers are as they were, the
+// tab is marked changed only if it was, and the Adjust Size bar shows what
+// it showed.
 TEST(PatternEditorUndoWalk, ARefusedTurnChangesNothingTheWindowShows)
 {
     SKIP_WITHOUT_X();
@@ -474,27 +475,38 @@ TEST(PatternEditorUndoWalk, ARefusedTurnChangesNothingTheWindowShows)
     e.w->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
     const QString noMemory = QStringLiteral("Canvas Too Large: Not enough memory for the canvas.");
-    for (const bool edited : {false, true}) {
-        if (edited)
+    const struct
+    {
+        bool edited;
+        bool laterLayer; // the first layer's worker runs, the second's is refused
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& k : cases) {
+        if (k.edited && !c->undoStack().isModified())
             typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * 0.9));
         const std::vector<LayerState> before = layersOf(c);
         const QStringList bar = barSize(e);
         const QString depth = e.w->depthLineEdit->text();
-        ASSERT_EQ(c->undoStack().isModified(), edited);
+        ASSERT_EQ(c->undoStack().isModified(), k.edited);
         e.boxes.seen.clear();
-        QelThreads::refuseStarts(1);
+        if (!k.laterLayer)
+            QelThreads::refuseStarts(1);
         chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
-        ASSERT_TRUE(waitUntil([&e] { return !e.boxes.seen.isEmpty(); }));
+        // The first layer's worker started as the menu was chosen; the
+        // next start is the second layer's.
+        if (k.laterLayer)
+            QelThreads::refuseStarts(1);
+        ASSERT_TRUE(waitUntil([&e] { return !e.boxes.seen.isEmpty(); })) << k.edited << k.laterLayer;
         QelThreads::refuseStarts(0);
-        EXPECT_EQ(e.boxes.seen, QStringList{noMemory}) << edited;
-        EXPECT_FALSE(e.w->filterRunning());
+        ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
         QCoreApplication::processEvents();
-        EXPECT_TRUE(layersOf(c) == before) << edited;
-        EXPECT_EQ(c->undoStack().isModified(), edited);
-        EXPECT_EQ(e.w->fileSaveAction->isEnabled(), edited);
-        EXPECT_EQ(barSize(e), bar) << edited;
-        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << edited;
-        EXPECT_EQ(barSize(e), reliefSize(c)) << edited;
+        const std::string which = (k.edited ? "edited, " : "unedited, ") + std::string(k.laterLayer ? "second" : "first");
+        EXPECT_EQ(e.boxes.seen, QStringList{noMemory}) << which;
+        EXPECT_TRUE(layersOf(c) == before) << which;
+        EXPECT_EQ(c->undoStack().isModified(), k.edited) << which;
+        EXPECT_EQ(e.w->fileSaveAction->isEnabled(), k.edited) << which;
+        EXPECT_EQ(barSize(e), bar) << which;
+        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << which;
+        EXPECT_EQ(barSize(e), reliefSize(c)) << which;
     }
 }
 
