@@ -44,7 +44,7 @@ std::vector<double> inchesOf(CanvasEdit* c)
     return out;
 }
 
-void closeAll(Editor& e)
+void closeEveryTab(Editor& e)
 {
     for (PatternEditor::EditPane* p : e.w->panes())
         p->canvas()->undoStack().setState(false, false, false);
@@ -84,7 +84,7 @@ TEST(PatternEditorWalk, AShallowArtworkSavedAsAPatternFileOpensAsDeepAsItWas)
         ASSERT_TRUE(oldRule.save(e.path("old.ptn"), 7));
         ASSERT_TRUE(saveAsThroughMenu(e, QStringLiteral("Patterns"), name));
         ASSERT_TRUE(QFile::exists(e.path(qPrintable(name + ".ptn")))) << e.boxes.seen.join('\n').toStdString();
-        closeAll(e);
+        closeEveryTab(e);
 
         ASSERT_TRUE(openThroughMenu(e, e.path(qPrintable(name + ".ptn")))) << e.boxes.seen.join('\n').toStdString();
         CanvasEdit* r = e.w->currentCanvas();
@@ -96,12 +96,12 @@ TEST(PatternEditorWalk, AShallowArtworkSavedAsAPatternFileOpensAsDeepAsItWas)
         EXPECT_EQ(off, 0) << top;
         EXPECT_NEAR(r->reliefDepth(), depth, depth * 1e-4) << top;
         EXPECT_EQ(e.w->depthLineEdit->text(), QString::number(depth, 'f', 3)) << top;
-        closeAll(e);
+        closeEveryTab(e);
 
         ASSERT_TRUE(openThroughMenu(e, e.path("old.ptn"))) << e.boxes.seen.join('\n').toStdString();
         const double oldDepth = e.w->currentCanvas()->reliefDepth();
         EXPECT_NEAR(oldDepth / depth / (top < 255 ? 255.0 / top : 1.0), 1.0, 1e-3) << top;
-        closeAll(e);
+        closeEveryTab(e);
     }
     EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
 }
@@ -129,7 +129,7 @@ TEST(PatternEditorWalk, AFileOfZerosShowsItsOwnSizeOnTheSizeBar)
         EXPECT_EQ(e.w->widthLineEdit->text(), QStringLiteral("2.344")) << name;
         EXPECT_EQ(e.w->heightLineEdit->text(), QStringLiteral("1.563")) << name;
         EXPECT_EQ(e.w->depthLineEdit->text(), QStringLiteral("0.000")) << name;
-        closeAll(e);
+        closeEveryTab(e);
     }
     EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
 }
