@@ -111,7 +111,7 @@ CanvasEdit::PatternObj* CanvasEdit::addOpenedPattern(const Pattern& pattern)
     // the window set it. A 16-bit relief's depth is its largest height at
     // its rise and depth; the layer's heights were stretched over the full
     // range, so the depth scale is what keeps that depth.
-    if (d && d->hasSamples() && d->depth > 255 && now && now->hasSamples()) {
+    if (d && d->hasSamples() && d->depth > NarrowDepth && now && now->hasSamples()) {
         const double inches = double(largestHeight(d)) * double(d->rise) / double(d->depth);
         const int largest = largestHeight(now);
         if (largest > 0 && inches > 0)
@@ -362,6 +362,7 @@ void CanvasEdit::beginEdit(const QString& editName)
     // the file's bounds (a stroke or a filter growing the relief past the
     // pattern limit) is then put back as it ends.
     m_editFits = extentRefusal({}, QString(), false).isEmpty();
+    m_editWasModified = m_undo.isModified();
     m_editCheckpoint = m_undo.checkPoint(editName);
     m_editOpen = true;
     for (EditObj* layer : m_layers)
@@ -390,8 +391,15 @@ void CanvasEdit::abandonEdit()
     cancelFilter();
     m_filterRunning = false;
     revertEdit();
+    forgetOpenEdit();
+}
+
+void CanvasEdit::forgetOpenEdit()
+{
     if (m_editCheckpoint)
         m_undo.dropEmptyStep(m_editCheckpoint);
+    if (m_editOpen)
+        m_undo.setState(m_undo.canUndo(), m_undo.canRedo(), m_editWasModified);
     m_editOpen = false;
     m_editCheckpoint = nullptr;
 }
@@ -466,15 +474,23 @@ void CanvasEdit::endWandEdit(bool active)
 }
 
 // One user step back or forward; a step made only of wand records from
-// before the canvas changed size is passed over to the next one.
+// before the canvas changed size is passed over to the next one. A step
+// with other records too (a Trim dropping the selection, then changing the
+// canvas's size) is a step of its own.
 bool CanvasEdit::step(bool forward)
 {
+    bool onlyOldMask = false;
     do {
-        m_oldMaskUndo = false;
+        m_oldMaskRecords = 0;
+        const int from = m_undo.cursor();
         const bool ok = forward ? m_undo.canRedo() && m_undo.redo() : m_undo.canUndo() && m_undo.undo();
         if (!ok)
             return false;
-    } while (m_oldMaskUndo);
+        int records = 0;
+        for (int i = std::min(from, m_undo.cursor()); i < std::max(from, m_undo.cursor()); ++i)
+            records += m_undo.isCheckPoint(m_undo.eventAt(i)) ? 0 : 1;
+        onlyOldMask = m_oldMaskRecords > 0 && m_oldMaskRecords == records;
+    } while (onlyOldMask);
     emit patternChanged();
     emit updateUI();
     return true;
@@ -531,7 +547,7 @@ bool CanvasEdit::undo(UndoEvent* event, bool redo)
     if (event->code == CanvasUndo::WandMask) {
         auto* e = static_cast<UndoEv2<int, DataCopy*>*>(event);
         if (e->v1 != m_maskGeneration) {
-            m_oldMaskUndo = true;
+            ++m_oldMaskRecords;
             return true;
         }
         if (!m_wandMask.hasData() || !e->v2->apply(m_wandMask.data->values.data()))
@@ -539,7 +555,7 @@ bool CanvasEdit::undo(UndoEvent* event, bool redo)
     } else if (event->code == CanvasUndo::WandSelection) {
         auto* e = static_cast<UndoEv2<int, bool>*>(event);
         if (e->v1 != m_maskGeneration) {
-            m_oldMaskUndo = true;
+            ++m_oldMaskRecords;
             return true;
         }
         m_wandActive = redo ? e->v2 : !e->v2;

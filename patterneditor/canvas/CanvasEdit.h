@@ -146,7 +146,7 @@ public:
     void doDelete(bool crop);
     void editDelete() { doDelete(false); }
     void editCrop() { doDelete(true); }
-    void editSelectNone();
+    void editSelectNone() { selectNone("Select None"); }
     void editSelectAll() {}
     // Copy then Delete; the picture is for the clipboard.
     QImage editCut();
@@ -233,6 +233,8 @@ public:
     // The first layer padded to width x height, its map's (left, top) at
     // the new map's corner: its samples stay where they lie on the canvas.
     void pad(int left, int top, int width, int height);
+    // Trim: every layer cut to its non-zero samples and the selection
+    // dropped, one undo step.
     void retrim();
     // A layer at (0, 0) from a picture (the clipboard's, given by the
     // window); false when the picture gives no samples.
@@ -292,9 +294,22 @@ public:
     // the artwork is still just that (the same finished samples and depth),
     // the pattern to save is the one read, under the artwork's name, so a
     // pattern file saved again without an edit is the pattern it was.
-    // Otherwise it is the finished artwork.
+    // Otherwise it is the finished artwork, its heights lifted past
+    // NarrowDepth when they are all below it (liftedPastNarrowScale).
     void keepOpenedPattern(const Pattern& asRead);
     Pattern patternToSave();
+    // A pattern whose depth is NarrowDepth or less opens on the scale of a
+    // map of one byte per sample (its full scale is the window's, whatever
+    // its rise says); above it, as the relief its rise and depth state.
+    static constexpr int NarrowDepth = 255;
+    // The relief with every height multiplied by the smallest whole factor
+    // that takes its largest past NarrowDepth (a copy of its own; as it is
+    // when the largest is past it already or it has no relief). Heights keep
+    // their ratios exactly, the depth is the largest height and the rise
+    // the inches of that height, as before: every reader of the pattern
+    // gives the same inches, and the editor no longer takes it for a map of
+    // one byte per sample.
+    static Pattern liftedPastNarrowScale(const Pattern& relief);
 
     // The artwork file (".mpw"). save() writes through a temporary file
     // renamed over the target; on failure *error holds the path, ": " and
@@ -446,6 +461,13 @@ private:
     // it off (it stays the canvas's), and draws the canvas again.
     void showLayer(EditObj* layer, int index, bool shown);
     bool step(bool forward);
+    // Closes an edit given up with its samples put back: its checkpoint
+    // goes when nothing stays recorded after it, and the artwork counts as
+    // changed only if it did before (putting samples back is no change).
+    void forgetOpenEdit();
+    // Drops the wand selection and the selection areas: a step of its own
+    // under stepName, or (null) part of the step open.
+    void selectNone(const char* stepName);
     void recalcSize();
     void renderArea(const QRect& area);
     bool shareComposite();
@@ -473,13 +495,17 @@ private:
     int m_maskGeneration = 0;
     int m_wandDepth = 0;
     bool m_wandActive = false;
-    bool m_oldMaskUndo = false;
+    // Wand records of the step being undone or redone that were made
+    // before the canvas last changed size (they do nothing).
+    int m_oldMaskRecords = 0;
     std::vector<std::unique_ptr<SelectArea>> m_areas;
     SelectArea* m_pickedArea = nullptr;
     SelectArea::Hit m_pickedHit;
     bool m_editOpen = false;
     // The canvas was in the file's bounds as the open edit began.
     bool m_editFits = true;
+    // The artwork counted as changed as the open edit began.
+    bool m_editWasModified = false;
     UndoEvent* m_editCheckpoint = nullptr;
     // Levelling: the press point (composite x, y and height), the open
     // levelling and the layer's rise and the depth scale it started from.

@@ -268,10 +268,7 @@ bool CanvasEdit::endFilter(bool accept)
         cancelFilter();
         revertEdit();
         // A cancelled filter leaves no step behind.
-        if (m_editCheckpoint)
-            m_undo.dropEmptyStep(m_editCheckpoint);
-        m_editOpen = false;
-        m_editCheckpoint = nullptr;
+        forgetOpenEdit();
     }
     m_filterRunning = false;
     stopProgress();

@@ -289,16 +289,13 @@ bool CanvasEdit::PatternObj::trim(Undo* undo)
 {
     const QRect b = nonZero(m_pattern);
     // Nothing to trim to (no samples), or nothing to trim away.
-    if (b.isEmpty() || b == QRect(0, 0, width(), height())) {
-        m_canvas->editSelectNone();
+    if (b.isEmpty() || b == QRect(0, 0, width(), height()))
         return false;
-    }
     Pattern cut = blankBitmap(m_pattern, b.width(), b.height(), m_canvas->resolution);
     for (int y = 0; y < b.height(); ++y)
         std::memcpy(cut.data->heights.get() + size_t(y) * b.width(),
                     samples() + size_t(y + b.top()) * width() + b.left(), size_t(b.width()) * 2);
     setPattern(cut, m_rect.topLeft() + b.topLeft(), undo);
-    m_canvas->editSelectNone();
     return true;
 }
 
@@ -329,7 +326,7 @@ bool CanvasEdit::scale(double fx, double fy, QString* why)
             *why = refusal;
         return false;
     }
-    return guarded(
+    const bool done = guarded(
         [&] {
             m_undo.checkPoint(QStringLiteral("Scaling"));
             if (!first->scale(fx, fy, &m_undo))
@@ -338,6 +335,11 @@ bool CanvasEdit::scale(double fx, double fy, QString* why)
             return true;
         },
         why);
+    // Whatever shows the relief (the 3D view, the size bar) shows it
+    // scaled: the undo stack says nothing when its flags stay as they were.
+    if (done)
+        emit patternChanged();
+    return done;
 }
 
 void CanvasEdit::pad(int left, int top, int width, int height)
@@ -356,6 +358,11 @@ void CanvasEdit::retrim()
     for (EditObj* layer : std::vector<EditObj*>(m_layers))
         if (static_cast<PatternObj*>(layer)->trim(&m_undo))
             layer->update();
+    // The selection goes within the same step. A canvas the cuts made
+    // smaller has a new mask, no wand selection, already.
+    selectNone(nullptr);
+    emit patternChanged();
+    emit updateUI();
 }
 
 bool CanvasEdit::pasteImage(const QImage& image, QString* why)
@@ -508,13 +515,17 @@ bool CanvasEdit::editSize(double newWidth, double newHeight, QString* why)
     // The first layer grows to the new size; the old canvas sits in its
     // middle (integer halves towards zero), every sample where it was.
     const QPoint at = grownCorner(w, h) - firstPattern()->rect().topLeft();
-    return guarded(
+    const bool done = guarded(
         [&] {
             pad(at.x(), at.y(), int(w), int(h));
             m_undo.setState(m_undo.canUndoFlag(), m_undo.canRedoFlag(), true);
             return true;
         },
         why);
+    // The 3D view shows the canvas grown.
+    if (done)
+        emit patternChanged();
+    return done;
 }
 
 bool CanvasEdit::applySettings(double fx, double fy, int percent, QString* why)
@@ -583,11 +594,32 @@ void CanvasEdit::keepOpenedPattern(const Pattern& asRead)
     m_openedFinished = getPattern(true);
 }
 
+Pattern CanvasEdit::liftedPastNarrowScale(const Pattern& relief)
+{
+    const Pattern::Data* d = relief.data;
+    if (!d || !d->heights)
+        return relief;
+    int largest = 0;
+    for (size_t i = 0; i < d->sampleCount(); ++i)
+        largest = std::max(largest, int(d->heights[i]));
+    if (largest == 0 || largest > NarrowDepth)
+        return relief;
+    const int factor = NarrowDepth / largest + 1;
+    Pattern lifted(relief, true);
+    uint16_t* s = lifted.data->heights.get();
+    for (size_t i = 0; i < d->sampleCount(); ++i)
+        s[i] = uint16_t(s[i] * factor);
+    lifted.data->depth = largest * factor;
+    return lifted;
+}
+
 Pattern CanvasEdit::patternToSave()
 {
     Pattern now = getPattern(true);
+    // A shallow artwork (its largest height at most NarrowDepth) written as
+    // it is would open again as a map of one byte per sample, deeper.
     if (!sameRelief(now, m_openedFinished))
-        return now;
+        return liftedPastNarrowScale(now);
     Pattern asRead(m_opened, true);
     asRead.name = now.name;
     return asRead;

@@ -321,10 +321,7 @@ void CanvasEdit::finishLeveling(bool cancelled)
         depthScale = m_levelStartScale;
         conformLayers();
         layer->update(layer->rect());
-        if (m_editCheckpoint)
-            m_undo.dropEmptyStep(m_editCheckpoint);
-        m_editOpen = false;
-        m_editCheckpoint = nullptr;
+        forgetOpenEdit();
     } else {
         // Undo brings back the depth scale the levelling started from.
         m_undo.add(new UndoEv2<float, float>(layer, CanvasUndo::DepthScale, depthScale, m_levelStartScale));

@@ -376,13 +376,13 @@ bool CanvasEdit::centeringLine(QPointF& start, QPointF& end) const
     return options().tool == EditorTool::RotateTweak;
 }
 
-void CanvasEdit::editSelectNone()
+void CanvasEdit::selectNone(const char* stepName)
 {
     m_levelGuide.rectShown = false;
     if (m_areas.empty() && !m_wandActive)
         return;
     if (m_wandActive) {
-        beginWandEdit("Select None");
+        beginWandEdit(stepName);
         if (m_wandMask.hasData())
             std::fill(m_wandMask.data->values.begin(), m_wandMask.data->values.end(), 0);
         endWandEdit(false);

@@ -154,3 +154,27 @@ TEST(CanvasLayerCommands, AReliefDepthIsTheDepthOfItsLargestHeight)
     TestCanvas empty(10, 10, [](int, int) { return 0; });
     EXPECT_FALSE(empty.canvas.setReliefDepth(0.2));
 }
+
+// Each command that changes the relief, the canvas or the layers' places
+// says so once it has (whatever shows the relief, the 3D view and the size
+// bar, follows the signal): the scale and the Canvas Size as well, whose
+// undo stack's flags may stay as they were.
+TEST(CanvasLayerCommands, EachChangeOfTheReliefIsSaid)
+{
+    const struct
+    {
+        const char* name;
+        std::function<bool(TestCanvas&)> run;
+    } cases[] = {
+        {"scale", [](TestCanvas& s) { return s.canvas.scale(2.0, 0.5); }},
+        {"canvas size", [](TestCanvas& s) { return s.canvas.editSize(1.0, 1.0); }},
+        {"trim", [](TestCanvas& s) { return s.canvas.retrim(), true; }},
+    };
+    for (const auto& c : cases) {
+        TestCanvas s(30, 20, block);
+        int said = 0;
+        QObject::connect(&s.canvas, &CanvasEdit::patternChanged, [&said] { ++said; });
+        ASSERT_TRUE(c.run(s)) << c.name;
+        EXPECT_GE(said, 1) << c.name;
+    }
+}

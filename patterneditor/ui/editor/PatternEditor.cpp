@@ -444,7 +444,7 @@ PatternEditor::EditPane* PatternEditor::newPane(const Pattern& pattern)
         canvas->widthInches = float(d->w) / float(d->resolution);
         canvas->heightInches = float(d->h) / float(d->resolution);
         const int depth = std::max(1, d->depth);
-        canvas->depthScale = depth > 255 ? d->rise * 16384 / depth : d->rise * 255 / depth;
+        canvas->depthScale = depth > CanvasEdit::NarrowDepth ? d->rise * 16384 / depth : d->rise * 255 / depth;
     }
     connectPane(pane);
     m_tabs->addTab(pane, canvas->name.isNull() ? tr("Unnamed") : canvas->name);

@@ -385,9 +385,12 @@ void PatternEditor::updateSizeToolbar()
     const Pattern& p = c->composite();
     const bool has = p.data && p.data->hasSamples();
     m_resolution = has ? p.data->resolution : 0;
-    const QRect b = has ? p.boundsRect() : QRect();
-    const double w = m_resolution ? double(b.width()) / m_resolution : 0;
-    const double h = m_resolution ? double(b.height()) / m_resolution : 0;
+    // The relief's size; a canvas of zeros only has none, and shows the
+    // artwork's own size (a pattern file's samples across and down).
+    const QRect b = has ? c->compositeBounds() : QRect();
+    const bool none = has && b.isEmpty();
+    const double w = none ? c->widthInches : m_resolution ? double(b.width()) / m_resolution : 0;
+    const double h = none ? c->heightInches : m_resolution ? double(b.height()) / m_resolution : 0;
     const double d = has ? c->reliefDepth() : 0;
     if (rnd2(w, 3) != rnd2(m_width, 3) || rnd2(h, 3) != rnd2(m_height, 3) || rnd2(d, 3) != rnd2(m_depth, 3)) {
         m_width = rnd2(w, 3);

@@ -125,20 +125,47 @@ void AImportDialog::set2dImage(const QImage& image)
 
 void AImportDialog::writeSizes(double width, double height)
 {
+    m_shownWidth = width;
+    m_shownHeight = height;
     widthEdit->setText(ImageRelief::formatNumber(width));
     heightEdit->setText(ImageRelief::formatNumber(height));
 }
 
+void AImportDialog::writeDepth(double depth)
+{
+    m_shownDepth = depth;
+    depthEdit->setText(ImageRelief::formatNumber(depth));
+}
+
+double AImportDialog::fieldValue(const QLineEdit* field, double shown)
+{
+    // A field shows a size to four digits: its text as written stands for
+    // the size itself, not for the rounded number (which could make another
+    // relief, or one past the limit).
+    const QString text = field->text();
+    return text == ImageRelief::formatNumber(shown) ? shown : ImageRelief::readNumber(text);
+}
+
+int AImportDialog::samplesOf(double inches) const
+{
+    // Whole samples, a length that is a whole number of them up to the
+    // rounding of its division counted as that number.
+    return int(inches * m_resolution + 1e-6);
+}
+
 bool AImportDialog::leaveCropPage()
 {
-    const QRect crop = _2dva->selectedArea();
-    m_width = crop.width() / m_resolution;
-    m_height = crop.height() / m_resolution;
-    writeSizes(m_width, m_height);
-    depthEdit->setText(ImageRelief::formatNumber(m_depth));
+    writeDepth(m_depth);
     errorTextLabel->clear();
     WizardPage->setComplete(true);
-    return set3dImage();
+    if (!set3dImage())
+        return false;
+    // The size of the relief built: a crop larger than a relief holds is
+    // scaled down to fit.
+    m_width = m_result.data->w / m_resolution;
+    m_height = m_result.data->h / m_resolution;
+    writeSizes(m_width, m_height);
+    return true;
 }
 
 void AImportDialog::show3d(const Pattern& relief)
@@ -212,8 +239,8 @@ void AImportDialog::doInvert()
 
 void AImportDialog::widthChanged()
 {
-    const double w = ImageRelief::readNumber(widthEdit->text());
-    const double h = m_locked && m_width > 0 ? w * m_height / m_width : m_height;
+    const double w = fieldValue(widthEdit, m_shownWidth);
+    const double h = m_locked && m_width > 0 && w != m_width ? w * m_height / m_width : m_height;
     writeSizes(w, h);
     if (validate()) {
         m_width = w;
@@ -223,8 +250,8 @@ void AImportDialog::widthChanged()
 
 void AImportDialog::heightChanged()
 {
-    const double h = ImageRelief::readNumber(heightEdit->text());
-    const double w = m_locked && m_height > 0 ? h * m_width / m_height : m_width;
+    const double h = fieldValue(heightEdit, m_shownHeight);
+    const double w = m_locked && m_height > 0 && h != m_height ? h * m_width / m_height : m_width;
     writeSizes(w, h);
     if (validate()) {
         m_width = w;
@@ -235,7 +262,7 @@ void AImportDialog::heightChanged()
 void AImportDialog::depthChanged()
 {
     if (validate())
-        m_depth = ImageRelief::readNumber(depthEdit->text());
+        m_depth = fieldValue(depthEdit, m_shownDepth);
 }
 
 void AImportDialog::lockedChanged()
@@ -245,16 +272,21 @@ void AImportDialog::lockedChanged()
 
 bool AImportDialog::validate()
 {
-    const double w = ImageRelief::readNumber(widthEdit->text());
-    const double h = ImageRelief::readNumber(heightEdit->text());
-    const double d = ImageRelief::readNumber(depthEdit->text());
+    const double w = fieldValue(widthEdit, m_shownWidth);
+    const double h = fieldValue(heightEdit, m_shownHeight);
+    const double d = fieldValue(depthEdit, m_shownDepth);
     const ImageRelief::Check check = ImageRelief::check(w, h, d, m_resolution);
     const bool valid = check == ImageRelief::Check::Ok;
     errorTextLabel->setText(ImageRelief::message(check));
-    if (valid && (!m_image.isNull() || m_source.data)) {
+    // The relief built already when nothing asked differs from it (a field
+    // confirmed as it stands): kept as it is, sample for sample.
+    const Pattern::Data* built = m_result.data;
+    const bool asBuilt = built && built->hasSamples() && samplesOf(w) == built->w && samplesOf(h) == built->h &&
+                         float(d) == built->rise;
+    if (valid && !asBuilt && (!m_image.isNull() || m_source.data)) {
         const QImage picture = m_source.data && m_source.data->hasSamples() ? m_source.getImage()
                                                                             : m_image.copy(_2dva->selectedArea());
-        show3d(ImageRelief::sizedRelief(picture, int(w * m_resolution), int(h * m_resolution), d, m_name));
+        show3d(ImageRelief::sizedRelief(picture, samplesOf(w), samplesOf(h), d, m_name));
     }
     WizardPage->setComplete(valid);
     return valid;
@@ -277,7 +309,7 @@ void AImportDialog::openPattern(const Pattern& pattern)
     m_height = m_source.data->h / m_resolution;
     m_depth = m_source.data->rise;
     writeSizes(m_width, m_height);
-    depthEdit->setText(ImageRelief::formatNumber(m_depth));
+    writeDepth(m_depth);
     roundEdgesCheckBox->setChecked(false);
     set3dImage();
     // The crop page has nothing to offer: the wizard starts, and stays, on

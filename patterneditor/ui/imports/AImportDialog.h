@@ -66,9 +66,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Leaving the crop page: the size from the crop, then the first relief.
+    // Leaving the crop page: the first relief, then its size.
     bool leaveCropPage();
+    // The fields written: what they show then is what they hold.
     void writeSizes(double width, double height);
+    void writeDepth(double depth);
+    // A field's value: the value written when it still shows it, else the
+    // number typed.
+    static double fieldValue(const QLineEdit* field, double shown);
+    // Samples across a length in inches at the dialog's resolution.
+    int samplesOf(double inches) const;
     void show3d(const Pattern& relief);
 
     Pattern m_result;
@@ -80,6 +87,9 @@ private:
     double m_width = 0;
     double m_height = 0;
     double m_depth;
+    double m_shownWidth = 0;
+    double m_shownHeight = 0;
+    double m_shownDepth = 0;
     double m_resolution;
     bool m_locked = true;
     QString m_name;

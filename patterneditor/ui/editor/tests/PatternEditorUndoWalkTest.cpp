@@ -13,12 +13,14 @@
 #include "patterneditor/ui/dialogs/PatternSettingsDialog.h"
 #include "patterneditor/ui/editor/tests/EditorTestUtil.h"
 #include "patterneditor/ui/editor/tests/EditorWalk.h"
+#include "widgets/ComboAction.h"
 #include "widgets/FractionEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QToolButton>
 #include <cmath>
 #include <condition_variable>
@@ -623,5 +625,167 @@ TEST(PatternEditorUndoWalk, TurnsOfThreeLayersLoseNoReliefInAnyRoad)
     EXPECT_EQ(reliefCount(saved), layersRelief(c));
     std::cout << "[ relief ] three layers after Rotate 90 CW: the pattern file holds " << reliefCount(saved)
               << " of the layers' " << layersRelief(c) << " relief samples\n";
+    EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+}
+
+// A width typed in the Adjust Size bar, twice (the second time the undo
+// stack's flags stay as they were): after each Return the 3D preview holds
+// the composite the canvas shows, of the relief's new size, and draws it
+// again. Before, the preview kept the relief as it was until the next Undo.
+TEST(PatternEditorUndoWalk, AScaleByTheSizeBarShowsInThe3DPreview)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    const PatternWin* preview = e.w->currentPane()->preview();
+    ASSERT_TRUE(waitUntil([preview] { return drawnSince(preview, 0); }));
+    for (const double factor : {0.8, 0.9}) {
+        const std::vector<LayerState> before = layersOf(c);
+        const int frames = preview->presentedFrames();
+        typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * factor));
+        ASSERT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+        ASSERT_FALSE(layersOf(c) == before) << factor;
+        // The very composite the canvas shows, its relief as scaled.
+        EXPECT_EQ(preview->pattern().data, c->composite().data) << factor;
+        EXPECT_EQ(preview->pattern().boundsRect(), c->compositeBounds()) << factor;
+        EXPECT_TRUE(waitUntil([preview, frames] { return drawnSince(preview, frames); })) << factor;
+        EXPECT_EQ(barSize(e), reliefSize(c)) << factor;
+    }
+}
+
+// Rotate 90 CW whose worker the system refuses, for the first layer and
+// for the second (the first turned already), on a tab just opened and on
+// one holding an edit: the box says why, the layers are as they were, the
+// tab is marked changed only if it was, and the Adjust Size bar shows what
+// it showed.
+TEST(PatternEditorUndoWalk, ARefusedTurnChangesNothingTheWindowShows)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    CanvasEdit* c = openThreeLayers(e);
+    ASSERT_TRUE(c) << e.boxes.seen.join('\n').toStdString();
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    const QString noMemory = QStringLiteral("Canvas Too Large: Not enough memory for the canvas.");
+    const struct
+    {
+        bool edited;
+        bool laterLayer; // the first layer's worker runs, the second's is refused
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto& k : cases) {
+        if (k.edited && !c->undoStack().isModified())
+            typeInto(e.w->widthLineEdit, fixed3(e.w->widthLineEdit->text().toDouble() * 0.9));
+        const std::vector<LayerState> before = layersOf(c);
+        const QStringList bar = barSize(e);
+        const QString depth = e.w->depthLineEdit->text();
+        ASSERT_EQ(c->undoStack().isModified(), k.edited);
+        e.boxes.seen.clear();
+        if (!k.laterLayer)
+            QelThreads::refuseStarts(1);
+        chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90RightAction);
+        // The first layer's worker started as the menu was chosen; the
+        // next start is the second layer's.
+        if (k.laterLayer)
+            QelThreads::refuseStarts(1);
+        ASSERT_TRUE(waitUntil([&e] { return !e.boxes.seen.isEmpty(); })) << k.edited << k.laterLayer;
+        QelThreads::refuseStarts(0);
+        ASSERT_TRUE(waitUntil([&e] { return !e.w->filterRunning(); }));
+        QCoreApplication::processEvents();
+        const std::string which = (k.edited ? "edited, " : "unedited, ") + std::string(k.laterLayer ? "second" : "first");
+        EXPECT_EQ(e.boxes.seen, QStringList{noMemory}) << which;
+        EXPECT_TRUE(layersOf(c) == before) << which;
+        EXPECT_EQ(c->undoStack().isModified(), k.edited) << which;
+        EXPECT_EQ(e.w->fileSaveAction->isEnabled(), k.edited) << which;
+        EXPECT_EQ(barSize(e), bar) << which;
+        EXPECT_EQ(e.w->depthLineEdit->text(), depth) << which;
+        EXPECT_EQ(barSize(e), reliefSize(c)) << which;
+    }
+}
+
+namespace {
+
+// An artwork of two layers, the first inside the second's rectangle (so
+// that cutting the first to its relief leaves the canvas as large as it
+// was): 400 x 300 at (300, 200) over 1500 x 1000 at the origin, each a
+// relief 20 samples in from its sides.
+void writeNestedLayers(const QString& path)
+{
+    const std::vector<QPoint> places = {{300, 200}, {0, 0}};
+    const std::vector<QSize> sizes = {{400, 300}, {1500, 1000}};
+    // Both alive while the file is written: the stream knows a pattern's
+    // data by its address, and a second one made where the first was
+    // would be written as a reference to it.
+    std::vector<Pattern> patterns;
+    for (const QSize& size : sizes) {
+        const int w = size.width(), h = size.height();
+        Pattern p = makePattern(w, h, [w, h](int x, int y) {
+            const bool in = x >= 20 && y >= 20 && x < w - 20 && y < h - 20;
+            return in ? 4000 + (x / 50) * 100 : 0;
+        });
+        p.name = QStringLiteral("layer");
+        p.data->depth = Pattern::MaxHeight;
+        p.data->rise = 0.25f;
+        p.data->resolution = 128;
+        patterns.push_back(p);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(artworktest::layersAt(places, sizes, [&patterns](Fio& f, size_t i) { patterns[i].save(&f, nullptr); }));
+}
+
+} // namespace
+
+// Filter > Invert, a wand selection (its toolbar button, a click on the
+// relief), then Trim: one undo step. Edit > Undo brings back the layers as
+// they were after Invert, Edit > Redo cuts both layers again, each three
+// times; the Undo after that takes back Invert (the wand's step, made
+// on the canvas before it changed size, is passed over). Before, Trim
+// opened a second step as it dropped the selection: Redo cut the first
+// layer only. Trim has no menu entry; it is called as the canvas's command.
+TEST(PatternEditorUndoWalk, TrimWithAWandSelectionIsOneStep)
+{
+    SKIP_WITHOUT_X();
+    Editor e;
+    writeNestedLayers(e.path("nested.mpw"));
+    ASSERT_TRUE(openThroughMenu(e, e.path("nested.mpw"))) << e.boxes.seen.join('\n').toStdString();
+    CanvasEdit* c = e.w->currentCanvas();
+    ASSERT_EQ(c->layers().size(), 2u);
+    e.w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(e.w, 10000));
+    QWidget* view = e.w->currentPane()->view();
+    const std::vector<LayerState> opened = layersOf(c);
+
+    chooseMenu(e.w, e.w->filterMenu, e.w->invertAction);
+    waitForFilter(e.w);
+    const std::vector<LayerState> painted = layersOf(c);
+    ASSERT_FALSE(painted == opened);
+
+    QTest::mouseClick(e.w->selectionToolbar->widgetForAction(e.w->wandCombo()), Qt::LeftButton);
+    ASSERT_EQ(e.w->tool(), EditorTool::Wand);
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center() - QPoint(30, 0));
+    ASSERT_TRUE(c->wandActive());
+    ASSERT_TRUE(layersOf(c) == painted);
+
+    c->retrim();
+    QCoreApplication::processEvents();
+    const std::vector<LayerState> trimmed = layersOf(c);
+    ASSERT_EQ(trimmed.size(), 2u);
+    // Each cut by its margin of 20 samples.
+    EXPECT_EQ(trimmed[0].rect, QRect(opened[0].rect.topLeft() + QPoint(20, 20), QSize(360, 260)));
+    EXPECT_EQ(trimmed[1].rect, QRect(opened[1].rect.topLeft() + QPoint(20, 20), QSize(1460, 960)));
+    EXPECT_FALSE(c->wandActive());
+    for (int round = 0; round < 3; ++round) {
+        chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+        EXPECT_TRUE(layersOf(c) == painted) << "undone " << round;
+        chooseMenu(e.w, e.w->editMenu, e.w->editRedoAction);
+        EXPECT_TRUE(layersOf(c) == trimmed) << "redone " << round;
+    }
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(layersOf(c) == painted);
+    chooseMenu(e.w, e.w->editMenu, e.w->editUndoAction);
+    EXPECT_TRUE(layersOf(c) == opened);
     EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
 }

@@ -61,6 +61,16 @@ QSize sizeOf(const Pattern& p)
     return p.data ? QSize(p.data->w, p.data->h) : QSize();
 }
 
+// A grey gradient ImageMagick writes; false when it is not installed.
+bool imageMagickGradient(const QString& path, const QString& size)
+{
+    QProcess convert;
+    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
+                                                                                  : QStringLiteral("convert");
+    convert.start(program, {"-size", size, "gradient:", path});
+    return convert.waitForFinished(60000) && convert.exitCode() == 0;
+}
+
 class ImportDialogTest : public DialogTest
 {
 protected:
@@ -371,11 +381,7 @@ TEST_F(ImportDialogTest, AWidePictureBecomesAReliefTheEditorOpens)
 {
     QTemporaryDir dir;
     const QString png = dir.filePath(QStringLiteral("gradient.png"));
-    QProcess convert;
-    const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/convert")) ? QStringLiteral("/usr/bin/convert")
-                                                                                  : QStringLiteral("convert");
-    convert.start(program, {"-size", "4096x2160", "gradient:", png});
-    if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
+    if (!imageMagickGradient(png, QStringLiteral("4096x2160")))
         GTEST_SKIP() << "ImageMagick's convert is not installed";
     auto d = dialog();
     ScriptedFileChooser chooser({png});
@@ -389,6 +395,61 @@ TEST_F(ImportDialogTest, AWidePictureBecomesAReliefTheEditorOpens)
     QTest::mouseClick(finishButton(*d), Qt::LeftButton);
     ASSERT_EQ(d->QDialog::result(), int(QDialog::Accepted));
     EXPECT_EQ(CanvasEdit::openRefusal(d->result(), false).toStdString(), "");
+}
+
+// The same picture chosen with From File, the whole of it kept (Next): the
+// size fields give the relief the wizard builds, 3373 x 1778 samples at
+// 128 per inch (26.35 x 13.89 in), not the picture's 32 x 16.88 in. Return
+// in either field as it stands is taken: no note, and it reaches Finish
+// (the wizard's default button, still on), which hands over that relief,
+// floored at its edges. A size typed is read as typed: 26.1 in, the height
+// following, makes 3340 x 1761 samples. Before, Return in the width said
+// "Pattern Too Large For Import" and turned Finish off.
+TEST_F(ImportDialogTest, AWidePictureShowsAndKeepsTheSizeItBuilds)
+{
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("gradient.png"));
+    if (!imageMagickGradient(png, QStringLiteral("4096x2160")))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    const struct
+    {
+        const char* field;
+        const char* typed; // null: Return in the field as it stands
+        QSize relief;
+    } cases[] = {
+        {"width", nullptr, QSize(3373, 1778)},
+        {"height", nullptr, QSize(3373, 1778)},
+        {"width", "26.1", QSize(3340, 1761)},
+    };
+    for (const auto& c : cases) {
+        auto d = dialog();
+        ScriptedFileChooser chooser({png});
+        QTest::mouseClick(d->filePushButton, Qt::LeftButton);
+        ASSERT_EQ(d->_2dva->sourceImage().size(), QSize(4096, 2160));
+        QTest::mouseClick(d->button(QWizard::NextButton), Qt::LeftButton);
+        ASSERT_EQ(d->currentId(), int(VAImportDialog::ViewPage));
+        ASSERT_EQ(sizeOf(d->result()), QSize(3373, 1778));
+        // 3373 / 128 and 1778 / 128, to four digits.
+        EXPECT_EQ(d->widthEdit->text(), QStringLiteral("26.35"));
+        EXPECT_EQ(d->heightEdit->text(), QStringLiteral("13.89"));
+        EXPECT_TRUE(finishButton(*d)->isEnabled());
+        const Pattern built(d->result(), true);
+
+        QLineEdit* field = QLatin1String(c.field) == QLatin1String("width") ? d->widthEdit : d->heightEdit;
+        if (c.typed)
+            enter(field, QString::fromLatin1(c.typed));
+        else {
+            QTest::mouseClick(field, Qt::LeftButton);
+            QTest::keyClick(field, Qt::Key_Return);
+        }
+        EXPECT_TRUE(d->errorTextLabel->text().isEmpty()) << c.field << d->errorTextLabel->text().toStdString();
+        ASSERT_EQ(d->QDialog::result(), int(QDialog::Accepted)) << c.field;
+        EXPECT_EQ(sizeOf(d->result()), c.relief) << c.field;
+        if (!c.typed)
+            EXPECT_TRUE(samples(d->result()) == samples(ImageRelief::finished(built, false, 0, true).trim()))
+                << c.field;
+        EXPECT_EQ(CanvasEdit::openRefusal(d->result(), false).toStdString(), "") << c.field;
+    }
 }
 
 // F1 opens help on either page, as the wizard's Help button does: the key
