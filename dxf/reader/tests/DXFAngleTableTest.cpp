@@ -1,4 +1,4 @@
-// The table of angle texts (angle_table.py, run by angle-table.sh): ARCs,
+// The table of angle texts (angle_table.py, run by ezdxf-now.sh): ARCs,
 // ELLIPSEs and nearly full bulges written by the independent writer and
 // printed again by writers of 5 to 17 significant digits, 1 to 15
 // decimals, the shortest text that reads back and the writer's own text,
@@ -309,9 +309,9 @@ using namespace angletable;
 
 TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
 {
-    const QString dir = qEnvironmentVariable("QEL_DXF_ANGLE_TABLE_DIR");
+    const QString dir = qEnvironmentVariable("QEL_DXF_EZDXF_DIR");
     if (dir.isEmpty())
-        GTEST_SKIP() << "the table is written by angle-table.sh";
+        GTEST_SKIP() << "the table is written by ezdxf-now.sh";
     QFile list(dir + QStringLiteral("/writers.json"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
     const QJsonArray writers = QJsonDocument::fromJson(list.readAll()).array();

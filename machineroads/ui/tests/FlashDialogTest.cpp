@@ -54,6 +54,16 @@ public:
     QMap<QString, int> answers;
 };
 
+// File › Upload of a small demo board as the window starts it.
+void uploadSmallDemoBoard(MachineRoads& roads, const char* path)
+{
+    DemoBoardOptions options;
+    options.cellsPerInch = 16;
+    options.reliefs = 2;
+    auto board = buildDemoBoard(options);
+    roads.fileUpload(board.get(), path);
+}
+
 int putTyped(const char* name, const QByteArray& data, char type, quint32 time = 1700000000u)
 {
     file_info info = makeInfo(name, type, time);
@@ -286,11 +296,7 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
             }
         });
     });
-    DemoBoardOptions options;
-    options.cellsPerInch = 16;
-    options.reliefs = 2;
-    auto board = buildDemoBoard(options);
-    roads.fileUpload(board.get(), "/projects/demo.mpc");
+    uploadSmallDemoBoard(roads, "/projects/demo.mpc");
     EXPECT_EQ(shown, QStringList({"Upload Project"}));
     EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
     EXPECT_FALSE(flash_mounted());
@@ -368,11 +374,7 @@ TEST(MachineRoads, UploadOverANameTwoFilesShareChangesNothing)
             QTest::mouseClick(f->buttonOk, Qt::LeftButton);
         });
     });
-    DemoBoardOptions options;
-    options.cellsPerInch = 16;
-    options.reliefs = 2;
-    auto board = buildDemoBoard(options);
-    roads.fileUpload(board.get(), "/projects/x00.mpc");
+    uploadSmallDemoBoard(roads, "/projects/x00.mpc");
     EXPECT_TRUE(boxes.seen.contains(
         "Flash Error: Error writing to flash device: Two files of that name: nothing tells them apart"))
         << boxes.seen.join('\n').toStdString();
@@ -898,11 +900,7 @@ TEST(MachineRoads, AnUploadOntoACardWithAWornSpareSaysTheCardIsWorn)
             QTest::mouseClick(f->buttonOk, Qt::LeftButton);
         });
     });
-    DemoBoardOptions options;
-    options.cellsPerInch = 16;
-    options.reliefs = 2;
-    auto board = buildDemoBoard(options);
-    roads.fileUpload(board.get(), "/projects/demo.mpc");
+    uploadSmallDemoBoard(roads, "/projects/demo.mpc");
     EXPECT_EQ(shown, QStringList{"Upload Project"});
     ASSERT_FALSE(boxes.seen.isEmpty());
     EXPECT_EQ(boxes.seen.last(),
