@@ -96,10 +96,10 @@ bool Cut::setDepth(Dim d)
 {
     if (d == depth)
         return true;
-    record(new DeltaEvent(this, DepthDelta, d.value() - depth.value()));
+    record(new DimEvent(this, DepthDelta, d, depth));
     depth = d;
     if (mate && mate->depth != d) {
-        mate->record(new DeltaEvent(mate, DepthDelta, d.value() - mate->depth.value()));
+        mate->record(new DimEvent(mate, DepthDelta, d, mate->depth));
         mate->depth = d;
     }
     if (riseDimension && rise > d)
@@ -135,10 +135,10 @@ bool Cut::setRise(Dim r)
         r = depth;
     if (r == rise)
         return true;
-    record(new DeltaEvent(this, RiseDelta, r.value() - rise.value()));
+    record(new DimEvent(this, RiseDelta, r, rise));
     rise = r;
     if (mate && mate->rise != r) {
-        mate->record(new DeltaEvent(mate, RiseDelta, r.value() - mate->rise.value()));
+        mate->record(new DimEvent(mate, RiseDelta, r, mate->rise));
         mate->rise = r;
     }
     return true;
@@ -165,10 +165,10 @@ bool Cut::setDiameter(Dim d)
 {
     if (d == diameter)
         return true;
-    record(new DeltaEvent(this, DiameterDelta, d.value() - diameter.value()));
+    record(new DimEvent(this, DiameterDelta, d, diameter));
     diameter = d;
     if (mate && mate->diameter != d) {
-        mate->record(new DeltaEvent(mate, DiameterDelta, d.value() - mate->diameter.value()));
+        mate->record(new DimEvent(mate, DiameterDelta, d, mate->diameter));
         mate->diameter = d;
     }
     allDirty();
@@ -346,7 +346,7 @@ void Cut::setTabHeight(TabHeight h)
 bool Cut::setCutMaxPassDepth(Dim d)
 {
     if (d != cutMaxPassDepth)
-        record(new DeltaEvent(this, CutPassDelta, d.value() - cutMaxPassDepth.value()));
+        record(new DimEvent(this, CutPassDelta, d, cutMaxPassDepth));
     // Stored even when equal within the length tolerance.
     cutMaxPassDepth = d;
     return true;
@@ -355,7 +355,7 @@ bool Cut::setCutMaxPassDepth(Dim d)
 bool Cut::setRoutMaxPassDepth(Dim d)
 {
     if (d != routMaxPassDepth)
-        record(new DeltaEvent(this, RoutPassDelta, d.value() - routMaxPassDepth.value()));
+        record(new DimEvent(this, RoutPassDelta, d, routMaxPassDepth));
     routMaxPassDepth = d;
     return true;
 }
@@ -404,7 +404,7 @@ bool Cut::setInset(Dim v)
         v = hi;
     if (v == inset)
         return true;
-    record(new DeltaEvent(this, InsetDelta, v.value() - inset.value()));
+    record(new DimEvent(this, InsetDelta, v, inset));
     inset = v;
     if (carving)
         carving->setDirty();
@@ -481,9 +481,12 @@ bool Cut::validateThru(float thickness, const Bit* use) const
 
 bool Cut::undo(UndoEvent* event, bool redo)
 {
+    // Lengths come back as the values they were: adding a difference and
+    // taking it off again is not exact in floating point, so an undone
+    // depth could differ from the one the file held.
     auto delta = [&](Dim& field) {
-        double d = static_cast<DeltaEvent*>(event)->v1;
-        field = Dim(field.value() + (redo ? d : -d));
+        auto* e = static_cast<DimEvent*>(event);
+        field = redo ? e->v1 : e->v2;
     };
     auto bitOf = [&](Bit*& field) {
         auto* e = static_cast<BitEvent*>(event);

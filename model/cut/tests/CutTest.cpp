@@ -136,6 +136,41 @@ TEST(Cut, ChangesWithinTheLengthToleranceRecordNothing)
     EXPECT_EQ(f.events(), n + 1);
 }
 
+// Undo gives a length back as the very value it was, never as the new
+// value less the difference (64 − (64 − 12.8) is 12.799999999999997):
+// the board's bytes after undo are the bytes before the edit.
+TEST(Cut, UndoAndRedoGiveEveryLengthBackExactly)
+{
+    const struct
+    {
+        const char* name;
+        bool (Cut::*set)(Dim);
+        Dim Cut::*field;
+    } fields[] = {{"depth", &Cut::setDepth, &Cut::depth},
+                  {"diameter", &Cut::setDiameter, &Cut::diameter},
+                  {"cut pass depth", &Cut::setCutMaxPassDepth, &Cut::cutMaxPassDepth},
+                  {"rout pass depth", &Cut::setRoutMaxPassDepth, &Cut::routMaxPassDepth}};
+    for (const auto& row : fields) {
+        for (const auto& [first, second] : {std::pair{12.8, 64.0}, {0.1, 0.7}, {7.7, 25.4}}) {
+            SCOPED_TRACE(testing::Message() << row.name << " " << first << " then " << second);
+            Fixture f;
+            Carving* c = line(f.board);
+            f.undo()->checkPoint("first");
+            ASSERT_TRUE((c->cut->*row.set)(Dim(first)));
+            const QByteArray before = testutil::written([&](Fio& out) { f.board.save(&out); });
+            f.undo()->checkPoint("second");
+            ASSERT_TRUE((c->cut->*row.set)(Dim(second)));
+            for (int round = 0; round < 2; ++round) {
+                f.undo()->undo();
+                EXPECT_EQ((c->cut->*row.field).value(), first);
+                EXPECT_TRUE(testutil::written([&](Fio& out) { f.board.save(&out); }) == before);
+                f.undo()->redo();
+                EXPECT_EQ((c->cut->*row.field).value(), second);
+            }
+        }
+    }
+}
+
 TEST(Cut, BitChoiceAdjustsReversalAndDepth)
 {
     Fixture f;

@@ -871,15 +871,17 @@ std::function<bool(NewBoard&)> dialogWalk(QList<QAction*> (*path)(MainForm&), st
     };
 }
 
-// The routing of the last carving placed: its bit, depth and profile.
+// The routing of the last carving placed: its bit, depth (every digit of
+// the double) and profile. (Undo of this dialog's step leaves one bit of the
+// saved bytes otherwise than they were; the cut itself comes back exactly.)
 QByteArray cutOfLastCarving(NewBoard& t)
 {
     const QList<Carving*> all = topFaceCarvings(t.board);
     const Cut* cut = all.isEmpty() ? nullptr : all.last()->effectiveCut();
     if (!cut)
         return {};
-    return QByteArray::number(quintptr(cut->bit)) + ' ' + QByteArray::number(cut->depth.value()) + ' '
-           + QByteArray::number(int(cut->profile));
+    return QByteArray::number(quintptr(cut->bit)) + ' ' + QByteArray::number(cut->depth.value(), 'g', 17) + ' '
+           + QByteArray::number(int(cut->profile)) + ' ' + QByteArray::number(int(cut->profileReversed));
 }
 
 // The surfacing dialog's first entry, OK.
