@@ -1,9 +1,6 @@
 #include "geometry/solver/ConsVar.h"
 #include "foundation/io/Fio.h"
 #include "foundation/io/Magics.h"
-// The variable's constructors make its constraint list, whose way of
-// deleting an item needs the whole type.
-#include "geometry/solver/Constraint.h"
 
 // ---- ConsVar ----
 

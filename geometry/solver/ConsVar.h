@@ -16,6 +16,11 @@ class Constraint;
 class Fio;
 class SnapShot;
 
+// A variable's list of constraints is made here, where a constraint is only
+// declared: the list deletes its items where their type is whole
+// (Constraint.cpp), so that their destructors run.
+template <> void DynList<Constraint>::deleteItem(void* p);
+
 // How much solving an edit asks for. Any other non-zero value behaves like
 // SolveFull.
 enum SolveType : int32_t {

@@ -62,6 +62,11 @@ QString coords(const ConsVar* v)
 
 // ---- base ----
 
+template <> void DynList<Constraint>::deleteItem(void* p)
+{
+    delete static_cast<Constraint*>(p);
+}
+
 QList<Constraint*>& Constraint::constraints()
 {
     // Never destroyed: constraints may outlive static destruction order.

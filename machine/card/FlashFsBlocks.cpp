@@ -81,6 +81,17 @@ int checkErased(int address, int n)
                : FLASH_FAIL(FLASH_EDAMAGED);
 }
 
+// What a failed write or copy says: the programmer's own refusal (a cell
+// that would not program) is the card's damage; a broken or garbled
+// exchange (the link's negative codes, an answer that does not fit) says
+// nothing about the card and stays an I/O error.
+namespace {
+int writeFailure(int rc)
+{
+    return rc < 0 || rc == 5 ? FLASH_FAIL(FLASH_EIO) : FLASH_FAIL(FLASH_EDAMAGED);
+}
+} // namespace
+
 int flash_put(int address, const void* data, int length)
 {
     if (address < kFirmwareArea || (length & 1))
@@ -89,7 +100,9 @@ int flash_put(int address, const void* data, int length)
     while (length > 0) {
         int n = std::min(length, 4096);
         const int rc = FLS_write(address, p, &n);
-        if (rc != 0 || n <= 0)
+        if (rc != 0)
+            return writeFailure(rc);
+        if (n <= 0)
             return FLASH_FAIL(FLASH_EDAMAGED);
         if (const int bad = verifyOnCard(address, p, n); bad != 0)
             return bad;
@@ -147,8 +160,8 @@ int copyBlock(int from, int to)
     std::vector<unsigned char> source(static_cast<size_t>(blksize));
     if (readBytes(from, source.data(), blksize) != 0)
         return FLASH_FAIL(FLASH_EIO);
-    if (FLS_copy(from, to, blksize) != 0)
-        return FLASH_FAIL(FLASH_EDAMAGED);
+    if (const int rc = FLS_copy(from, to, blksize); rc != 0)
+        return writeFailure(rc);
     return verifyOnCard(to, reinterpret_cast<const char*>(source.data()), blksize);
 }
 

@@ -591,3 +591,69 @@ TEST(FlashFault, AWornCellInTheNextEntriesLeavesTheCardMountable)
 }
 
 } // namespace
+
+namespace {
+
+// The emulated programmer behind a link that breaks: once `breakOn` is
+// reached, every report of that command fails to go out (a cable pulled).
+class BreakingLink : public HidTransport
+{
+public:
+    BreakingLink(std::unique_ptr<HidTransport> inner, const int* breakOn)
+        : m_inner(std::move(inner)), m_breakOn(breakOn)
+    {
+    }
+    int open(std::uint16_t vendor, std::uint16_t product) override { return m_inner->open(vendor, product); }
+    int write(const std::uint8_t report[65]) override
+    {
+        return report[3] == *m_breakOn ? -1 : m_inner->write(report);
+    }
+    int read(std::uint8_t report[65], int timeoutMs) override { return m_inner->read(report, timeoutMs); }
+    void close() override { m_inner->close(); }
+
+private:
+    std::unique_ptr<HidTransport> m_inner;
+    const int* m_breakOn;
+};
+
+} // namespace
+
+// A put that fails says whose fault it was: the programmer refusing to
+// program a cell is the card's damage; a link that broke or answered out of
+// turn is an I/O error, which the window shows as such (the card is not
+// blamed for the cable). Every file put before reads as it was.
+TEST(FlashFault, AFailedWriteBlamesTheCardOnlyWhenTheProgrammerRefusedIt)
+{
+    const struct
+    {
+        const char* what;
+        int status; // the programmer's answer to the data report, or
+        bool broken; // the link breaks on it
+        int expected;
+    } cases[] = {{"a cell that would not program", 4, false, FLASH_EDAMAGED},
+        {"an answer out of turn", 5, false, FLASH_EIO}, {"the link broken", 0, true, FLASH_EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedCardScope scope(1 << 20, 4 << 10);
+        int breakOn = -1;
+        FLS_setTransportFactory([&] {
+            return std::unique_ptr<HidTransport>(new BreakingLink(scope.card->transport(), &breakOn));
+        });
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putFile("kept", pattern(5000, 3)), 0);
+        if (c.broken)
+            breakOn = FLS_CMD_WRITE_DATA;
+        else
+            scope.card->failNext(FLS_CMD_WRITE_DATA, c.status);
+        EXPECT_EQ(putFile("new", pattern(3000, 4)), c.expected);
+        breakOn = -1;
+        flash_reset();
+        ASSERT_EQ(flash_mount(), 0);
+        std::vector<char> back;
+        ASSERT_NE(findFile("kept"), 0);
+        EXPECT_EQ(getFile(findFile("kept"), back), 0);
+        EXPECT_EQ(back, pattern(5000, 3));
+        flash_unmount();
+    }
+}
