@@ -626,6 +626,19 @@ TEST(PatternEditorUndoWalk, TurnsOfThreeLayersLoseNoReliefInAnyRoad)
     std::cout << "[ relief ] three layers after Rotate 90 CW: the pattern file holds " << reliefCount(saved)
               << " of the layers' " << layersRelief(c) << " relief samples\n";
     EXPECT_TRUE(e.boxes.seen.isEmpty()) << e.boxes.seen.join('\n').toStdString();
+    // A 30 degree tweak of these three large layers would make a canvas
+    // past the editor's bound: it is refused with the sizes, and nothing of
+    // the layers or of what is saved changes.
+    const std::vector<LayerState> turned = layersOf(c);
+    tweakThroughTheWindow(e, 30);
+    EXPECT_EQ(e.boxes.seen, QStringList(QStringLiteral("Canvas Too Large: The pattern has 12,014,904 samples "
+                                                       "(3124 x 3846); the pattern editor takes at most 6,000,000.")));
+    EXPECT_TRUE(layersOf(c) == turned);
+    expectShownAsTheLayersHoldIt(e, c, "a refused 30 degree tweak");
+    ASSERT_TRUE(saveAsPatternFile(e, QStringLiteral("three-tweaked")));
+    Pattern tweaked;
+    ASSERT_TRUE(tweaked.load(e.path("three-tweaked.ptn"), true));
+    EXPECT_EQ(reliefCount(tweaked), layersRelief(c));
 }
 
 // A width typed in the Adjust Size bar, twice (the second time the undo
