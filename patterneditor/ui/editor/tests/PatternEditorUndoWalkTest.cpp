@@ -552,6 +552,24 @@ TEST(PatternEditorUndoWalk, ATurnCarriesTwoLayersRoundAsTheScreenShowsAndTheFile
     const auto* west = static_cast<const CanvasEdit::PatternObj*>(c->layers()[0]);
     const auto* east = static_cast<const CanvasEdit::PatternObj*>(c->layers()[1]);
     expectShownAsTheLayersHoldIt(e, c, "opened");
+    // The 3D preview shows the composite the canvas shows, drawn anew after
+    // every step.
+    const PatternWin* preview = e.w->currentPane()->preview();
+    ASSERT_TRUE(waitUntil([preview] { return drawnSince(preview, 0); }));
+    int frames = preview->presentedFrames();
+    const auto previewShowsIt = [&](const char* step) {
+        // (The canvas may copy its composite away from the one the preview
+        // holds once it is shared: the samples are compared.)
+        const Pattern::Data* shown = preview->pattern().data;
+        const Pattern::Data* comp = c->composite().data;
+        ASSERT_TRUE(shown && comp) << step;
+        ASSERT_EQ(QSize(shown->w, shown->h), QSize(comp->w, comp->h)) << step;
+        EXPECT_TRUE(std::equal(shown->heights.get(), shown->heights.get() + size_t(shown->w) * size_t(shown->h), comp->heights.get()))
+            << step;
+        EXPECT_EQ(preview->pattern().boundsRect(), c->compositeBounds()) << step;
+        EXPECT_TRUE(waitUntil([&] { return drawnSince(preview, frames); })) << step;
+        frames = preview->presentedFrames();
+    };
     const std::vector<LayerState> before = layersOf(c);
     const canvastest::PlacedRelief reliefBefore = canvastest::placedRelief(*c);
     // The west column of the west layer, from south to north.
@@ -570,15 +588,18 @@ TEST(PatternEditorUndoWalk, ATurnCarriesTwoLayersRoundAsTheScreenShowsAndTheFile
         topRow.push_back(west->samples()[size_t(top.top()) * size_t(west->width()) + size_t(x)]);
     EXPECT_TRUE(topRow == westColumn);
     expectShownAsTheLayersHoldIt(e, c, "Rotate 90 CW");
+        previewShowsIt("Rotate 90 CW");
     screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-two-layers-turned-cw"));
     const std::vector<LayerState> turned = layersOf(c);
     for (int round = 0; round < 2; ++round) {
         QTest::keyClick(e.w, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_TRUE(layersOf(c) == before) << round;
         expectShownAsTheLayersHoldIt(e, c, "undone");
+        previewShowsIt("undone");
         QTest::keyClick(e.w, Qt::Key_Y, Qt::ControlModifier);
         EXPECT_TRUE(layersOf(c) == turned) << round;
         expectShownAsTheLayersHoldIt(e, c, "redone");
+        previewShowsIt("redone");
     }
     // Rotate 90 CCW brings every sample back where it was.
     chooseSubmenu(e.w, e.w->editMenu, e.w->flipRotateMenu, e.w->rotate90LeftAction);
@@ -591,6 +612,7 @@ TEST(PatternEditorUndoWalk, ATurnCarriesTwoLayersRoundAsTheScreenShowsAndTheFile
     EXPECT_NEAR(d.x(), 200 * std::cos(M_PI / 6), 2.0);
     EXPECT_NEAR(d.y(), -200 * std::sin(M_PI / 6), 2.0);
     expectShownAsTheLayersHoldIt(e, c, "a 30 degree tweak");
+        previewShowsIt("a 30 degree tweak");
     screenshot::save(e.w->grab().toImage(), QStringLiteral("pattern-editor-two-layers-tweaked-30"));
     ASSERT_TRUE(saveAsPatternFile(e, QStringLiteral("two-tweaked")));
     Pattern saved;
