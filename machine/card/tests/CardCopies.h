@@ -137,14 +137,17 @@ inline bool partDeleted(const EmulatedCard& card, int blk, int header)
 inline std::string nameKey(const EmulatedCard& card, int header)
 {
     const Image& b = card.bytes();
-    return std::string(reinterpret_cast<const char*>(&b[size_t(header)]), 32) + char(b[size_t(header + 36)]);
+    std::string key(b.begin() + header, b.begin() + header + 32);
+    key.push_back(char(b[size_t(header + 36)]));
+    return key;
 }
 
 inline std::string nameKey(const std::string& name, char type)
 {
     std::string key(32, '\0');
     key.replace(0, std::min<size_t>(name.size(), 32), name.substr(0, 32));
-    return key + type;
+    key.push_back(type);
+    return key;
 }
 
 // The finished files of valid sectors whose name and type are `key`: one
