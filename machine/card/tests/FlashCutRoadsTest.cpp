@@ -99,7 +99,11 @@ protected:
         const long stride = 1;
 #endif
         Tally t = copies::sweep(card(), base, files, road, stride);
-        std::fputs(copies::table(road.label, t).c_str(), stdout);
+        std::fputs(copies::table(road.label + " \"" + road.name + "\", " + std::to_string(road.fresh.size())
+                                     + " bytes written",
+                                 t)
+                       .c_str(),
+                   stdout);
         std::ostringstream first;
         for (size_t i = 0; i < std::min<size_t>(t.failures.size(), 12); ++i)
             first << t.failures[i] << '\n';
