@@ -26,7 +26,9 @@
 // the card's bytes alone show that nothing tells its bytes from another's
 // (judged by trying every reading of the holders of its numbers, and
 // whether its check word holds for a longer size its last block allows),
-// or refused by name where another finished file has its name and type.
+// or refused by name where another finished file has its name and type and
+// the card does not tell them apart (a copy a delete cut off left part
+// deleted is told from a whole one).
 // Where the input is one cleared bit at most (a fault of the card's own
 // kind), or two of a class (one in a data block's number, one in a data
 // block), no file at all reads whole with bytes other than its own.
@@ -35,6 +37,7 @@
 #include "machine/card/CardLink.h"
 #include "machine/card/EmulatedProgrammer.h"
 #include "machine/card/FlashFs.h"
+#include "machine/card/tests/CardCopies.h"
 #include "machine/card/tests/CardHistory.h"
 
 #include <QString>
@@ -328,10 +331,20 @@ history::Files judgeFiles(const EmulatedCard& card, const MadeCard& made, const 
                       "a file read whole with bytes not its own", which);
         if (touched)
             continue;
-        if (twin) {
+        // Of the files of one name, a copy a delete cut off left part
+        // deleted (its last blocks freed and marked dead) is told from a
+        // whole one, which the name then means.
+        const copies::ByName named = twin ? copies::byName(card, made.blksize, layout.header) : copies::ByName::Alone;
+        if (named == copies::ByName::Refused) {
             std::vector<char> data;
             fuzz::require(getFile(layout.header, data) == FLASH_ESAMENAME,
                           "a file whose name another file has was not refused", which);
+            continue;
+        }
+        if (named == copies::ByName::SetAside) {
+            std::vector<char> data;
+            fuzz::require(getFile(layout.header, data) == FLASH_EDATA,
+                          "a copy part deleted beside the file of its name was not refused as damaged", which);
             continue;
         }
         if (!history::toldApart(card, made.blksize, layout)) {

@@ -10,7 +10,9 @@
 //   cardtool IMAGE rm NAME [TYPE]
 // Every command names a file by its name and type letter (9, a project,
 // unless TYPE says otherwise); a name two files of the type share is
-// refused, and ls lists both as damaged.
+// refused, and ls lists both as damaged, unless one of them is part
+// deleted (a delete cut off, as a replace cut off by the power leaves the
+// old file): the name then means the other, and ls says which is which.
 //   cardtool IMAGE burn FIRMWARE           (.duz or S-records)
 // The image is written back (whole, through a temporary file) only by the
 // commands that change the card, and only when they succeed. Exit code 0; 1
@@ -39,7 +41,8 @@ const char* const helpText =
     "  format [TOTAL SECTOR]   a new card (default 1048576 bytes in sectors of\n"
     "                          65536); an existing file must be a card image\n"
     "  ls                      the files on the card: type, size, check sum, name;\n"
-    "                          \"(damaged)\" after one that does not read whole\n"
+    "                          \"(damaged)\" after one that does not read whole,\n"
+    "                          \"(part deleted)\" after one a delete was cut off in\n"
     "  df                      the free bytes\n"
     "  put FILE [NAME [TYPE]] [--overwrite]\n"
     "                          copy FILE onto the card; a file of that name and\n"
@@ -51,7 +54,8 @@ const char* const helpText =
     "Every command names a file by its name and its type letter: 9, a project,\n"
     "unless TYPE says otherwise (S a scan, l a trace). Where two files have one\n"
     "name and type (a damaged name), ls lists both as damaged and get, rm and\n"
-    "put refuse the name.\n"
+    "put refuse the name; where all but one of them are part deleted (a\n"
+    "replace cut off while it deleted the old file), the name means that one.\n"
     "The image is written back only by the commands that change the card.\n"
     "Exit code 0; 1 when a file or the card fails; 2 on bad usage.\n";
 
@@ -285,12 +289,15 @@ void CardCommand::list()
         // A file that does not read whole (its writing was cut off,
         // its size does not fit its blocks, its check word does not
         // hold, another file has its name and type) is listed, but as
-        // damaged: get refuses it.
+        // damaged: get refuses it. One a delete was cut off in says so.
         QByteArray data;
         const bool damaged = readWhole(address, &data) != 0;
+        bool part = false;
+        if (damaged && flash_partdeleted(address, &part) != 0)
+            part = false;
         char line[96];
         std::snprintf(line, sizeof line, "%c %10u %08x %.32s%s\n", info.type, info.size, info.cksum, info.name,
-                      damaged ? "  (damaged)" : "");
+                      !damaged ? "" : part ? "  (part deleted)" : "  (damaged)");
         report += line;
     }
 }

@@ -21,8 +21,10 @@ enum FlashError {
     FLASH_EDATA = 9,
     FLASH_EENCODE = 10,
     FLASH_EVERSION = 11,
-    // Two finished files of one name and type: nothing tells which is the
-    // one asked for (a cleared bit in a name can give one another's).
+    // Two finished files of one name and type that the card does not tell
+    // apart: neither is part deleted, or both are (a cleared bit in a name
+    // can give one another's). A copy part deleted beside one that is not
+    // (a replace cut off) is told apart.
     FLASH_ESAMENAME = 12,
 };
 
@@ -110,7 +112,9 @@ int flash_create(const file_info* info, file_handle* fh);
 // a repeated number gives, as the block of a number another file lists
 // and no block holds, one cleared bit away, that file's check word: the
 // block may be that file's). A finished file that shares its name and type
-// with another finished file gives 12.
+// with another finished file gives 12, unless the card tells the file the
+// name means (see flash_findname): that one opens, a copy part deleted
+// beside it gives 9.
 int flash_open(int address, file_handle* fh);
 // Reads up to *length bytes. A read that reaches the end of a file read in
 // order from its start compares the file's check word: a mismatch gives 9,
@@ -125,11 +129,20 @@ int flash_tell(const file_handle* fh);
 // writing was cut off before it was closed.
 bool flash_unfinished(const file_info* info);
 // The file of this type (0: any) whose name is `name` (at most 32 bytes,
-// compared as the record holds it): the one finished file of that name, or
-// when none is finished the first unfinished one; 6 when there is none, 12
-// (and no address) when two finished files have it. Every lookup by name
+// compared as the record holds it): the one finished file of that name; of
+// several, the one that is not part deleted when every other one is (a
+// replace writes the new file whole, then deletes the old one, and a power
+// cut can leave the old one part deleted); when none is finished the first
+// unfinished one. 6 when there is none, 12 (and no address) when finished
+// files have it that the card does not tell apart. Every lookup by name
 // goes through here, so that none ever picks one of two.
 int flash_findname(const char* name, int type, int* address);
+// Whether the finished file whose header is at `address` is part deleted:
+// a delete of it was cut off, and the card shows the blocks it freed from
+// the end of the file backwards marked dead. Such a file never reads
+// whole; deleting it again frees what is left. 7 for an address that is
+// no header in use.
+int flash_partdeleted(int address, bool* part);
 int flash_cksum(int address, unsigned* sum);
 const char* flash_errstr(int code);
 int flash_errline();

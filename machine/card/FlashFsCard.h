@@ -141,6 +141,17 @@ private:
     std::unordered_map<int, std::uint32_t> m_headerNumbers;
 };
 
+// Whether the finished file whose header is at `address` is part deleted:
+// a delete of it was cut off (FlashFsDelete.cpp). Its index lists its
+// numbers rising, as they were given out; the last ones, in the order a
+// delete frees them (from the end backwards, each index block after the
+// data it lists), are held by no block in use, and each shows on the card
+// as an entry marked dead with its type and number; the ones before them
+// are held. A cleared bit can take a block out of use (in its entry or its
+// sector's state) but not mark its entry dead, and a slot it changes names
+// a smaller number, out of order: a fault is not taken for a delete.
+int partDeleted(const Census& census, int address, bool* part);
+
 // What a read of a file follows, up to `limit` data blocks: its index
 // blocks (header first), the data numbers each lists, and the block each
 // number gives (0 where none holds it).

@@ -253,6 +253,28 @@ int namesakes(const Census& census, const char* name, int type, std::vector<int>
     return rc == FLASH_EOF ? 0 : rc;
 }
 
+// Of several finished files of one name and type, the one the name means:
+// the one that is not part deleted where all the others are (a replace
+// writes the new file whole before it deletes the old, and a power cut
+// can leave the old one part deleted beside it). 12 where the card does
+// not tell which: two or more are not part deleted (a cleared bit in a
+// name gives a file another's), or all are.
+int wholeNamesake(const Census& census, const std::vector<int>& finished, int* address)
+{
+    *address = 0;
+    for (const int at : finished) {
+        bool part = false;
+        if (const int rc = partDeleted(census, at, &part); rc != 0)
+            return rc;
+        if (part)
+            continue;
+        if (*address != 0)
+            return FLASH_FAIL(FLASH_ESAMENAME);
+        *address = at;
+    }
+    return *address == 0 ? FLASH_FAIL(FLASH_ESAMENAME) : 0;
+}
+
 } // namespace
 
 int flash_open(int address, file_handle* fh)
@@ -269,14 +291,20 @@ int flash_open(int address, file_handle* fh)
     FileBlocks blocks;
     if (const int rc = census.take(); rc != 0)
         return rc;
-    // Another finished file of this name and type: nothing tells which of
-    // the two a reader by name means, so neither reads.
-    std::vector<int> twins;
+    // Another finished file of this name and type: only the file the name
+    // means reads (12 where nothing tells which); a copy part deleted
+    // beside it is no file of the name any more, and damaged.
+    std::vector<int> namesake;
     int unfinished = 0;
-    if (const int rc = namesakes(census, info.name, std::uint8_t(info.type), &twins, &unfinished); rc != 0)
+    if (const int rc = namesakes(census, info.name, std::uint8_t(info.type), &namesake, &unfinished); rc != 0)
         return rc;
-    if (twins.size() > 1)
-        return FLASH_FAIL(FLASH_ESAMENAME);
+    if (namesake.size() > 1) {
+        int owner = 0;
+        if (const int rc = wholeNamesake(census, namesake, &owner); rc != 0)
+            return rc;
+        if (census.headerNumber(owner) != census.headerNumber(address))
+            return FLASH_FAIL(FLASH_EDATA);
+    }
     if (const int rc = followFile(census, address, need, true, &blocks); rc != 0)
         return rc;
     if (const int rc = holdsItsSize(census, address, info, blocks); rc != 0)
@@ -441,13 +469,29 @@ int flash_findname(const char* name, int type, int* address)
     int unfinished = 0;
     if (const int rc = namesakes(census, name, type, &finished, &unfinished); rc != 0)
         return rc;
-    if (finished.size() > 1)
-        return FLASH_FAIL(FLASH_ESAMENAME);
-    const int at = finished.empty() ? unfinished : finished.front();
+    int at = finished.empty() ? unfinished : finished.front();
+    if (finished.size() > 1) {
+        if (const int rc = wholeNamesake(census, finished, &at); rc != 0)
+            return rc;
+    }
     if (at == 0)
         return FLASH_FAIL(FLASH_EOF);
     *address = at;
     return 0;
+}
+
+int flash_partdeleted(int address, bool* part)
+{
+    *part = false;
+    if (!mounted || !inFs(address))
+        return FLASH_FAIL(FLASH_EINVAL);
+    Census census;
+    if (const int rc = census.take(); rc != 0)
+        return rc;
+    const std::vector<int>& headers = census.headers();
+    if (std::find(headers.begin(), headers.end(), address) == headers.end())
+        return FLASH_FAIL(FLASH_EINVAL);
+    return partDeleted(census, address, part);
 }
 
 int flash_cksum(int address, unsigned* sum)

@@ -204,18 +204,7 @@ QString FlashDialog::timeText(int s)
 
 QString FlashDialog::dateText(quint32 t, qint64 now)
 {
-    if (t == 0)
-        return QStringLiteral("Unknown");
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(t));
-    if (!when.isValid())
-        return QStringLiteral("<unknown>");
-    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const QDate d = when.date();
-    const char* month = months[d.month() - 1];
-    if (now - qint64(t) <= 25920000)
-        return QString::asprintf("%d %s %02d:%02d", d.day(), month, when.time().hour(), when.time().minute());
-    return QString::asprintf("%d %s %d", d.day(), month, d.year());
+    return cardDateText(t, now);
 }
 
 FlashDialog::FlashItem* FlashDialog::makeItem(int address, const file_info& info)
@@ -262,12 +251,16 @@ FlashDialog::FlashItem* FlashDialog::makeItem(int address, const file_info& info
     }
     // A file the card does not read whole says so where a sound one shows
     // its state or date; its name stays as the card holds it, which an
-    // upload over it compares.
+    // upload over it compares. Beside it, what tells such a row from
+    // another of the name (two copies of one program: a replace cut off,
+    // or a cleared bit in a name): whether it is part deleted (a delete of
+    // it was cut off), when it was written and its size in bytes.
     if (item->cardError != 0) {
-        date = readErrorText();
-        item->dateKey = -1;
-        const QString why = QString::fromLatin1(flash_errstr(item->cardError));
-        item->setToolTip(2, tr("The memory card cannot read this file: %1").arg(why));
+        bool part = false;
+        item->partDeleted = flash_partdeleted(address, &part) == 0 && part;
+        date = unreadableText(*item, info.time);
+        item->dateKey = qint64(info.time);
+        item->setToolTip(2, tr("The memory card cannot read this file: %1").arg(unreadableWhy(*item)));
     }
     item->setText(0, name);
     item->setText(1, QString::number((qint64(info.size) + 1023) / 1024) + QLatin1Char('K'));
@@ -374,17 +367,31 @@ QString FlashDialog::readErrorText()
     return tr("Read Error");
 }
 
+QString FlashDialog::unreadableText(const FlashItem& item, quint32 time)
+{
+    const QString date = dateText(time, QDateTime::currentSecsSinceEpoch());
+    const QString bytes = tr("%1 bytes").arg(item.size);
+    return item.partDeleted ? tr("%1 (part deleted, %2, %3)").arg(readErrorText(), date, bytes)
+                            : tr("%1 (%2, %3)").arg(readErrorText(), date, bytes);
+}
+
+QString FlashDialog::unreadableWhy(const FlashItem& item)
+{
+    const QString why = QString::fromLatin1(flash_errstr(item.cardError));
+    return item.partDeleted ? tr("%1; it is part deleted (a delete of it was cut off)").arg(why) : why;
+}
+
 void FlashDialog::showUnreadable(const FlashItem* item)
 {
     // Nothing of a damaged file is shown as if it were read: not a version,
     // quality or time from its bytes, nor the words for an old program.
-    const QString why = tr("Cannot be read: %1").arg(QString::fromLatin1(flash_errstr(item->cardError)));
-    guivBox->setText(why);
+    guivBox->setText(tr("Cannot be read: %1").arg(unreadableWhy(*item)));
     guivBox->setEnabled(true);
     qualityBox->hide();
     timeLCDBox->hide();
-    qualityUnavailableLabel->setText(tr("File damaged"));
-    timeUnavailableLabel->setText(tr("File damaged"));
+    const QString state = item->partDeleted ? tr("Part deleted") : tr("File damaged");
+    qualityUnavailableLabel->setText(state);
+    timeUnavailableLabel->setText(state);
     qualityUnavailableLabel->show();
     timeUnavailableLabel->show();
 }
@@ -465,6 +472,15 @@ void FlashDialog::resetFileData()
     woodTypeBox->setCurrentIndex(0);
     std::memset(m_times, 0, sizeof m_times);
     guivBox->setText(QStringLiteral(" "));
+    // Nothing of the file that was picked stays: not its kind, nor the
+    // words for a file that cannot be read.
+    typeLabel->clear();
+    qualityUnavailableLabel->hide();
+    timeUnavailableLabel->hide();
+    qualityUnavailableLabel->setText(tr("Unavailable"));
+    timeUnavailableLabel->setText(tr("Unavailable"));
+    qualityBox->show();
+    timeLCDBox->show();
 }
 
 void FlashDialog::fileDelete()

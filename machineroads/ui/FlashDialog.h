@@ -24,8 +24,10 @@ public:
         int size = 0;
         qint64 dateKey = 0;
         char type = 0;
-        // The card's code when it does not read the file whole (0: it does).
+        // The card's code when it does not read the file whole (0: it does),
+        // and whether it is part deleted (a delete of it was cut off).
         int cardError = 0;
+        bool partDeleted = false;
         QString project, firmware;
         bool operator<(const QTreeWidgetItem& other) const override;
     };
@@ -54,8 +56,12 @@ public:
     bool overwriteFile();
     void updateEnabled();
 
-    // The status or date column of a file the card does not read whole.
+    // The status or date column of a file the card does not read whole
+    // begins with this; unreadableText is all of it: whether the file is
+    // part deleted, its date and its size in bytes, what tells it from
+    // another row of its name.
     static QString readErrorText();
+    static QString unreadableText(const FlashItem& item, quint32 time);
 
     // "%d:%02d:%02d" or "%d:%02d".
     static QString timeText(int seconds);
@@ -94,6 +100,8 @@ private:
     FlashItem* makeItem(int address, const struct file_info& info);
     // The details of a file the card does not read whole.
     void showUnreadable(const FlashItem* item);
+    // Why the card does not read it.
+    static QString unreadableWhy(const FlashItem& item);
 
     unsigned char m_type = 0xFF;
     int m_selected = 0;

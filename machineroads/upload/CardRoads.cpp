@@ -6,6 +6,7 @@
 #include "machine/card/Firmware.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -70,6 +71,22 @@ std::vector<CardFile> cardFiles(int* end)
     if (end)
         *end = rc;
     return files;
+}
+
+QString cardDateText(quint32 t, qint64 now)
+{
+    if (t == 0)
+        return QStringLiteral("Unknown");
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(t));
+    if (!when.isValid())
+        return QStringLiteral("<unknown>");
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = when.date();
+    const char* month = months[d.month() - 1];
+    if (now - qint64(t) <= 25920000)
+        return QString::asprintf("%d %s %02d:%02d", d.day(), month, when.time().hour(), when.time().minute());
+    return QString::asprintf("%d %s %d", d.day(), month, d.year());
 }
 
 void checkForTraceFiles(CardQuestions& q)

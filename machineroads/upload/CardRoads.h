@@ -66,6 +66,11 @@ struct CardFile
 };
 std::vector<CardFile> cardFiles(int* end = nullptr);
 
+// The date a card file's row shows for its time stamp at the time `now`:
+// "Unknown" for 0, day, month and time within 300 days, else day, month
+// and year.
+QString cardDateText(quint32 time, qint64 now);
+
 // An emulated card in place of the programmer, when the environment variable
 // QEL_CARD_IMAGE or the setting "/state/machine/cardImage" names a card
 // image: it is loaded (a fresh formatted card when the file does not exist

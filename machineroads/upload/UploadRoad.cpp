@@ -27,6 +27,33 @@ QString nameList(const QString& first, const QStringList& names)
     return text;
 }
 
+// What to do where the card holds copies of the upload's name it does not
+// tell apart: each copy as its row in the Flash Manager tells it (when it
+// was written, its size in bytes, whether a delete of it was cut off), and
+// which row to delete. The card is mounted.
+QString sameNameAdvice(const file_info& record)
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QStringList copies;
+    for (const CardFile& f : cardFiles()) {
+        if (f.info.type != record.type || std::memcmp(f.info.name, record.name, sizeof record.name) != 0
+            || flash_unfinished(&f.info))
+            continue;
+        bool part = false;
+        if (flash_partdeleted(f.address, &part) != 0)
+            part = false;
+        copies << (part ? tr("    written %1, %2 bytes, part deleted") : tr("    written %1, %2 bytes"))
+                      .arg(cardDateText(f.info.time, now))
+                      .arg(f.info.size);
+    }
+    const QString name = QString::fromLatin1(record.name, int(strnlen(record.name, sizeof record.name)));
+    return tr("The memory card holds %1 projects named \"%2\":\n%3\nNothing was written. In the Flash Manager "
+              "(File menu), delete the row of the copy you do not want to keep (its date and size in bytes are shown "
+              "there), then upload again.")
+        .arg(copies.size())
+        .arg(name, copies.join(QLatin1Char('\n')));
+}
+
 } // namespace
 
 QStringList ModelUploadBoard::hiddenCarvings()
@@ -95,10 +122,12 @@ QString uploadName(const QString& filePath)
 int writeProjectFile(const file_info& record, const QByteArray& program, int replaceAddress,
                      const std::function<void(int, int)>& progress)
 {
-    // Two files of the name on the card already (a cleared bit in a name
-    // can give one another's): nothing tells which the user chose to
-    // replace, and replacing would delete the other's bytes too. Nothing
-    // is written.
+    // Two files of the name on the card already that the card does not
+    // tell apart (a cleared bit in a name can give one another's): nothing
+    // tells which the user chose to replace, and replacing would delete
+    // the other's bytes too. Nothing is written. A copy part deleted
+    // beside the file of the name (a replace cut off) is told apart, and
+    // the replace below deletes it too.
     int named = 0;
     if (const int rc = flash_findname(record.name, std::uint8_t(record.type), &named); rc == FLASH_ESAMENAME)
         return rc;
@@ -291,8 +320,10 @@ UploadOutcome uploadBoard(UploadBoard& board, UploadQuestions& q, int* errorCode
                               [&](int done, int total) { q.setProgress(done, total); });
     q.hideProgress();
     if (rc != 0) {
-        q.message(UploadQuestions::Critical, tr("Flash Error"),
-                  tr("Error writing to flash device: ") + cardWriteErrorText(rc));
+        QString text = tr("Error writing to flash device: ") + cardWriteErrorText(rc);
+        if (rc == FLASH_ESAMENAME)
+            text += QStringLiteral("\n\n") + sameNameAdvice(record);
+        q.message(UploadQuestions::Critical, tr("Flash Error"), text);
         if (errorCode)
             *errorCode = rc;
         return finish(UploadOutcome::WriteFailed);

@@ -10,6 +10,7 @@
 // show that nothing tells its bytes from another's (judged here from the
 // card's tables and blocks by trying every reading): then it is refused
 // as damaged.
+#include "machine/card/tests/CardCopies.h"
 #include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 
@@ -110,6 +111,11 @@ protected:
             return "mount " + std::to_string(rc);
         if (card().bytes() != damaged)
             return "the mount wrote to the card";
+        // A cleared bit never passes for a delete cut off, neither by the
+        // bytes nor by the card.
+        int byCard = 0;
+        takenForDeletes += copies::partDeletedFiles(card(), geometry.blksize, &byCard);
+        takenForDeletesByCard += byCard;
         Files intact;
         const Files now = history::readable();
         for (const auto& [name, file] : files) {
@@ -120,7 +126,22 @@ protected:
             const bool tail = bit >= 0 && history::pastSize(file, at, geometry.blksize);
             if (bit >= 0 && history::owns(file, at, GetParam().sector, geometry.blksize) && !tail)
                 continue;
-            if (history::sharesName(card(), geometry.blksize, file.header)) {
+            // The rule before refused every file of a name another
+            // finished file has; the rule now only where the card does not
+            // tell which the name means.
+            const copies::ByName named = copies::byName(card(), geometry.blksize, file.header);
+            const bool twin = history::sharesName(card(), geometry.blksize, file.header);
+            if (twin != (named != copies::ByName::Alone))
+                return "\"" + name + "\": the two judges of its name's other files disagree";
+            if (named == copies::ByName::SetAside) {
+                ++setAside;
+                std::vector<char> data;
+                if (const int rc = getFile(file.header, data); rc != FLASH_EDATA)
+                    return "\"" + name + "\", part deleted beside a whole file of its name, read with "
+                        + std::to_string(rc);
+                continue;
+            }
+            if (named == copies::ByName::Refused) {
                 ++refusedByName;
                 std::vector<char> data;
                 if (const int rc = getFile(file.header, data); rc != FLASH_ESAMENAME)
@@ -139,8 +160,10 @@ protected:
             }
             if (read == now.end() || read->second != put)
                 return "the fault lost \"" + name + "\", which it left alone";
-            // The rule before refused a last block not erased past the size.
+            // The rule before refused a last block not erased past the size,
+            // and a file another finished file had the name of.
             oldRefusedTail += tail;
+            oldRefusedName += twin;
             intact[name] = put;
         }
         history::Work work;
@@ -157,6 +180,10 @@ protected:
     // rule before would have read as the other file; intact files the
     // rule before refused for a bit past their size.
     int refusedByName = 0, oldServedOther = 0, oldRefusedTail = 0;
+    // Files the rule now reads, or refuses as part deleted, where the rule
+    // before refused their name; files the bytes (and the card) judged part
+    // deleted after a fault.
+    int oldRefusedName = 0, setAside = 0, takenForDeletes = 0, takenForDeletesByCard = 0;
 };
 
 TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
@@ -197,10 +224,24 @@ TEST_P(HistorySweep, NoFileReadsWholeWithOtherBytesAndEveryOtherReadsAsPut)
     RecordProperty("refusedByName", refusedByName);
     RecordProperty("oldServedOther", oldServedOther);
     RecordProperty("oldRefusedTail", oldRefusedTail);
+    RecordProperty("oldRefusedName", oldRefusedName);
+    RecordProperty("setAside", setAside);
+    RecordProperty("takenForDeletes", takenForDeletes);
+    std::printf("[ %s ] %d trials; refused as not told apart %d, by name %d (the rule before read the other file "
+                "for %d), part deleted beside a whole namesake %d; intact files the rule before refused for a bit "
+                "past their size %d, for their name %d; files a fault left looking part deleted %d (the card: %d)\n",
+                GetParam().name, trials, refused, refusedByName, oldServedOther, setAside, oldRefusedTail,
+                oldRefusedName, takenForDeletes, takenForDeletesByCard);
     // Names and tails were swept: a name bit gave some file another's name,
     // and intact files with a bit past their size read whole.
     EXPECT_GT(refusedByName, 0);
     EXPECT_GT(oldRefusedTail, 0);
+    // One cleared bit never makes a file look part deleted, so the rule now
+    // refuses by name exactly where the rule before did.
+    EXPECT_EQ(takenForDeletes, 0);
+    EXPECT_EQ(takenForDeletesByCard, 0);
+    EXPECT_EQ(setAside, 0);
+    EXPECT_EQ(oldRefusedName, 0);
 }
 
 // Two faults of a targeted class: a cleared bit in the number of a data
@@ -264,6 +305,9 @@ TEST_P(HistorySweep, TwoFaultsNeverReadAFileWithAnotherFilesBlock)
                     for (const auto& [name, data] : now)
                         if (made.files.count(name) && !history::readsAsPut(made.files.at(name), data))
                             fail(what + "\"" + name + "\" read whole with bytes not its own");
+                    int byCard = 0;
+                    if (copies::partDeletedFiles(card(), blk, &byCard) + byCard != 0)
+                        fail(what + "a file looks part deleted");
                     xRefused += now.count(hit->second.first) == 0;
                     flash_delete(x.header);
                     const history::Files after = history::readable();
@@ -284,6 +328,9 @@ TEST_P(HistorySweep, TwoFaultsNeverReadAFileWithAnotherFilesBlock)
     RecordProperty("trials", trials);
     RecordProperty("xRefused", xRefused);
     RecordProperty("oldReadWrong", oldReadWrong);
+    std::printf("[ %s ] %d two-fault trials; the file X refused %d; a rule taking the one reading its check word "
+                "gives would have read X with the other file's bytes %d\n",
+                GetParam().name, trials, xRefused, oldReadWrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, HistorySweep, ::testing::ValuesIn(kCards),

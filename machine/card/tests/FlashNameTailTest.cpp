@@ -7,6 +7,7 @@
 // card's bytes, and the reader's answer is checked: no file ever reads
 // whole, or is deleted, as another; a file is refused only where the card
 // cannot tell.
+#include "machine/card/tests/CardCopies.h"
 #include "machine/card/tests/CardHistory.h"
 #include "machine/card/tests/CardTestUtil.h"
 
@@ -141,6 +142,171 @@ int readNamed(const char* name, std::vector<char>* data)
     if (const int rc = flash_findname(name, FLASH_TYPE_PROJECT, &at); rc != 0)
         return rc;
     return getFile(at, *data);
+}
+
+// Two copies of one name, the second put after the first as a replace
+// puts it, then one change of the card's bytes: what the name reads. A
+// delete cut off (its dead marks written from the end of the file back)
+// leaves a copy part deleted, and the whole copy beside it is the file of
+// the name; everything else that leaves a copy short of blocks (a cleared
+// bit in an entry, a block freed in the middle, an index slot naming a
+// block another file freed) is no delete, and the name is refused as two
+// whole copies are. The judge by the card's bytes agrees with the card.
+TEST(FlashNames, ACopyADeleteCutOffLeftPartDeletedIsToldApartFromTheWholeOne)
+{
+    enum Reads { Old, New, Refused };
+    struct Case
+    {
+        const char* what;
+        int oldMarks, newMarks; // dead marks (two bytes each) a cut-off delete wrote
+        // A change of the card's bytes: the old copy's blocks (header,
+        // then data), the numbers a deleted file "gone" had.
+        std::function<void(Image&, const history::Layout&, const std::vector<std::uint32_t>&)> change;
+        Reads reads;
+    };
+    const auto lastSlot = [](Image& b, const history::Layout& old, const std::vector<std::uint32_t>& gone) {
+        // A cleared bit in the old copy's last slot that names a data
+        // block "gone" had, freed and marked dead long ago.
+        const int slot = old.header + 64 + 4 * int(old.numbers.size() - 1);
+        const std::uint32_t n = history::seqAt(b, slot);
+        for (int bit = 0; bit < 32; ++bit)
+            if ((n >> bit & 1) && std::find(gone.begin(), gone.end(), n & ~(1u << bit)) != gone.end()) {
+                b[size_t(slot + 3 - bit / 8)] &= std::uint8_t(~(1u << bit % 8));
+                return;
+            }
+        ADD_FAILURE() << "no bit of the last slot names a block of gone";
+    };
+    const auto entryOfBlock = [](int block) { return block / kSector * kSector + 128 + 6 * (block % kSector / kBlock); };
+    const Case cases[] = {
+        {"the old copy part deleted, two of its blocks freed", 2, 0, nullptr, New},
+        {"the old copy part deleted, all its data freed, its header left", 9, 0, nullptr, New},
+        {"the new copy part deleted, the old one whole", 0, 1, nullptr, Old},
+        {"both copies whole", 0, 0, nullptr, Refused},
+        {"both copies part deleted", 2, 2, nullptr, Refused},
+        {"a cleared bit took the old copy's last block out of use",
+         0, 0,
+         [&](Image& b, const history::Layout& old, const std::vector<std::uint32_t>&) {
+             b[size_t(entryOfBlock(old.data.back()))] &= 0xFE;
+         },
+         Refused},
+        {"a middle block of the old copy marked dead",
+         0, 0,
+         [&](Image& b, const history::Layout& old, const std::vector<std::uint32_t>&) {
+             b[size_t(entryOfBlock(old.data[4]))] = 0;
+             b[size_t(entryOfBlock(old.data[4]) + 1)] = 0;
+         },
+         Refused},
+        {"a cleared bit in the old copy's last slot names a block another file freed", 0, 0, lastSlot, Refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EmulatedCardScope scope(1 << 20, kSector);
+        ASSERT_EQ(flash_format(nullptr), 0);
+        ASSERT_EQ(flash_mount(), 0);
+        const std::vector<char> old = pattern(9000, 1), fresh = pattern(8000, 2), other = pattern(700, 3);
+        // A file given out many numbers, then deleted whole: dead marks
+        // the old copy's numbers sit among.
+        ASSERT_EQ(putFile("gone", pattern(16 * kBlock, 4)), 0);
+        const std::vector<std::uint32_t> gone = history::layouts(*scope.card).at("gone").numbers;
+        ASSERT_EQ(flash_delete(findFile("gone")), 0);
+        int oldAt = 0, newAt = 0;
+        ASSERT_EQ(putFile("tray", old, &oldAt), 0);
+        const history::Layout oldLayout = history::layouts(*scope.card).at("tray");
+        ASSERT_EQ(oldLayout.numbers.size(), 9u);
+        ASSERT_EQ(putFile("other", other), 0);
+        ASSERT_EQ(putFile("tray", fresh, &newAt), 0);
+        // Deletes cut off by the power after their first marks.
+        for (const auto& [at, marks] : {std::pair{oldAt, c.oldMarks}, std::pair{newAt, c.newMarks}}) {
+            if (marks == 0)
+                continue;
+            scope.card->powerCutAfter = 2 * marks;
+            EXPECT_NE(flash_delete(at), 0);
+            scope.card->restorePower();
+            flash_unmount();
+            ASSERT_EQ(flash_mount(), 0);
+        }
+        flash_unmount();
+        if (c.change)
+            c.change(scope.card->bytes(), oldLayout, gone);
+        const Image before = scope.card->bytes();
+        ASSERT_EQ(flash_mount(), 0);
+        const int blk = flash_geometry().blksize;
+
+        // The bytes' judgement, and the card's.
+        for (const auto& [at, marks] : {std::pair{oldAt, c.oldMarks}, std::pair{newAt, c.newMarks}}) {
+            bool part = false;
+            ASSERT_EQ(flash_partdeleted(at, &part), 0);
+            EXPECT_EQ(part, marks > 0) << "the copy at " << at;
+            EXPECT_EQ(copies::partDeleted(*scope.card, blk, at), marks > 0) << "the copy at " << at;
+        }
+        int named = 0;
+        const int rc = flash_findname("tray", FLASH_TYPE_PROJECT, &named);
+        std::vector<char> back;
+        switch (c.reads) {
+        case Refused:
+            EXPECT_EQ(rc, FLASH_ESAMENAME);
+            EXPECT_EQ(copies::byName(*scope.card, blk, oldAt), copies::ByName::Refused);
+            EXPECT_EQ(getFile(oldAt, back), FLASH_ESAMENAME);
+            EXPECT_EQ(getFile(newAt, back), FLASH_ESAMENAME);
+            break;
+        case Old:
+        case New: {
+            const int owner = c.reads == New ? newAt : oldAt, aside = c.reads == New ? oldAt : newAt;
+            ASSERT_EQ(rc, 0);
+            EXPECT_EQ(named, owner);
+            EXPECT_EQ(copies::byName(*scope.card, blk, owner), copies::ByName::Owner);
+            EXPECT_EQ(copies::byName(*scope.card, blk, aside), copies::ByName::SetAside);
+            ASSERT_EQ(getFile(owner, back), 0);
+            EXPECT_EQ(back, c.reads == New ? fresh : old);
+            EXPECT_EQ(getFile(aside, back), FLASH_EDATA);
+            break;
+        }
+        }
+        ASSERT_EQ(readNamed("other", &back), 0);
+        EXPECT_EQ(back, other);
+        EXPECT_EQ(scope.card->bytes(), before) << "a lookup wrote to the card";
+
+        // The copy set aside deleted by its row: the name's file is left,
+        // and alone.
+        if (c.reads != Refused) {
+            ASSERT_EQ(flash_delete(c.reads == New ? oldAt : newAt), 0);
+            EXPECT_EQ(readNamed("tray", &back), 0);
+            EXPECT_EQ(back, c.reads == New ? fresh : old);
+            EXPECT_EQ(listFiles().size(), 2u);
+        }
+        flash_unmount();
+    }
+}
+
+// A delete cut off leaves its file part deleted: alone with its name, the
+// name finds it, it is refused as damaged, and a second delete frees every
+// block left.
+TEST(FlashNames, ALonePartDeletedFileIsFoundRefusedAndDeletedAgain)
+{
+    EmulatedCardScope scope(1 << 20, kSector);
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    ASSERT_EQ(putFile("tray", pattern(9000, 1)), 0);
+    scope.card->powerCutAfter = 6;
+    EXPECT_NE(flash_delete(findFile("tray")), 0);
+    scope.card->restorePower();
+    flash_unmount();
+    ASSERT_EQ(flash_mount(), 0);
+    int at = 0;
+    ASSERT_EQ(flash_findname("tray", FLASH_TYPE_PROJECT, &at), 0);
+    bool part = false;
+    ASSERT_EQ(flash_partdeleted(at, &part), 0);
+    EXPECT_TRUE(part);
+    std::vector<char> back;
+    EXPECT_EQ(getFile(at, back), FLASH_EDATA);
+    ASSERT_EQ(flash_delete(at), 0);
+    EXPECT_EQ(flash_findname("tray", FLASH_TYPE_PROJECT, &at), FLASH_EOF);
+    int inUse = 0;
+    for (int sector = 0; sector < flash_geometry().nsec; ++sector)
+        inUse += flash_blocksinuse(sector);
+    EXPECT_EQ(inUse, 0) << "blocks of the file left in use";
+    EXPECT_EQ(flash_partdeleted(blockAt(3), &part), FLASH_EINVAL) << "no header in use";
+    flash_unmount();
 }
 
 // Every set bit of bytes past the size of a file's last block cleared in

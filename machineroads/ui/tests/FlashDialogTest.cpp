@@ -115,6 +115,38 @@ QStringList rowNames(QTreeWidget* list)
     return names;
 }
 
+// The status or date column of a row the card cannot read, spelled out:
+// "Read Error", and what tells the row from another of its name.
+QString readErrorRow(quint32 time, qint64 size, bool partDeleted = false)
+{
+    const QString date = FlashDialog::dateText(time, QDateTime::currentSecsSinceEpoch());
+    return partDeleted ? QStringLiteral("Read Error (part deleted, %1, %2 bytes)").arg(date).arg(size)
+                       : QStringLiteral("Read Error (%1, %2 bytes)").arg(date).arg(size);
+}
+
+QTreeWidgetItem* rowStarting(QTreeWidget* list, const QString& start)
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        if (list->topLevelItem(i)->text(0).startsWith(start))
+            return list->topLevelItem(i);
+    return nullptr;
+}
+
+// A click (or double click) on a row of the shown list, where the user
+// points at it.
+void clickRow(QTreeWidget* list, QTreeWidgetItem* row, bool twice = false)
+{
+    list->scrollToItem(row);
+    const QPoint at = list->visualItemRect(row).center();
+    // A double click is a click, then a press the window system reports as
+    // a double click, and its release.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) {
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    }
+}
+
 } // namespace
 
 TEST(FlashDialog, TimesAndDates)
@@ -335,8 +367,10 @@ TEST(MachineRoads, UploadFromABoardToTheEmulatedCardThroughTheWindow)
 // x00: the board x00.mpc is uploaded with the dialog's Upload button (and
 // the overwrite confirmed, should the dialog ask). Nothing tells which x00
 // the upload would replace, so nothing is written or deleted: a "Flash
-// Error" box gives the card's words, and the card image stays as it was.
-TEST(MachineRoads, UploadOverANameTwoFilesShareChangesNothing)
+// Error" box gives the card's words, each copy by its date and size, and
+// what to do; the card image stays as it was. Done as it says, in the
+// Flash Manager, the upload goes through.
+TEST(MachineRoads, UploadOverANameTwoFilesShareChangesNothingAndSaysWhichRowToDelete)
 {
     QTemporaryDir home;
     const QString image = home.filePath("card.img");
@@ -375,16 +409,190 @@ TEST(MachineRoads, UploadOverANameTwoFilesShareChangesNothing)
         });
     });
     uploadSmallDemoBoard(roads, "/projects/x00.mpc");
-    EXPECT_TRUE(boxes.seen.contains(
-        "Flash Error: Error writing to flash device: Two files of that name: nothing tells them apart"))
-        << boxes.seen.join('\n').toStdString();
+    // The box says which rows of the Flash Manager are the copies, and
+    // what to do.
+    const QString date = FlashDialog::dateText(1700000000u, QDateTime::currentSecsSinceEpoch());
+    const QString advice = QStringLiteral(
+        "Flash Error: Error writing to flash device: Two files of that name: nothing tells them apart\n\n"
+        "The memory card holds 2 projects named \"x00\":\n"
+        "    written %1, 3000 bytes\n"
+        "    written %1, 10321 bytes\n"
+        "Nothing was written. In the Flash Manager (File menu), delete the row of the copy you do not want to "
+        "keep (its date and size in bytes are shown there), then upload again.").arg(date);
+    EXPECT_TRUE(boxes.seen.contains(advice)) << boxes.seen.join('\n').toStdString();
     EXPECT_FALSE(flash_mounted());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll() == before) << "the card image changed";
+    file.close();
+
+    // The user does so: in the Flash Manager the two x00 rows read "Read
+    // Error" with each copy's date and size; the row of 10321 bytes (the
+    // renamed y00) is picked and deleted with the Delete key. The x00 put
+    // as x00 then reads whole, the details of the deleted row are gone,
+    // and the upload over x00 goes through.
+    QObject::disconnect(&roads, &MachineRoads::dialogShown, nullptr, nullptr);
+    boxes.answers["Confirm Delete"] = 1;
+    QStringList rows, after;
+    QString pane;
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [&, d] {
+            auto* f = qobject_cast<FlashDialog*>(d);
+            ASSERT_TRUE(f);
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                rows << f->fileList->topLevelItem(i)->text(0) + " | " + f->fileList->topLevelItem(i)->text(2);
+            QTreeWidgetItem* renamed = nullptr;
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                if (f->fileList->topLevelItem(i)->text(2).contains("10321 bytes"))
+                    renamed = f->fileList->topLevelItem(i);
+            ASSERT_TRUE(renamed);
+            screenshot::save(d->grab().toImage(), "road_manager_same_name");
+            clickRow(f->fileList, renamed);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return f->qualityUnavailableLabel->isVisible(); }, 60000));
+            QTest::keyClick(f->fileList, Qt::Key_Delete);
+            QApplication::processEvents();
+            for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
+                after << f->fileList->topLevelItem(i)->text(0) + " | " + f->fileList->topLevelItem(i)->text(2);
+            pane = f->qualityUnavailableLabel->isVisible() ? f->qualityUnavailableLabel->text() : QStringLiteral("-");
+            screenshot::save(d->grab().toImage(), "road_manager_same_name_deleted");
+            QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+        });
+    });
+    roads.fileFlashManager();
+    rows.sort();
+    EXPECT_EQ(rows.join('\n').toStdString(),
+              ("x00 | " + readErrorRow(1700000000u, 10321) + "\nx00 | " + readErrorRow(1700000000u, 3000)).toStdString());
+    EXPECT_EQ(after.join('\n').toStdString(), ("x00 | " + date).toStdString());
+    EXPECT_EQ(pane, "-") << "the details of the deleted file stayed";
+    QObject::disconnect(&roads, &MachineRoads::dialogShown, nullptr, nullptr);
+    QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+        QTimer::singleShot(0, d, [d] { QTest::mouseClick(qobject_cast<FlashDialog*>(d)->buttonOk, Qt::LeftButton); });
+    });
+    boxes.seen.clear();
+    uploadSmallDemoBoard(roads, "/projects/x00.mpc");
+    EXPECT_EQ(boxes.seen, QStringList{"Confirm Overwrite File: Are you sure you want to overwrite \"x00\"."});
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"x00"});
+    std::vector<char> data;
+    ASSERT_EQ(getFile(findFile("x00"), data), 0);
+    cutprogram::Program program;
+    QString error;
+    EXPECT_TRUE(cutprogram::readProgram(QByteArray(data.data(), qsizetype(data.size())), &program, &error))
+        << "the x00 read is the program uploaded: " << error.toStdString();
+    flash_unmount();
     qunsetenv("QEL_CARD_IMAGE");
     forgetEmulatedCard();
     FLS_setTransportFactory({});
     flash_reset();
+}
+
+// File › Upload of "Plaque" over the old Plaque, the power cut while the
+// old copy is deleted (the new one written and closed, two of the old
+// one's blocks freed): the Flash Manager lists both rows told apart, the
+// new one by its date as a sound file, the old one as "Read Error (part
+// deleted, ...)" with its date and size in bytes; its details say it is
+// part deleted. The row picked with a click and deleted with the Delete
+// key is exactly the copy deleted: the old one leaves the new program read
+// by its name, the new one (a user's mistake) leaves only the old copy,
+// still part deleted, and never the other way round. The details of the
+// deleted row are gone.
+TEST(MachineRoads, TheFlashManagerTellsTheCopiesOfACutReplaceApartAndDeletesTheRowPicked)
+{
+    const quint32 oldTime = 1700000000u, newTime = 1700000300u;
+    const QByteArray old(9000, 'o');
+    for (const bool pickOld : {true, false}) {
+        SCOPED_TRACE(pickOld ? "the old copy's row deleted" : "the new copy's row deleted");
+        FormattedCard card;
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putTyped("Plaque", old, '9', oldTime), 0);
+        const int oldAt = findFile("Plaque");
+        const int blk = flash_geometry().blksize;
+        flash_unmount();
+        const std::vector<std::uint8_t> base = card.card->bytes();
+        const file_info record = makeInfo("Plaque", '9', newTime);
+        // The window's replace uncut: what it programs.
+        ASSERT_EQ(flash_mount(), 0);
+        const long before = card.card->bytesProgrammed;
+        ASSERT_EQ(writeProjectFile(record, demoProgram(), oldAt), 0);
+        const long total = card.card->bytesProgrammed - before;
+        flash_unmount();
+        // Cut after the dead marks (two bytes each, from the end of the
+        // file back, the header last) of two of the old copy's blocks.
+        card.card->bytes() = base;
+        ASSERT_EQ(flash_mount(), 0);
+        const long oldMarks = 1 + (old.size() + blk - 1) / blk;
+        card.card->powerCutAfter = total - 2 * oldMarks + 4;
+        EXPECT_NE(writeProjectFile(record, demoProgram(), oldAt), 0);
+        card.card->restorePower();
+        flash_unmount();
+
+        Boxes boxes;
+        boxes.answers["Confirm Delete"] = 1;
+        QWidget window;
+        window.resize(900, 700);
+        MachineRoads roads(&window);
+        QStringList rows, details, after;
+        QObject::connect(&roads, &MachineRoads::dialogShown, [&](QWidget* d) {
+            QTimer::singleShot(0, d, [&, d] {
+                auto* f = qobject_cast<FlashDialog*>(d);
+                ASSERT_TRUE(f);
+                QTreeWidgetItem* pick = nullptr;
+                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i) {
+                    QTreeWidgetItem* row = f->fileList->topLevelItem(i);
+                    rows << row->text(0) + " | " + row->text(1) + " | " + row->text(2);
+                    if (row->text(2).startsWith("Read Error") == pickOld)
+                        pick = row;
+                }
+                ASSERT_TRUE(pick);
+                if (pickOld)
+                    screenshot::save(d->grab().toImage(), "road_manager_cut_replace");
+                clickRow(f->fileList, pick);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return f->nameBox->text() == "Plaque"; }, 60000));
+                details << f->guivBox->text() << f->qualityUnavailableLabel->text();
+                if (pickOld)
+                    screenshot::save(d->grab().toImage(), "road_manager_cut_replace_details");
+                QTest::keyClick(f->fileList, Qt::Key_Delete);
+                QApplication::processEvents();
+                for (int i = 0; i < f->fileList->topLevelItemCount(); ++i) {
+                    const QTreeWidgetItem* row = f->fileList->topLevelItem(i);
+                    after << row->text(0) + " | " + row->text(2);
+                }
+                after << (f->qualityUnavailableLabel->isVisible() ? f->qualityUnavailableLabel->text() : "-");
+                QTest::mouseClick(f->buttonCancel, Qt::LeftButton);
+            });
+        });
+        roads.fileFlashManager();
+        const QString newDate = FlashDialog::dateText(newTime, QDateTime::currentSecsSinceEpoch());
+        const QString newSize = QString::number((demoProgram().size() + 1023) / 1024) + "K";
+        rows.sort();
+        EXPECT_EQ(rows.join('\n').toStdString(), ("Plaque | " + newSize + " | " + newDate + "\nPlaque | 9K | "
+                                                  + readErrorRow(oldTime, old.size(), true))
+                                                     .toStdString());
+        if (pickOld) {
+            EXPECT_EQ(details.join('\n').toStdString(), "Cannot be read: File data invalid or corrupted; it is part "
+                                                        "deleted (a delete of it was cut off)\nPart deleted");
+            EXPECT_EQ(after.join('\n').toStdString(), ("Plaque | " + newDate + "\n-").toStdString());
+        } else {
+            EXPECT_EQ(details.size(), 2);
+            EXPECT_EQ(after.join('\n').toStdString(),
+                      ("Plaque | " + readErrorRow(oldTime, old.size(), true) + "\n-").toStdString());
+        }
+        EXPECT_EQ(boxes.seen, QStringList{"Confirm Delete: Are you sure you want to delete \"Plaque\" from the "
+                                          "flash card?"});
+        // The card: what the name reads now.
+        ASSERT_EQ(flash_mount(), 0);
+        EXPECT_EQ(listFiles(), std::vector<std::string>{"Plaque"});
+        int at = 0;
+        ASSERT_EQ(flash_findname("Plaque", FLASH_TYPE_PROJECT, &at), 0);
+        std::vector<char> data;
+        if (pickOld) {
+            ASSERT_EQ(getFile(at, data), 0);
+            EXPECT_EQ(QByteArray(data.data(), qsizetype(data.size())), demoProgram());
+        } else {
+            EXPECT_EQ(at, oldAt);
+            EXPECT_EQ(getFile(at, data), FLASH_EDATA);
+        }
+        flash_unmount();
+    }
 }
 
 // A card where one cleared bit makes a block of B repeat the sequence
@@ -747,32 +955,6 @@ TEST(MachineRoads, TurnedScanIsAQuarterTurnAtBoardSizeAndHugeScansAreRefused)
     EXPECT_FALSE(error.isEmpty());
 }
 
-namespace {
-
-QTreeWidgetItem* rowStarting(QTreeWidget* list, const QString& start)
-{
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        if (list->topLevelItem(i)->text(0).startsWith(start))
-            return list->topLevelItem(i);
-    return nullptr;
-}
-
-// A click (or double click) on a row of the shown list, where the user
-// points at it.
-void clickRow(QTreeWidget* list, QTreeWidgetItem* row, bool twice = false)
-{
-    list->scrollToItem(row);
-    const QPoint at = list->visualItemRect(row).center();
-    // A double click is a click, then a press the window system reports as
-    // a double click, and its release.
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
-    if (twice) {
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-    }
-}
-
-} // namespace
 
 // A scan the card holds damaged (one cleared bit in its samples, which no
 // other block can mend) is listed for download as a read error, not as a
@@ -812,7 +994,7 @@ TEST(MachineRoads, ADamagedScanIsListedAsAReadErrorAndItsDownloadSaysSo)
     });
     pick = "bad";
     roads.fileDownload(false);
-    EXPECT_EQ(status.value("bad"), "Read Error");
+    EXPECT_EQ(status.value("bad"), readErrorRow(1700000000u, scanBytes(8, 10, true).size()));
     EXPECT_EQ(status.value("good"), "Complete");
     EXPECT_EQ(status.value("half"), "Incomplete");
     EXPECT_EQ(downloads, 0);
@@ -866,8 +1048,8 @@ TEST(MachineRoads, TheFlashManagerSaysADamagedProjectCannotBeRead)
     });
     roads.fileFlashManager();
     ASSERT_EQ(dates.size(), 2);
-    EXPECT_EQ(dates[0], "Read Error");
-    EXPECT_NE(dates[1], "Read Error");
+    EXPECT_EQ(dates[0], readErrorRow(1700000300u, demoProgram().size()));
+    EXPECT_EQ(dates[1], FlashDialog::dateText(1700000300u, QDateTime::currentSecsSinceEpoch()));
     EXPECT_EQ(version, QStringList{"Cannot be read: File data invalid or corrupted"});
     EXPECT_EQ(quality, QStringList({"File damaged", "File damaged", "shown"}));
     EXPECT_EQ(wholeVersion, QStringList{QString::fromLatin1(Version::s_version).left(6)});
@@ -941,7 +1123,7 @@ TEST(MachineRoads, CarveOnScanFromADamagedCardScanMakesNoBoard)
         });
     });
     roads.importVezozOvEridFile();
-    EXPECT_EQ(status, "Read Error");
+    EXPECT_TRUE(status.startsWith("Read Error (")) << status.toStdString();
     EXPECT_FALSE(made);
     EXPECT_EQ(boxes.seen, QStringList{"Read Error: The scan data could not be read from the memory card, or is "
                                       "corrupted or in an unrecognized format."});
@@ -987,7 +1169,7 @@ TEST(MachineRoads, TheFlashManagerSaysAnAmbiguousProjectCannotBeRead)
             auto* f = static_cast<FlashDialog*>(d);
             for (int i = 0; i < f->fileList->topLevelItemCount(); ++i)
                 listedAsError[f->fileList->topLevelItem(i)->text(0)] =
-                    f->fileList->topLevelItem(i)->text(2) == "Read Error";
+                    f->fileList->topLevelItem(i)->text(2).startsWith("Read Error (");
             QTreeWidgetItem* row = rowStarting(f->fileList, refused);
             ASSERT_TRUE(row);
             clickRow(f->fileList, row);
@@ -1007,8 +1189,8 @@ TEST(MachineRoads, TheFlashManagerSaysAnAmbiguousProjectCannotBeRead)
 }
 
 // The list of machine error traces: a trace the card holds damaged past
-// its header (which alone still reads) says "Read Error" where a sound one
-// says "Unsent".
+// its header (which alone still reads) says "Read Error" (with its date
+// and size in bytes) where a sound one says "Unsent".
 TEST(FlashDialog, ATraceTheCardHoldsDamagedIsListedAsAReadError)
 {
     FormattedCard card;
@@ -1024,7 +1206,7 @@ TEST(FlashDialog, ATraceTheCardHoldsDamagedIsListedAsAReadError)
         dialog.reloadFiles();
         dialog.show();
         ASSERT_EQ(dialog.fileList->topLevelItemCount(), 1);
-        EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(2), "Read Error");
+        EXPECT_EQ(dialog.fileList->topLevelItem(0)->text(2), readErrorRow(1700000000u, 676));
         EXPECT_TRUE(boxes.seen.isEmpty()) << boxes.seen.join('\n').toStdString();
     }
     flash_unmount();

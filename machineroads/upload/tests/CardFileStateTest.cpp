@@ -205,6 +205,53 @@ TEST(ScanData, AScanTheCardHoldsDamagedIsRefusedNeverIncomplete)
     flash_unmount();
 }
 
+// Two scans of one name, the second put as a replace puts it: while the
+// old one's delete is cut off (two of its blocks freed), the scan reader,
+// the card's judgement and the whole read take the new one whole and
+// refuse the old one as damaged; with both whole (the cut before any mark)
+// both are refused with the card's code for a name it cannot tell, never
+// read as the other.
+TEST(ScanData, CopiesOfAScanAReplaceLeftAreReadOnlyWhereTheCardTellsThemApart)
+{
+    const QByteArray old = scanFile(40, 50, 2000), fresh = scanFile(40, 50, 1200);
+    for (const int marks : {2, 0}) {
+        SCOPED_TRACE(testing::Message() << marks << " dead marks of the old scan written");
+        FormattedCard card;
+        ASSERT_EQ(flash_mount(), 0);
+        ASSERT_EQ(putBytes("probe", old, FLASH_TYPE_SCAN), 0);
+        const int oldAt = findFile("probe");
+        ASSERT_EQ(putBytes("probe", fresh, FLASH_TYPE_SCAN), 0);
+        int newAt = 0;
+        for (const CardFile& f : cardFiles())
+            if (f.address != oldAt && std::string(f.info.name) == "probe")
+                newAt = f.address;
+        ASSERT_NE(newAt, 0);
+        card.card->powerCutAfter = 2 * marks;
+        if (marks > 0) {
+            EXPECT_NE(flash_delete(oldAt), 0);
+        }
+        card.card->restorePower();
+        flash_unmount();
+        ASSERT_EQ(flash_mount(), 0);
+        const int expected[2] = {marks > 0 ? FLASH_EDATA : FLASH_ESAMENAME, marks > 0 ? 0 : FLASH_ESAMENAME};
+        const int at[2] = {oldAt, newAt};
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i == 0 ? "the old scan" : "the new scan");
+            ScanData scan;
+            EXPECT_EQ(scan.read(at[i], true), expected[i] == 0);
+            EXPECT_EQ(scan.cardError, expected[i]);
+            EXPECT_EQ(cardFileDamage(at[i]), expected[i]);
+            std::vector<char> data;
+            EXPECT_EQ(getFile(at[i], data), expected[i]);
+            if (expected[i] == 0) {
+                EXPECT_TRUE(scan.incomplete) << "the new scan, stopped early, read as itself";
+                EXPECT_EQ(QByteArray(data.data(), qsizetype(data.size())), fresh);
+            }
+        }
+        flash_unmount();
+    }
+}
+
 // A project the card holds damaged gives no details (nothing read from
 // bytes the card holds wrong), with the card's code; a whole one gives
 // its details.

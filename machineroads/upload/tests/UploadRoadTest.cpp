@@ -1,5 +1,6 @@
 // The upload road against the emulated programmer.
 #include "bits/StandardBits.h"
+#include "machine/card/tests/CardCopies.h"
 #include "machine/card/tests/CardHistory.h"
 #include "machine/emulator/tests/ProgramBuilder.h"
 #include "machine/program/ProgramReader.h"
@@ -349,6 +350,162 @@ TEST(UploadRoad, ConfirmedOverwriteKeepsTheOldFileUntilTheNewOneIsComplete)
         flash_unmount();
         EXPECT_EQ(cardFile("tray").size(), demoProgram().size());
     }
+}
+
+// File › Upload over a project's name, the power cut while the old file
+// is deleted (the new one written and closed, two of the old one's blocks
+// freed): the card tells the copies apart, the old one part deleted, the
+// new one whole. The name reads the new program; the old copy is listed
+// part deleted and refused as damaged, never as a name two files share.
+// Uploaded again over the name, the program replaces both copies.
+TEST(UploadRoad, AReplaceCutWhileTheOldFileIsDeletedLeavesTheNewOneReadByItsName)
+{
+    ASSERT_FALSE(demoProgram().isEmpty());
+    FormattedCard card;
+    ASSERT_EQ(flash_mount(), 0);
+    const std::vector<char> old = pattern(9000, 3);
+    int oldAt = 0;
+    ASSERT_EQ(putFile("tray", old, &oldAt), 0);
+    const int blk = flash_geometry().blksize;
+    // The old file's blocks: its header and data blocks (its index fits in
+    // the header); a delete marks each dead with two bytes, the header last.
+    const long oldBlocks = 1 + (long(old.size()) + blk - 1) / blk;
+    ASSERT_LT((long(old.size()) + blk - 1) / blk, (blk - 68) / 4);
+    flash_unmount();
+    const copies::Image base = card.card->bytes();
+    const auto upload = [&] {
+        FakeBoard board(demoProgram());
+        ScriptedUser user;
+        user.dialog = [&](UploadRequest& r) {
+            r.chosenName = r.name;
+            r.replaceAddress = oldAt;
+            return true;
+        };
+        return uploadBoard(board, user);
+    };
+    // Uncut: what the replace programs, and the program it leaves.
+    const long before = card.card->bytesProgrammed;
+    ASSERT_EQ(upload(), UploadOutcome::Written);
+    const long total = card.card->bytesProgrammed - before;
+    const QByteArray written = cardFile("tray");
+    ASSERT_EQ(written.size(), demoProgram().size());
+
+    card.card->bytes() = base;
+    card.card->powerCutAfter = total - 2 * oldBlocks + 4;
+    EXPECT_EQ(upload(), UploadOutcome::WriteFailed);
+    card.card->restorePower();
+    flash_reset();
+    ASSERT_EQ(flash_mount(), 0);
+    std::vector<int> trays;
+    for (const CardFile& f : cardFiles())
+        if (std::string(f.info.name) == "tray")
+            trays.push_back(f.address);
+    ASSERT_EQ(trays.size(), 2u) << "the cut left both copies";
+    const int oldCopy = trays[0] == oldAt ? trays[0] : trays[1], newCopy = trays[0] == oldAt ? trays[1] : trays[0];
+    ASSERT_EQ(oldCopy, oldAt);
+    // The bytes show it: the old copy's last two data blocks marked dead.
+    EXPECT_TRUE(copies::partDeleted(*card.card, blk, oldCopy));
+    EXPECT_FALSE(copies::partDeleted(*card.card, blk, newCopy));
+    EXPECT_EQ(copies::byName(*card.card, blk, newCopy), copies::ByName::Owner);
+    bool part = false;
+    ASSERT_EQ(flash_partdeleted(oldCopy, &part), 0);
+    EXPECT_TRUE(part);
+    ASSERT_EQ(flash_partdeleted(newCopy, &part), 0);
+    EXPECT_FALSE(part);
+    int named = 0;
+    ASSERT_EQ(flash_findname("tray", FLASH_TYPE_PROJECT, &named), 0);
+    EXPECT_EQ(named, newCopy);
+    std::vector<char> back;
+    ASSERT_EQ(getFile(named, back), 0);
+    EXPECT_EQ(QByteArray(back.data(), qsizetype(back.size())), written);
+    EXPECT_EQ(getFile(oldCopy, back), FLASH_EDATA);
+    EXPECT_EQ(cardFileDamage(newCopy), 0);
+    EXPECT_EQ(cardFileDamage(oldCopy), FLASH_EDATA);
+    ProgramDetails details;
+    EXPECT_EQ(readCardProgramDetails(newCopy, &details), 0);
+    EXPECT_EQ(readCardProgramDetails(oldCopy, &details), FLASH_EDATA);
+    flash_unmount();
+
+    // The same upload again: both copies go, the program stays.
+    EXPECT_EQ(upload(), UploadOutcome::Written);
+    ASSERT_EQ(flash_mount(), 0);
+    EXPECT_EQ(listFiles(), std::vector<std::string>{"tray"});
+    flash_unmount();
+    EXPECT_EQ(cardFile("tray"), written);
+}
+
+// What every sweep of a replace shows, whatever the card: no failure; the
+// name read at every cut but the one where both copies are whole (the
+// new one closed, nothing of the old one freed yet), which the card cannot
+// tell from a name a cleared bit gave another file; and where the rules
+// differ, only the old copy part deleted beside the whole new one, which
+// the rule before refused and the rule now reads.
+namespace {
+void expectReplaceTally(const copies::Tally& t, const std::string& table)
+{
+    std::ostringstream first;
+    for (size_t i = 0; i < std::min<size_t>(t.failures.size(), 12); ++i)
+        first << t.failures[i] << '\n';
+    EXPECT_TRUE(t.failures.empty()) << t.failures.size() << " failures:\n" << first.str();
+    EXPECT_EQ(t.now[copies::Nothing], 1) << table;
+    ASSERT_EQ(t.differences.size(), 1u) << table;
+    EXPECT_EQ(t.differences.begin()->first,
+              "nothing before, the road's file now: 1 old copy part deleted, 1 new copy whole");
+    EXPECT_EQ(t.differences.begin()->second, t.now[copies::Fresh] - t.before[copies::Fresh]);
+    EXPECT_EQ(t.differences.begin()->second, t.before[copies::Nothing] - t.now[copies::Nothing]);
+    EXPECT_EQ(t.before[copies::Before], t.now[copies::Before]);
+    ::testing::Test::RecordProperty("cuts", int(t.cuts));
+    ::testing::Test::RecordProperty("differences", int(t.differences.begin()->second));
+}
+} // namespace
+
+// File › Upload over a project's name on a card with a history, cut by
+// the power after every byte the replace programs (the new program
+// written, then the old file deleted), the rule before (a name two
+// finished files have is refused) and the rule now side by side on each
+// cut card. Every cut reads the old program or the new one by the name
+// but where both copies are whole (the new one closed, nothing of the old
+// one freed yet): the card cannot tell those from a name a cleared bit
+// gave another file, and refuses the name. The rule before refused every
+// cut that left the old copy part deleted beside the new one.
+TEST(UploadRoad, EveryCutOfAReplaceReadsTheOldOrTheNewProgramByItsName)
+{
+    EmulatedCardScope scope(history::kTotal, history::kSector);
+    scope.card->strict = false;
+    ASSERT_EQ(flash_format(nullptr), 0);
+    ASSERT_EQ(flash_mount(), 0);
+    const history::Made made = history::makeStructuredHistory(*scope.card);
+    const history::Files files = history::readable();
+    ASSERT_EQ(files, made.files);
+    const int free = flash_freespace(), blk = flash_geometry().blksize;
+    // The largest file a second copy of fits beside.
+    std::string name;
+    for (const auto& [n, data] : files)
+        if (int(data.size()) <= free && (name.empty() || data.size() > files.at(name).size()))
+            name = n;
+    ASSERT_FALSE(name.empty());
+    ASSERT_GT(files.at(name).size(), size_t(2 * blk));
+    const std::vector<char> fresh = pattern(int(files.at(name).size()) - 101, 61);
+    const copies::Image base = scope.card->bytes();
+    flash_unmount();
+
+    const copies::Road replace{"upload over the name", name, fresh, [&] {
+                                   int at = 0;
+                                   if (const int rc = flash_findname(name.c_str(), FLASH_TYPE_PROJECT, &at); rc != 0)
+                                       return rc;
+                                   return writeProjectFile(makeInfo(name.c_str()),
+                                                           QByteArray(fresh.data(), qsizetype(fresh.size())), at);
+                               }};
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    const long stride = 7;
+#else
+    const long stride = 1;
+#endif
+    const copies::Tally t = copies::sweep(*scope.card, base, files, replace, stride);
+    const std::string table = copies::table(replace.label + " " + name, t);
+    std::fputs(table.c_str(), stdout);
+    EXPECT_GT(t.cuts, t.programmed / stride);
+    expectReplaceTally(t, table);
 }
 
 // File › Upload onto a card with a history of structured and random files,
