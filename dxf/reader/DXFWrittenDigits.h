@@ -1,16 +1,19 @@
 #pragma once
-// The digits a number was written with in a drawing's text, what a file's
-// numbers tell of the precision of the program that wrote them, and how
-// far that precision leaves two angle texts of one entity open.
+// The digits a number was written with in a drawing's text, what they
+// tell of the precision of the routine that printed an entity's angles,
+// and how far that precision leaves two angle texts of one entity open.
 //
 // A text's precision is its writer's, not its own length: a writer that
 // drops trailing zeros ("%g", or the shortest text that reads back) writes
 // "100" or "100.0" at its full precision, and only a number printed with
-// all the writer's digits was cut. The writer shows itself across its
-// numbers: a writer of fixed decimals gives every number as many; one of
-// significant digits shows its count in its longest numbers; one that
-// writes a whole number as "100.0" beside longer numbers prints the
-// shortest text that reads back, which is exact.
+// all the writer's digits was cut. The angle texts show their routine's
+// precision wherever one of them is printed at length; only where both are
+// short do other numbers speak for it, and then only numbers the same
+// routine could have printed: an entity's coordinates, radius and axes and
+// the other entities' numbers in the angles' own style, never the header
+// (written once, often by another routine, and holding time stamps) and
+// never numbers of another style (fixed decimals beside significant
+// digits, the shortest text beside a cut one).
 #include "dxf/entity/DXFGeometry.h"
 
 #include <QByteArrayView>
@@ -37,6 +40,14 @@ struct DXFWrittenDigits
     // any number whose last decimal written is a zero ("2.50").
     bool pointZero = false;
     bool trailingZero = false;
+    // The significant digits without the trailing zeros written ("100.0"
+    // and "300" have one, "12.50" three; 0 for a zero).
+    int figures = 0;
+    // Where the text is what a writer of single-precision floats prints
+    // (every digit of a float's value, or the shortest text that reads back
+    // as that float): how far the value the writer held before it was made
+    // a float may lie from the text; else 0.
+    double floatSlack = 0.0;
     // False for a text that is no number.
     bool number = false;
 
@@ -59,6 +70,28 @@ struct DXFWriterPrecision
     };
     Kind kind = Exact;
     int digits = 0;
+    // Where the angle texts show their routine's digits themselves: the
+    // most decimals either shows (-1 with an exponent), whose rounding is
+    // taken where it is coarser than the significant digits' (a writer of
+    // rounded decimals that drops zeros), and the count of the longer text.
+    // A text of three figures or fewer beside one printed at least two
+    // digits longer, or a whole number written "100.0" beside a text of
+    // more decimals, is a round value written as it is ("-300", "2.0", "0"
+    // beside "59.9999", "8.283185307", "6.2832"), not one cut.
+    int decimals = -1;
+    bool shownByTexts = false;
+    int textDigits = 0;
+    // Where round texts are not exact: the significant digits (or, for
+    // decimals, the writer's decimals) the routine's other numbers show; 0
+    // where no number of the angles' style shows any.
+    int roundTextDigits = 0;
+    bool roundTextAtOwn = false;
+    // Every text of the entity printed at length, an angle's among them,
+    // is a single-precision float's: each text's float slack widens its
+    // rounding.
+    bool floats = false;
+
+    static DXFWriterPrecision significant(int digits);
 
     // How far below and above the value its text gives the number it was
     // printed from may lie (a tie rounded either way included).
@@ -66,34 +99,63 @@ struct DXFWriterPrecision
     double above(const DXFWrittenDigits& d) const;
 };
 
-// What the real numbers of a group of texts (one entity's, or a file's)
-// show of their writer.
+// What the real numbers of a group of texts (one entity's, or the file's
+// entities') show of the routines that printed them, by style.
 class DXFNumberEvidence
 {
 public:
     void add(const DXFWrittenDigits& d);
     bool empty() const { return _numbers == 0; }
-    // The most significant digits any of the numbers shows.
-    int largestCount() const { return _largestCount; }
-    // Every number written with the same count of decimals (at least one)
-    // and no exponent, one of them with a trailing zero (which a writer of
-    // significant digits drops): that count; else -1.
+    // The most significant digits shown by a number a routine that drops
+    // trailing zeros could have printed beside the angles: no written
+    // trailing zero, or (pointZero: where an angle is written "100.0", as
+    // the shortest text of some languages has it) a whole number's ".0".
+    int largestCount(bool pointZero = false) const
+    {
+        return pointZero ? _largestPointZero : _largestPlain;
+    }
+    // The most decimals a number without an exponent shows.
+    int largestDecimals() const { return _largestDecimals; }
+    // Some number is a whole one written "100.0".
+    bool pointZero() const { return _pointZero; }
+    // Every number with a point written with the same count of decimals (at
+    // least one) and no exponent, one of them with a trailing zero (which a
+    // writer of significant digits drops): that count; else -1. Whole
+    // numbers written bare do not count against it (some writers of fixed
+    // decimals print integers as they are).
     int fixedDecimals() const;
+    // Some number of seven figures or more is no single-precision float's
+    // text.
+    bool longTextsNotFloats() const { return _otherLongTexts > 0; }
+    // Every number of seven figures or more is a single-precision float's
+    // text, and there are a few of them.
+    bool floats() const { return _otherLongTexts == 0 && _floatTexts >= floatTextsNeeded; }
+    static constexpr int floatTextsNeeded = 8;
 
 private:
     int _numbers = 0;
-    int _largestCount = 0;
+    int _largestPlain = 0;
+    int _largestPointZero = 0;
+    int _largestDecimals = 0;
+    bool _pointZero = false;
+    int _floatTexts = 0;
+    int _otherLongTexts = 0;
     int _decimals = -1;
     bool _mixed = false;
     bool _trailingZero = false;
 };
 
-// The precision of the writer of an entity's two angle texts, from the
-// entity's own numbers and, where those are round ones only (fewer than
-// six significant digits, as a writer of any precision prints a round
-// number) or one digit short of it (a last zero dropped), from the longest
-// number of the whole file. (Files whose entities were printed again by
-// other writers keep each entity's own precision.)
+// The precision of the routine that printed an entity's two angle texts.
+// Fixed decimals where the angle texts keep a trailing zero, or where the
+// entity's (else the file's entities') numbers are fixed decimals and the
+// angles are printed with as many (or bare whole numbers). Else, where
+// either angle text is printed at length (six digits or more, or four or
+// more on the side whose last place is the coarser), the texts alone: a
+// routine's other numbers may be printed by another routine with more
+// digits. Where both are short, the longest number of the same style in the
+// entity speaks for the routine, and where that is short too (fewer than
+// six digits, or one digit short of the file's: a last zero dropped), the
+// longest of the file's entities.
 DXFWriterPrecision inferWriterPrecision(const DXFNumberEvidence& entity, const DXFNumberEvidence& file,
                                         const DXFWrittenDigits& start, const DXFWrittenDigits& end);
 

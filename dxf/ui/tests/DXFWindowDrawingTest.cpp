@@ -430,8 +430,9 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
     // of a centre and four points at its radius; every arc its texts tell
     // from a turn is an outline. The first drawing opens without a word;
     // the second's report (its details, asked for from the box) names the
-    // arcs smaller than a cell, and every carving that came to the board as
-    // a single point is one of them.
+    // arcs smaller than a cell (their circles too, or only for their
+    // angles), and every carving that came to the board as a single point
+    // is one of them.
     const struct
     {
         const char* drawing;
@@ -455,7 +456,7 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
         const QStringList remark{"Import DXF File: The DXF file was imported. The report has remarks on how it was read."};
         EXPECT_EQ(t.boxes.shown, d.remarks ? remark : QStringList()) << t.boxes.shown.join('\n').toStdString();
         t.boxes.answer = 0;
-        const QStringList small = dxftest::namedAsSmall(details);
+        const QStringList small = dxftest::namedAsSmall(details) + dxftest::namedAsSlivers(details);
         EXPECT_EQ(small.isEmpty(), !d.remarks);
         Finished done;
         ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
