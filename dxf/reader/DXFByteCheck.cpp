@@ -374,7 +374,7 @@ public:
     {
         endObject(Obj::Other);
         for (const AngleTexts& a : _angleTexts) {
-            const DXFWriterPrecision writer = inferWriterPrecision(a.numbers, _fileNumbers, a.start, a.end);
+            const DXFWriterPrecision writer = inferWriterPrecision({_angleNumbers, a.numbers, _fileNumbers}, a.start, a.end);
             _out.angleRounding[a.kind].push_back(spanRounding(a.start, a.end, writer));
         }
     }
@@ -524,10 +524,12 @@ private:
         // dxflib keeps an entity's last value of a code. The angles are
         // judged apart from the entity's other numbers, which may come from
         // another routine.
-        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42)))
+        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42))) {
             _angleDigits[code == 50 || code == 41 ? 0 : 1] = d;
-        else
+            _angleNumbers.add(d);
+        } else {
             _entityNumbers.add(d);
+        }
     }
 
     // The digits of an arc's or ellipse's start and end, as written, and
@@ -535,6 +537,8 @@ private:
     DXFWrittenDigits _angleDigits[2];
     DXFNumberEvidence _entityNumbers;
     DXFNumberEvidence _fileNumbers;
+    // Every angle text of the file's arcs and ellipses: their routine's.
+    DXFNumberEvidence _angleNumbers;
     struct AngleTexts
     {
         DXFByteCheck::Kind kind;

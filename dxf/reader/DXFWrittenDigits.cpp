@@ -152,20 +152,7 @@ double halfUnit(const DXFWriterPrecision& w, int lead)
     case DXFWriterPrecision::Exact:
         break;
     }
-    if (w.shownByTexts && w.kind == DXFWriterPrecision::Significant && w.decimals >= 0)
-        h = std::max(h, 0.5 * std::pow(10.0, -w.decimals));
     return h;
-}
-
-// Figures of a value written as it is beside a text printed at length.
-constexpr int roundFigures = 3;
-
-// A round value beside a text printed at length: written as it is.
-bool writtenAsItIs(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
-{
-    if (!w.shownByTexts || (w.floats && d.floatSlack > 0.0))
-        return false;
-    return (d.figures <= roundFigures && d.figures <= w.textDigits - 2) || (d.pointZero && w.decimals > 1);
 }
 
 // What a float's rounding adds to a text of a writer of floats.
@@ -177,24 +164,38 @@ double floatSlack(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
 // How far the number may lie from its text towards zero and away from it.
 // A zero is exact but for fixed decimals (which print small numbers as
 // zeros). The numbers just below a power of ten in size are printed with
-// a place more by a writer of significant digits.
-// Half a unit where the writer's last digit stands for this text: a
-// round one written as it is beside one printed at length is known to the
-// digits its routine's other numbers show (exact where none of its style
-// shows any).
+// a place more by a writer of significant digits. A routine that rounds to
+// decimals and drops zeros leaves a text open to its decimals' half unit
+// where that is the coarser; a float's rounding widens the text's.
+// Figures of a round value written as it is beside a text cut at length.
+constexpr int roundFigures = 3;
+
+// A round value beside a text cut at length ("-300" beside "59.9999"): its
+// value is what it shows, to the digits the routine shows elsewhere.
+bool writtenAsItIs(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
+{
+    if (w.textDigits == 0 || (w.floats && d.floatSlack > 0.0))
+        return false;
+    return (d.figures <= roundFigures && d.figures <= w.textDigits - 2) || (d.pointZero && w.decimals > 1);
+}
+
 double halfUnitOf(const DXFWriterPrecision& w, const DXFWrittenDigits& d, int lead)
 {
-    if (!writtenAsItIs(w, d))
-        return std::max(halfUnit(w, lead), floatSlack(w, d));
-    // Where the other numbers show no more than the angles, a text three
-    // figures shorter than the longer angle is a round value far more often
-    // than a value cut to one ("-270" beside "89.9999").
-    if (w.roundTextDigits == 0 || w.kind == DXFWriterPrecision::Exact || w.roundTextDigits >= 17
-        || (w.roundTextAtOwn && d.figures + 3 <= w.textDigits))
-        return 0.0;
-    if (w.kind == DXFWriterPrecision::Decimals)
-        return 0.5 * std::pow(10.0, -w.roundTextDigits);
-    return 0.5 * std::pow(10.0, lead - w.roundTextDigits + 1);
+    if (writtenAsItIs(w, d)) {
+        // Where the file's angles show no more digits than these, a text
+        // three figures shorter is a round value far more often than one
+        // cut to it.
+        if (w.roundTextDigits == 0 || w.roundTextDigits >= 17
+            || (w.roundTextDigits == w.textDigits && d.figures + roundFigures <= w.textDigits))
+            return 0.0;
+        if (w.kind == DXFWriterPrecision::Decimals)
+            return halfUnit(w, lead);
+        return 0.5 * std::pow(10.0, lead - w.roundTextDigits + 1);
+    }
+    double h = halfUnit(w, lead);
+    if (w.kind != DXFWriterPrecision::Decimals && w.decimals >= 0 && !d.exponent)
+        h = std::max(h, 0.5 * std::pow(10.0, -w.decimals));
+    return std::max(h, floatSlack(w, d));
 }
 
 double towardsZero(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
@@ -245,9 +246,12 @@ void DXFNumberEvidence::add(const DXFWrittenDigits& d)
         _largestPlain = std::max(_largestPlain, d.count);
     if (!d.trailingZero || d.pointZero)
         _largestPointZero = std::max(_largestPointZero, d.pointZero ? d.count - 1 : d.count);
-    if (!d.exponent && (!d.trailingZero || d.pointZero))
+    if (!d.exponent && (!d.trailingZero || d.pointZero)) {
         _largestDecimals = std::max(_largestDecimals, d.decimals);
-    _pointZero = _pointZero || d.pointZero;
+        const int c = std::min(d.count, places - 1), p = std::min(d.decimals, places - 1);
+        _decimalsAtCount[c] = std::min<signed char>(_decimalsAtCount[c], static_cast<signed char>(p));
+        _countAtDecimals[p] = std::min<signed char>(_countAtDecimals[p], static_cast<signed char>(c));
+    }
     if (d.figures >= 7)
         ++(d.floatSlack > 0.0 ? _floatTexts : _otherLongTexts);
     if (d.decimals == 0 && !d.exponent)
@@ -256,6 +260,23 @@ void DXFNumberEvidence::add(const DXFWrittenDigits& d)
         _mixed = true;
     _decimals = d.decimals;
     _trailingZero = _trailingZero || d.trailingZero;
+}
+
+DXFNumberEvidence::Rounding DXFNumberEvidence::rounding() const
+{
+    int longest = -1, most = -1;
+    for (int i = 0; i < places; ++i) {
+        if (_decimalsAtCount[i] < places)
+            longest = i;
+        if (_countAtDecimals[i] < places)
+            most = i;
+    }
+    if (longest < 0 || most <= 0)
+        return Unknown;
+    // (A last zero dropped takes a digit and a decimal off a number.)
+    const bool significant = _decimalsAtCount[longest] < most - 1;
+    const bool decimals = _countAtDecimals[most] < longest - 1;
+    return significant == decimals ? Unknown : significant ? ToSignificant : ToDecimals;
 }
 
 int DXFNumberEvidence::fixedDecimals() const
@@ -272,131 +293,124 @@ bool fitsDecimals(const DXFWrittenDigits& t, int d)
 }
 
 // The fixed decimals the angles were printed with: a trailing zero an
-// angle text keeps, or the entity's (else the file's entities') numbers
-// printed with fixed decimals, as many as the angles show; else -1.
-int keptDecimals(const DXFNumberEvidence& entity, const DXFNumberEvidence& file, const DXFWrittenDigits& start,
-                 const DXFWrittenDigits& end)
+// angle text keeps; or the file's angles, the entity's other numbers or
+// the file's entities' printed with fixed decimals, as many as these
+// angles show; else -1.
+int keptDecimals(const DXFAngleEvidence& e, const DXFWrittenDigits& start, const DXFWrittenDigits& end)
 {
     for (const DXFWrittenDigits* t : {&start, &end}) {
         if (t->number && t->trailingZero && !t->exponent && fitsDecimals(start, t->decimals)
             && fitsDecimals(end, t->decimals))
             return t->decimals;
     }
-    for (const DXFNumberEvidence* e : {&entity, &file}) {
-        const int d = e->fixedDecimals();
+    for (const DXFNumberEvidence* n : {&e.angles, &e.entity, &e.file}) {
+        const int d = n->fixedDecimals();
         if (d > 0 && fitsDecimals(start, d) && fitsDecimals(end, d))
             return d;
     }
     return -1;
 }
 
-// Digits from which a text is printed at length: a value of five
-// significant digits is seldom a round one.
-constexpr int lengthDigits = 5;
-
-// Whether the angle texts show their routine's digits: one printed at
-// length, or, at four digits, the text whose last place is the coarser
-// (the larger one; the longer of two alike) printed with as many digits as
-// the longer shows: a turn rounded there is a turn.
-bool showsItsDigits(const DXFWrittenDigits& start, const DXFWrittenDigits& end, int digits)
+// Texts cut at length: six digits or more, and the one whose last place is
+// the coarser (the larger; the longer of two alike) no round value (more
+// than three figures, or not two digits shorter). A turn rounded there is
+// a turn whatever other numbers show. (A round text beside a long one, as
+// -300 beside 59.9999, is not cut: its routine may show more digits.)
+bool cutAtLength(const DXFWrittenDigits& start, const DXFWrittenDigits& end, int digits)
 {
-    if (digits >= lengthDigits)
-        return true;
-    if (digits < 4)
+    if (digits < 6)
         return false;
     const DXFWrittenDigits* coarse = &start;
     if (!start.number || start.count == 0
         || (end.number && end.count > 0 && (end.lead > start.lead || (end.lead == start.lead && end.count > start.count))))
         coarse = &end;
-    return coarse->count == digits;
+    return coarse->figures > roundFigures || coarse->figures > digits - 2;
 }
 
-// Every angle text that is not round shows exactly this many decimals.
-bool allAtDecimals(const DXFWrittenDigits& start, const DXFWrittenDigits& end, int decimals)
+// A writer of floats prints every text of seven figures or more as a
+// float's: the angles', the entity's other numbers and the file's
+// entities' alike (a few texts of a writer of doubles are floats' texts by
+// chance).
+bool floatsWritten(const DXFAngleEvidence& e, const DXFWrittenDigits& start, const DXFWrittenDigits& end)
 {
-    for (const DXFWrittenDigits* t : {&start, &end})
-        if (t->number && t->figures > roundFigures && (t->exponent || t->decimals != decimals))
-            return false;
-    return true;
-}
-
-// The precision of angle texts that show their routine's digits. The
-// entity's numbers of their style add a digit (or a decimal) where they
-// show one more: both angles dropped a last zero. A routine that writes
-// whole numbers "100.0" and whose angles that are not round show as many
-// decimals rounds decimals: its angles are known to them, not to their
-// significant digits. Floats are told by every long text of the entity.
-DXFWriterPrecision shownByTheTexts(const DXFNumberEvidence& entity, const DXFNumberEvidence& file,
-                                   const DXFWrittenDigits& start, const DXFWrittenDigits& end, int digits)
-{
-    const bool pointZero = (start.number && start.pointZero) || (end.number && end.pointZero);
-    const bool exponent = (start.number && start.exponent) || (end.number && end.exponent);
-    const int decimals = exponent ? -1 : std::max(start.number ? start.decimals : 0, end.number ? end.decimals : 0);
-    const bool roundedDecimals = (pointZero || entity.pointZero()) && decimals > 0 && allAtDecimals(start, end, decimals);
-    // One more digit (or decimal) shown by the entity's or the file's
-    // entities' numbers of the angles' style.
-    auto oneMore = [&](int shown, auto largest) {
-        for (const DXFNumberEvidence* e : {&entity, &file})
-            if (e->fixedDecimals() < 0 && largest(*e) == shown + 1)
-                return shown + 1;
-        return shown;
-    };
-    DXFWriterPrecision w;
-    if (roundedDecimals) {
-        w = {DXFWriterPrecision::Decimals, oneMore(decimals, [](const DXFNumberEvidence& e) { return e.largestDecimals(); })};
-        w.decimals = decimals;
-    } else {
-        const int shown = oneMore(digits, [pointZero](const DXFNumberEvidence& e) { return e.largestCount(pointZero); });
-        w = DXFWriterPrecision::significant(shown);
-        // A dropped zero drops a decimal too.
-        w.decimals = decimals >= 0 ? decimals + shown - digits : -1;
-    }
-    w.shownByTexts = true;
-    w.textDigits = digits;
-    // A round text is known to the digits (decimals) the entity's other
-    // numbers of the angles' style show where they show as many as the
-    // angles or more; where they show fewer, they are another routine's
-    // and the round text is taken as written.
-    auto others = [&](auto largest) {
-        int shown = entity.fixedDecimals() < 0 ? largest(entity) : 0;
-        if (shown < roundDigits && file.fixedDecimals() < 0)
-            shown = std::max(shown, largest(file));
-        return shown;
-    };
-    const int own = w.kind == DXFWriterPrecision::Decimals ? decimals : digits;
-    const int shown = w.kind == DXFWriterPrecision::Decimals
-        ? others([](const DXFNumberEvidence& e) { return e.largestDecimals(); })
-        : others([pointZero](const DXFNumberEvidence& e) { return e.largestCount(pointZero); });
-    w.roundTextDigits = shown >= own ? shown : 0;
-    w.roundTextAtOwn = shown == own;
-    // A writer of floats prints every text of seven figures or more as a
-    // float's: the angles', the entity's other numbers and the file's
-    // entities' alike (a few texts of a writer of doubles are floats' texts
-    // by chance).
     auto longText = [](const DXFWrittenDigits& t) { return t.number && t.figures >= 7; };
     auto longFloat = [&](const DXFWrittenDigits& t) { return longText(t) && t.floatSlack > 0.0; };
-    w.floats = file.floats() && !entity.longTextsNotFloats() && (longFloat(start) || longFloat(end))
+    return e.file.floats() && !e.entity.longTextsNotFloats() && (longFloat(start) || longFloat(end))
         && (!longText(start) || longFloat(start)) && (!longText(end) || longFloat(end));
-    return w;
 }
+
+// The digits from which the file's angles show their routine: a routine
+// of any precision prints round angles (0, 90, 22.5, 359.5) short, and
+// one of five digits prints the others with five.
+constexpr int routineDigits = 5;
 
 } // namespace
 
-DXFWriterPrecision inferWriterPrecision(const DXFNumberEvidence& entity, const DXFNumberEvidence& file,
-                                        const DXFWrittenDigits& start, const DXFWrittenDigits& end)
+DXFWriterPrecision inferWriterPrecision(const DXFAngleEvidence& e, const DXFWrittenDigits& start,
+                                        const DXFWrittenDigits& end)
 {
-    if (const int decimals = keptDecimals(entity, file, start, end); decimals > 0)
+    if (const int decimals = keptDecimals(e, start, end); decimals > 0)
         return {DXFWriterPrecision::Decimals, decimals};
     const int digits = std::max(start.number ? start.count : 0, end.number ? end.count : 0);
-    if (showsItsDigits(start, end, digits))
-        return shownByTheTexts(entity, file, start, end, digits);
-    // Round texts alone show nothing of their routine: the entity's numbers
-    // of their style speak for it, or, where those are round too or one
-    // digit short of the file's entities' (a last zero dropped), the file's.
     const bool pointZero = (start.number && start.pointZero) || (end.number && end.pointZero);
-    int shown = std::max(digits, entity.largestCount(pointZero));
-    if (shown < roundDigits || file.largestCount(pointZero) == shown + 1)
-        shown = std::max(shown, file.largestCount(pointZero));
+    const int routine = e.angles.largestCount(pointZero);
+    if (cutAtLength(start, end, digits)) {
+        // The texts show their routine's digits themselves (files whose
+        // arcs were printed by routines of several precisions keep each
+        // arc's own), one more where the file's angles show one more (both
+        // dropped a last zero), and the most decimals they show where those
+        // are the coarser.
+        const bool exponent = (start.number && start.exponent) || (end.number && end.exponent);
+        const int decimals = std::max(start.number ? start.decimals : 0, end.number ? end.decimals : 0);
+        // A digit more where the file's angles show one more digit, or, from
+        // a routine that may round decimals, one more decimal.
+        const bool dropped = routine == digits + 1
+            || (!exponent && e.angles.rounding() != DXFNumberEvidence::ToSignificant
+                && e.angles.largestDecimals() == decimals + 1);
+        DXFWriterPrecision w = DXFWriterPrecision::significant(digits + (dropped ? 1 : 0));
+        w.decimals = exponent ? -1 : decimals + (dropped ? 1 : 0);
+        w.floats = floatsWritten(e, start, end);
+        w.textDigits = digits;
+        w.roundTextDigits = std::max(routine, digits);
+        return w;
+    }
+    if (routine >= routineDigits) {
+        // The routine that printed the angles shows its digits in the
+        // file's angles: these texts, short or round, are known to them; to
+        // the most decimals they show where the angles are rounded to
+        // decimals, and where they cannot tell, to the coarser of the two.
+        const int decimals = e.angles.largestDecimals();
+        const DXFNumberEvidence::Rounding rounding = e.angles.rounding();
+        DXFWriterPrecision w = DXFWriterPrecision::significant(std::max(digits, routine));
+        if (rounding == DXFNumberEvidence::ToDecimals && decimals > 0)
+            w = {DXFWriterPrecision::Decimals, decimals};
+        else if (rounding == DXFNumberEvidence::Unknown)
+            w.decimals = decimals;
+        w.floats = floatsWritten(e, start, end);
+        return w;
+    }
+    // A whole number written "100.0" beside an angle of more decimals: a
+    // routine of the shortest text, or of rounded decimals, wrote both;
+    // the whole number is what it shows, the other known to its decimals.
+    const DXFWrittenDigits* zero = start.number && start.pointZero ? &start : end.number && end.pointZero ? &end : nullptr;
+    const DXFWrittenDigits* other = zero == &start ? &end : &start;
+    if (zero && other->number && !other->exponent && other->decimals > 1) {
+        DXFWriterPrecision w{DXFWriterPrecision::Decimals, other->decimals};
+        w.decimals = other->decimals;
+        w.textDigits = digits;
+        return w;
+    }
+    // The file's angles are round ones only and show nothing of their
+    // routine: the entity's other numbers of their style speak for it, or,
+    // where those are round too or one digit short of the file's entities'
+    // (a last zero dropped), the file's. Numbers of fixed decimals beside
+    // angles that are not are another routine's.
+    auto largest = [pointZero](const DXFNumberEvidence& n) {
+        return n.fixedDecimals() < 0 ? n.largestCount(pointZero) : 0;
+    };
+    int shown = std::max(digits, largest(e.entity));
+    if (shown < roundDigits || largest(e.file) == shown + 1)
+        shown = std::max(shown, largest(e.file));
     return DXFWriterPrecision::significant(shown);
 }
 

@@ -18,6 +18,9 @@
 
 #include <QByteArrayView>
 
+#include <algorithm>
+#include <iterator>
+
 namespace dxf {
 
 struct DXFWrittenDigits
@@ -70,25 +73,19 @@ struct DXFWriterPrecision
     };
     Kind kind = Exact;
     int digits = 0;
-    // Where the angle texts show their routine's digits themselves: the
-    // most decimals either shows (-1 with an exponent), whose rounding is
-    // taken where it is coarser than the significant digits' (a writer of
-    // rounded decimals that drops zeros), and the count of the longer text.
-    // A text of three figures or fewer beside one printed at least two
-    // digits longer, or a whole number written "100.0" beside a text of
-    // more decimals, is a round value written as it is ("-300", "2.0", "0"
-    // beside "59.9999", "8.283185307", "6.2832"), not one cut.
+    // Where the file's angles show their routine: the most decimals they
+    // show, whose rounding is taken where it is coarser than the
+    // significant digits' (a routine of rounded decimals that drops zeros
+    // prints "6.2832" beside "1234.5678"); -1 for none.
     int decimals = -1;
-    bool shownByTexts = false;
+    // Where the texts are cut at length: the longer one's digits, and the
+    // digits the file's angles show, to which a round text beside them
+    // ("-300" beside "59.9999") is known (0 for none: exact).
     int textDigits = 0;
-    // Where round texts are not exact: the significant digits (or, for
-    // decimals, the writer's decimals) the routine's other numbers show; 0
-    // where no number of the angles' style shows any.
     int roundTextDigits = 0;
-    bool roundTextAtOwn = false;
     // Every text of the entity printed at length, an angle's among them,
-    // is a single-precision float's: each text's float slack widens its
-    // rounding.
+    // and of the file's entities is a single-precision float's: each text's
+    // float slack widens its rounding.
     bool floats = false;
 
     static DXFWriterPrecision significant(int digits);
@@ -116,8 +113,14 @@ public:
     }
     // The most decimals a number without an exponent shows.
     int largestDecimals() const { return _largestDecimals; }
-    // Some number is a whole one written "100.0".
-    bool pointZero() const { return _pointZero; }
+    // Whether the numbers were rounded to significant digits (some number
+    // as long as the longest shows fewer decimals than the most: "459.123"
+    // beside "0.123457"), to decimals (some number with the most decimals
+    // is shorter than the longest: "0.1235" beside "1234.5678"), or the
+    // numbers cannot tell (both, or neither); a difference of one is a
+    // last zero dropped.
+    enum Rounding { Unknown, ToSignificant, ToDecimals };
+    Rounding rounding() const;
     // Every number with a point written with the same count of decimals (at
     // least one) and no exponent, one of them with a trailing zero (which a
     // writer of significant digits drops): that count; else -1. Whole
@@ -137,7 +140,19 @@ private:
     int _largestPlain = 0;
     int _largestPointZero = 0;
     int _largestDecimals = 0;
-    bool _pointZero = false;
+    // Per count, the fewest decimals a number of that count shows, and per
+    // count of decimals the shortest number (numbers without an exponent
+    // or a kept zero; places that no number shows hold `places`).
+    static constexpr int places = 32;
+    signed char _decimalsAtCount[places];
+    signed char _countAtDecimals[places];
+
+public:
+    DXFNumberEvidence()
+    {
+        std::fill(std::begin(_decimalsAtCount), std::end(_decimalsAtCount), places);
+        std::fill(std::begin(_countAtDecimals), std::end(_countAtDecimals), places);
+    }
     int _floatTexts = 0;
     int _otherLongTexts = 0;
     int _decimals = -1;
@@ -145,19 +160,31 @@ private:
     bool _trailingZero = false;
 };
 
+// What speaks for the routine that printed an entity's angles: the
+// angle texts of every arc and ellipse of the file (that routine's own
+// output), the entity's other numbers, and the numbers of the file's
+// entities (never its header's or tables').
+struct DXFAngleEvidence
+{
+    DXFNumberEvidence angles;
+    DXFNumberEvidence entity;
+    DXFNumberEvidence file;
+};
+
 // The precision of the routine that printed an entity's two angle texts.
-// Fixed decimals where the angle texts keep a trailing zero, or where the
-// entity's (else the file's entities') numbers are fixed decimals and the
-// angles are printed with as many (or bare whole numbers). Else, where
-// either angle text is printed at length (six digits or more, or four or
-// more on the side whose last place is the coarser), the texts alone: a
-// routine's other numbers may be printed by another routine with more
-// digits. Where both are short, the longest number of the same style in the
-// entity speaks for the routine, and where that is short too (fewer than
-// six digits, or one digit short of the file's: a last zero dropped), the
-// longest of the file's entities.
-DXFWriterPrecision inferWriterPrecision(const DXFNumberEvidence& entity, const DXFNumberEvidence& file,
-                                        const DXFWrittenDigits& start, const DXFWrittenDigits& end);
+// Fixed decimals where an angle text keeps a trailing zero, or where the
+// file's angles, the entity's other numbers or the file's entities'
+// numbers are fixed decimals and these angles are printed with as many
+// (or as bare whole numbers). Else, where the texts are cut at length (six
+// digits or more, the coarser one too), their own digits. Else, where the
+// file's angles show their routine's digits (five or more), those: the
+// entity's other numbers may be another routine's, with more digits or
+// fewer. Only where every angle of the file is round do other numbers of
+// the angles' style speak: the entity's longest, and where that is short
+// too (fewer than six digits, or one digit short of the file's: a last
+// zero dropped), the longest of the file's entities.
+DXFWriterPrecision inferWriterPrecision(const DXFAngleEvidence& evidence, const DXFWrittenDigits& start,
+                                        const DXFWrittenDigits& end);
 
 // How far rounding the two texts may have moved the span end - start. A
 // text that is no number (or none: the reader's default) is exact.

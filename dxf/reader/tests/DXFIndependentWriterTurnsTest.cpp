@@ -434,3 +434,35 @@ TEST(DXFIndependentWriterTurns, ShortTextsAreExactAtTheirWriterSPrecision)
         }
     }
 }
+
+TEST(DXFIndependentWriterTurns, CirclesWhoseAnglesAnotherRoutinePrintedAreCircles)
+{
+    // The writer's circles (ARCs from a to a + 360, whole ELLIPSEs) printed
+    // again: "%g" angles beside "%.6f" coordinates; a "%g" drawing under a
+    // header whose $DIMSCALE and date show more digits; Python's
+    // str(round(x, 9)); every number a single-precision float. Each is the
+    // turn it was drawn as, with no remark; the arc of 359.5 degrees in
+    // each keeps its span; nothing is named as smaller than a cell.
+    const QJsonObject drawn = dxftest::writerReading("ezdxf/routines.json").object();
+    ASSERT_EQ(drawn.size(), 4);
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        Imported im(QStringLiteral("ezdxf/%1.dxf").arg(it.key()).toLatin1().constData());
+        ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+        EXPECT_EQ(im.text, QString());
+        const QJsonArray spans = it.value().toArray();
+        ASSERT_EQ(im.list.size(), spans.size());
+        for (int i = 0; i < spans.size(); ++i) {
+            const DXFEntity* e = im.list.at(i);
+            SCOPED_TRACE(e->_name.toStdString());
+            const auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+            const auto* ellipse = dynamic_cast<const DXFEllipse*>(e);
+            ASSERT_TRUE(arc || ellipse);
+            ASSERT_TRUE(e->_valid);
+            const DXFArcRange& range = arc ? arc->_angles : ellipse->_angles;
+            const double turn = arc ? 360.0 : 2 * M_PI;
+            EXPECT_EQ(range.isFullTurn(), spans[i].toDouble() == turn);
+            EXPECT_NEAR(range.range() * (arc ? 180 / M_PI : 1.0), spans[i].toDouble(), 1e-9 * turn);
+        }
+    }
+}

@@ -86,81 +86,96 @@ DXFNumberEvidence evidence(std::initializer_list<const char*> texts)
 
 TEST(DXFWrittenDigits, TheAnglesRoutineSPrecisionAndWhatItLeavesOpen)
 {
-    // An entity's other numbers (centre, radius, axes), the file's
-    // entities' numbers and the two angle texts: the precision of the
-    // routine that printed the angles, and how far the span end - start may
-    // lie below and above what the texts give; worked out by hand.
+    // The file's angle texts, an entity's other numbers (centre, radius,
+    // axes), the file's entities' numbers and the two angle texts: the
+    // precision of the routine that printed the angles, and how far the
+    // span end - start may lie below and above what the texts give;
+    // worked out by hand.
     const DXFNumberEvidence none;
     const DXFNumberEvidence sixDigitFile = evidence({"12.3457", "0.5"});
     const DXFNumberEvidence roundFile = evidence({"0.5", "100"});
     const DXFNumberEvidence fixedSix = evidence({"12.345678", "20.000000", "5.123457"});
-    const DXFNumberEvidence pythonNine = evidence({"20.0", "5.123456789"});
     DXFNumberEvidence floats;
     for (int i = 0; i < DXFNumberEvidence::floatTextsNeeded; ++i)
         floats.add(DXFWrittenDigits::of(QByteArrayView("3.922879457473755")));
     const struct
     {
         const char* what;
-        DXFNumberEvidence entity;
+        DXFNumberEvidence angles, entity;
         const DXFNumberEvidence& file;
         const char *start, *end;
         DXFWriterPrecision::Kind kind;
         int digits;
         double below, above;
     } cases[] = {
-        // %g: round angle texts show nothing of their routine; the entity's
-        // numbers are round too, the file's show six digits. 100 is known
-        // to half a unit of its sixth digit above (5e-4) and of the next
-        // place below (5e-5).
-        {"%g 100 to 99.5", evidence({"0", "5"}), sixDigitFile, "100", "99.5", DXFWriterPrecision::Significant, 6,
-         5e-5 + 5e-4, 5e-5 + 5e-5},
+        // %g: the file's angles are round and show nothing of their
+        // routine; the entity's numbers are round too, the file's show six
+        // digits. 100 is known to half a unit of its sixth digit above
+        // (5e-4) and of the next place below (5e-5).
+        {"%g 100 to 99.5", evidence({"100", "99.5"}), evidence({"0", "5"}), sixDigitFile, "100", "99.5",
+         DXFWriterPrecision::Significant, 6, 5e-5 + 5e-4, 5e-5 + 5e-5},
         // The same texts from a file of round numbers only: three digits.
-        {"round 100 to 99.5", evidence({"0", "5"}), roundFile, "100", "99.5", DXFWriterPrecision::Significant, 3,
-         0.05 + 0.5, 0.05 + 0.05},
+        {"round 100 to 99.5", evidence({"100", "99.5"}), evidence({"0", "5"}), roundFile, "100", "99.5",
+         DXFWriterPrecision::Significant, 3, 0.05 + 0.5, 0.05 + 0.05},
         // -300 is negative: its larger half unit lies below it.
-        {"%g -300 to 59.5", evidence({"0", "5"}), sixDigitFile, "-300", "59.5", DXFWriterPrecision::Significant, 6,
-         5e-5 + 5e-4, 5e-5 + 5e-4},
-        // Angles of eight digits show their routine themselves: 1208.9914
-        // is known to 5e-5, 848.99138 to 5e-6.
-        {"eight digits", evidence({"1.2345678"}), sixDigitFile, "848.99138", "1208.9914",
-         DXFWriterPrecision::Significant, 8, 5e-5 + 5e-6, 5e-5 + 5e-6},
+        {"%g -300 to 59.5", evidence({"-300", "59.5"}), evidence({"0", "5"}), sixDigitFile, "-300", "59.5",
+         DXFWriterPrecision::Significant, 6, 5e-5 + 5e-4, 5e-5 + 5e-4},
+        // The file's other angles show six significant digits (459.123 as
+        // long as 0.123457, with fewer decimals): the same, whatever the
+        // other numbers show.
+        {"%g angles", evidence({"100", "99.5", "0.123457", "459.123"}), evidence({"0", "5"}), roundFile, "100", "99.5",
+         DXFWriterPrecision::Significant, 6, 5e-5 + 5e-4, 5e-5 + 5e-5},
+        // Eight digits: 1208.9914 is known to 5e-5, 848.99138 to 5e-6.
+        {"eight digits", evidence({"848.99138", "1208.9914"}), evidence({"1.2345678"}), sixDigitFile, "848.99138",
+         "1208.9914", DXFWriterPrecision::Significant, 8, 5e-5 + 5e-6, 5e-5 + 5e-6},
         // Fixed decimals: a kept zero.
-        {"%.2f", evidence({"0.00", "5.00"}), sixDigitFile, "100.00", "99.95", DXFWriterPrecision::Decimals, 2, 0.01,
-         0.01},
-        // "-270.0" beside "89.95": a routine that writes whole numbers with
-        // ".0" rounds decimals (two here), and the whole number is written
-        // as it is.
-        {"ezdxf", evidence({"0.0", "5.0"}), roundFile, "-270.0", "89.95", DXFWriterPrecision::Decimals, 2, 0.005, 0.005},
-        // Seventeen digits tell every double apart.
-        {"%.17g", evidence({"1.2345678901234567"}), roundFile, "10", "370", DXFWriterPrecision::Exact, 0, 0, 0},
-        // A missing angle is the reader's exact default; 360.25 shows five
-        // digits, the radius six: a last zero dropped, six.
-        {"no end", evidence({"1.23457"}), roundFile, "360.25", "", DXFWriterPrecision::Significant, 6, 5e-4, 5e-4},
+        {"%.2f", evidence({"100.00", "99.95"}), evidence({"0.00", "5.00"}), sixDigitFile, "100.00", "99.95",
+         DXFWriterPrecision::Decimals, 2, 0.01, 0.01},
+        // "-270.0" beside "89.95", and the file's other angles of 17 digits
+        // (which cannot tell significant digits from decimals): the
+        // shortest text of each double, known to the most decimals shown,
+        // 14 (5e-15 each).
+        {"ezdxf", evidence({"-270.0", "89.95", "123.45678901234568", "483.4567890123457"}), evidence({"0.0", "5.0"}),
+         roundFile, "-270.0", "89.95", DXFWriterPrecision::Exact, 0, 1e-14, 1e-14},
+        // Round angles only; the entity's radius has seventeen digits.
+        {"%.17g", evidence({"10", "370"}), evidence({"1.2345678901234567"}), roundFile, "10", "370",
+         DXFWriterPrecision::Exact, 0, 0, 0},
+        // A missing angle is the reader's exact default; 360.25 alone shows
+        // five digits (and two decimals): 5e-3.
+        {"no end", evidence({"360.25"}), evidence({"1.23457"}), roundFile, "360.25", "", DXFWriterPrecision::Significant,
+         5, 5e-3, 5e-3},
         // Coordinates of fixed decimals beside "%g" angles: another
-        // routine's; the angles' six digits alone (459.123 to 5e-4, 99.1234
-        // to 5e-5), not the coordinates' eight.
-        {"%.6f beside %g", fixedSix, fixedSix, "99.1234", "459.123", DXFWriterPrecision::Significant, 6, 5e-4 + 5e-5,
-         5e-4 + 5e-5},
+        // routine's; the angles' six digits (459.123 to 5e-4, 99.1234 to
+        // 5e-5), not the coordinates' eight.
+        {"%.6f beside %g", evidence({"99.1234", "459.123", "0.123457"}), fixedSix, fixedSix, "99.1234", "459.123",
+         DXFWriterPrecision::Significant, 6, 5e-4 + 5e-5, 5e-4 + 5e-5},
         // The shortest text of the coordinates beside "%.8g" angles: the
         // angles' eight digits, not the coordinates' seventeen.
-        {"shortest beside %.8g", evidence({"12.345678901234567", "5.1234567890123456"}), roundFile, "99.123457",
-         "459.12346", DXFWriterPrecision::Significant, 8, 5e-6 + 5e-7, 5e-6 + 5e-7},
+        {"shortest beside %.8g", evidence({"99.123457", "459.12346"}),
+         evidence({"12.345678901234567", "5.1234567890123456"}), roundFile, "99.123457", "459.12346",
+         DXFWriterPrecision::Significant, 8, 5e-6 + 5e-7, 5e-6 + 5e-7},
         // toFixed(4) with whole numbers bare: the entity's kept zero and
         // four decimals; the bare "0" of the start is rounded there too.
-        {"toFixed(4)", evidence({"100", "50", "7.2691", "0.5000"}), none, "0", "6.2832", DXFWriterPrecision::Decimals, 4,
-         1e-4, 1e-4},
-        // Python's str(round(x, 9)): "2.0" is written as it is, the end
-        // known to 5e-10 (not exact: it is no shortest text of a double).
-        {"round(x, 9)", pythonNine, pythonNine, "2.0", "8.283185307", DXFWriterPrecision::Decimals, 9, 5e-10, 5e-10},
+        {"toFixed(4)", evidence({"0", "6.2832"}), evidence({"100", "50", "7.2691", "0.5000"}), none, "0", "6.2832",
+         DXFWriterPrecision::Decimals, 4, 1e-4, 1e-4},
+        // Rounded to four decimals, zeros dropped: 0.1235 is shorter than
+        // 1234.5678 with as many decimals.
+        {"rounded to 4 decimals", evidence({"0", "6.2832", "1234.5678", "0.1235"}), none, none, "0", "6.2832",
+         DXFWriterPrecision::Decimals, 4, 1e-4, 1e-4},
+        // Python's str(round(x, 9)): "8.283185307" is cut at its ten digits
+        // (5e-10); "2.0" beside it is a whole number known to the twelve
+        // digits the file's angles show (5e-12).
+        {"round(x, 9)", evidence({"2.0", "8.283185307", "459.123456789", "-0.5555555"}), evidence({"20.0", "5.123456789"}),
+         none, "2.0", "8.283185307", DXFWriterPrecision::Significant, 10, 5.05e-10, 5.05e-10},
         // Every digit of single-precision floats: the end is known to half
         // the float's last place, 2^-22.
-        {"float32", evidence({"3.922879457473755"}), floats, "0", "6.2831854820251465", DXFWriterPrecision::Exact, 0,
-         0x1p-22, 0x1p-22},
+        {"float32", evidence({"0", "6.2831854820251465", "1", "7.2831854820251465"}), evidence({"3.922879457473755"}),
+         floats, "0", "6.2831854820251465", DXFWriterPrecision::Exact, 0, 0x1p-22, 0x1p-22},
     };
     for (const auto& c : cases) {
         const DXFWrittenDigits start = DXFWrittenDigits::of(QByteArrayView(c.start));
         const DXFWrittenDigits end = DXFWrittenDigits::of(QByteArrayView(c.end));
-        const DXFWriterPrecision w = inferWriterPrecision(c.entity, c.file, start, end);
+        const DXFWriterPrecision w = inferWriterPrecision({c.angles, c.entity, c.file}, start, end);
         EXPECT_EQ(w.kind, c.kind) << c.what;
         if (w.kind != DXFWriterPrecision::Exact) {
             EXPECT_EQ(w.digits, c.digits) << c.what;
@@ -244,7 +259,8 @@ TEST(DXFWrittenDigits, TheWalkNotesEveryArcsAndEllipsesAngleTexts)
 {
     // Per arc and ellipse in file order, whatever else they hold: an
     // entity's last value of a code is the one dxflib keeps; a missing one
-    // is dxflib's exact default; lines and circles have none.
+    // is dxflib's exact default; lines and circles have none. Every angle
+    // text of the file speaks for the angles' routine (eight digits here).
     const QByteArray bytes = "0\nARC\n50\n848.99138\n51\n1208.9914\n"
                              "0\nLINE\n10\n0\n"
                              "0\nARC\n50\n0.5\n50\n10.25\n51\n370.5\n"
@@ -260,14 +276,15 @@ TEST(DXFWrittenDigits, TheWalkNotesEveryArcsAndEllipsesAngleTexts)
     // Eight digits: 5e-5 + 5e-6.
     EXPECT_NEAR(arcs[0].below, 0.000055, 1e-17);
     EXPECT_NEAR(arcs[0].above, 0.000055, 1e-17);
-    // 10.25 and 370.5 (not 0.5): four digits, the larger text printed with
-    // all of them: 0.05 + 0.005, whatever the file's eight-digit numbers.
-    EXPECT_NEAR(arcs[1].below, 0.055, 1e-15);
-    // No start: 360.25 at its own five digits alone.
-    EXPECT_NEAR(arcs[2].above, 0.005, 1e-16);
+    // 10.25 and 370.5 (not 0.5) at the eight digits the file's other
+    // angles show: 5e-7 + 5e-6.
+    EXPECT_NEAR(arcs[1].below, 0.0000055, 1e-18);
+    // No start: 360.25 at eight digits alone.
+    EXPECT_NEAR(arcs[2].above, 0.000005, 1e-18);
     const std::vector<DXFSpanRounding>& ellipses = check.angleRounding[DXFByteCheck::Ellipse];
     ASSERT_EQ(ellipses.size(), 2u);
-    // 10.383185 at eight digits, 5e-7; 4.1 beside it is written as it is.
+    // 10.383185 cut at eight digits (5e-7); 4.1 beside it is a round value,
+    // as written, where the file's angles show no more than eight digits.
     EXPECT_NEAR(ellipses[0].below, 0.0000005, 1e-20);
     EXPECT_EQ(ellipses[1].below, 0.0);
     EXPECT_TRUE(check.angleRounding[DXFByteCheck::Line].empty());
