@@ -137,8 +137,7 @@ DXFWrittenDigits DXFWrittenDigits::of(QByteArrayView t)
 namespace {
 
 // Half a unit in the place of the writer's last digit for a number whose
-// first significant digit stands at the power lead; where the texts show
-// their digits, the coarser of that and their decimals' place.
+// first significant digit stands at the power lead.
 double halfUnit(const DXFWriterPrecision& w, int lead)
 {
     double h = 0.0;
@@ -161,12 +160,6 @@ double floatSlack(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
     return w.floats ? d.floatSlack : 0.0;
 }
 
-// How far the number may lie from its text towards zero and away from it.
-// A zero is exact but for fixed decimals (which print small numbers as
-// zeros). The numbers just below a power of ten in size are printed with
-// a place more by a writer of significant digits. A routine that rounds to
-// decimals and drops zeros leaves a text open to its decimals' half unit
-// where that is the coarser; a float's rounding widens the text's.
 // Figures of a round value written as it is beside a text cut at length.
 constexpr int roundFigures = 3;
 
@@ -179,6 +172,10 @@ bool writtenAsItIs(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
     return (d.figures <= roundFigures && d.figures <= w.textDigits - 2) || (d.pointZero && w.decimals > 1);
 }
 
+// Half a unit of the writer's last digit for this text. A routine that
+// rounds to decimals and drops zeros leaves a text open to its decimals'
+// half unit where that is the coarser; a float's rounding widens the
+// text's.
 double halfUnitOf(const DXFWriterPrecision& w, const DXFWrittenDigits& d, int lead)
 {
     if (writtenAsItIs(w, d)) {
@@ -198,6 +195,10 @@ double halfUnitOf(const DXFWriterPrecision& w, const DXFWrittenDigits& d, int le
     return std::max(h, floatSlack(w, d));
 }
 
+// How far the number may lie from its text towards zero and away from it.
+// A zero is exact but for fixed decimals (which print small numbers as
+// zeros). The numbers just below a power of ten in size are printed with
+// a place more by a writer of significant digits.
 double towardsZero(const DXFWriterPrecision& w, const DXFWrittenDigits& d)
 {
     if (!d.number || (d.count == 0 && w.kind != DXFWriterPrecision::Decimals))
@@ -254,6 +255,8 @@ void DXFNumberEvidence::add(const DXFWrittenDigits& d)
     }
     if (d.figures >= 7)
         ++(d.floatSlack > 0.0 ? _floatTexts : _otherLongTexts);
+    if (d.figures >= 8 && d.floatSlack > 0.0)
+        ++_longerFloatTexts;
     if (d.decimals == 0 && !d.exponent)
         return;
     if (d.exponent || (_decimals >= 0 && d.decimals != _decimals))
@@ -368,7 +371,8 @@ DXFWriterPrecision inferWriterPrecision(const DXFAngleEvidence& e, const DXFWrit
             || (!exponent && e.angles.rounding() != DXFNumberEvidence::ToSignificant
                 && e.angles.largestDecimals() == decimals + 1);
         DXFWriterPrecision w = DXFWriterPrecision::significant(digits + (dropped ? 1 : 0));
-        w.decimals = exponent ? -1 : decimals + (dropped ? 1 : 0);
+        // (Seventeen digits are the double itself, whatever their decimals.)
+        w.decimals = exponent || w.kind == DXFWriterPrecision::Exact ? -1 : decimals + (dropped ? 1 : 0);
         w.floats = floatsWritten(e, start, end);
         w.textDigits = digits;
         w.roundTextDigits = std::max(routine, digits);

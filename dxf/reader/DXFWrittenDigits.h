@@ -3,17 +3,16 @@
 // tell of the precision of the routine that printed an entity's angles,
 // and how far that precision leaves two angle texts of one entity open.
 //
-// A text's precision is its writer's, not its own length: a writer that
+// A text's precision is its routine's, not its own length: a routine that
 // drops trailing zeros ("%g", or the shortest text that reads back) writes
 // "100" or "100.0" at its full precision, and only a number printed with
-// all the writer's digits was cut. The angle texts show their routine's
-// precision wherever one of them is printed at length; only where both are
-// short do other numbers speak for it, and then only numbers the same
-// routine could have printed: an entity's coordinates, radius and axes and
-// the other entities' numbers in the angles' own style, never the header
-// (written once, often by another routine, and holding time stamps) and
-// never numbers of another style (fixed decimals beside significant
-// digits, the shortest text beside a cut one).
+// all the routine's digits was cut. Two angle texts cut at length show
+// their routine's precision themselves; short or round ones are known to
+// the digits the file's other angle texts show (that routine's own output).
+// Other numbers speak only where every angle of the file is round, and
+// then only those of the angles' style; the header never does (written
+// once, often by another routine, and holding time stamps), nor do numbers
+// of another style (fixed decimals beside significant digits).
 #include "dxf/entity/DXFGeometry.h"
 
 #include <QByteArrayView>
@@ -131,8 +130,10 @@ public:
     // text.
     bool longTextsNotFloats() const { return _otherLongTexts > 0; }
     // Every number of seven figures or more is a single-precision float's
-    // text, and there are a few of them.
-    bool floats() const { return _otherLongTexts == 0 && _floatTexts >= floatTextsNeeded; }
+    // text, there are a few of them, and some show more figures than a
+    // writer of seven significant digits prints (whose texts are floats'
+    // texts too).
+    bool floats() const { return _otherLongTexts == 0 && _floatTexts >= floatTextsNeeded && _longerFloatTexts > 0; }
     static constexpr int floatTextsNeeded = 8;
 
 private:
@@ -154,6 +155,7 @@ public:
         std::fill(std::begin(_countAtDecimals), std::end(_countAtDecimals), places);
     }
     int _floatTexts = 0;
+    int _longerFloatTexts = 0;
     int _otherLongTexts = 0;
     int _decimals = -1;
     bool _mixed = false;

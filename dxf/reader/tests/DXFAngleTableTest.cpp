@@ -256,9 +256,13 @@ QMap<QString, QList<DXFSpanRounding>> roundings(const QString& path)
 
 } // namespace rule128
 
+// A rounding's outcome as the import makes it: an ARC's range is mirrored
+// with the drawing (y down), an ellipse's axis instead.
 Outcome byRounding(const QString& startText, const QString& endText, bool radians, DXFSpanRounding rounding)
 {
-    const DXFArcRange r(startText.toDouble(), endText.toDouble(), radians, rounding);
+    DXFArcRange r(startText.toDouble(), endText.toDouble(), radians, rounding);
+    if (!radians)
+        r.flip(DoublePoint::AxisY);
     return r.isFullTurn() ? Outcome{Read::Full, tableTwoPi} : r.range() == 0 ? Outcome{} : partOf(r.range());
 }
 
@@ -472,7 +476,7 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
     QMap<QString, QMap<int, int>> faults;
     // Writer class -> cases the import reads against what the generator
     // drew where an earlier rule reads them right (a loss).
-    QMap<QString, int> losses;
+    QMap<QString, int> losses, untold;
     // Writer class -> turns written, read as turns by the writer, by the
     // import.
     QMap<QString, std::array<int, 3>> witness;
@@ -507,6 +511,15 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
                 ++losses[r.c.writerClass()];
                 ADD_FAILURE() << "an earlier rule reads it right: " << r.c.trace().toStdString();
             }
+            // Read otherwise than drawn where an earlier rule reads the kind
+            // drawn: only where the texts cannot tell (a loss where they can).
+            const Read drawnKind = r.c.written == QLatin1String("turn") ? Read::Full
+                : r.c.written == QLatin1String("gap")                  ? Read::Arc
+                                                                       : Read::Sliver;
+            if (r.c.kind != QLatin1String("BULGE") && r.rules[3].read != drawnKind
+                && (r.rules[0].read == drawnKind || r.rules[1].read == drawnKind || r.rules[2].read == drawnKind))
+                ++untold[QStringLiteral("%1 %2 %3 %4").arg(r.c.writerClass(), r.c.kind, r.c.written,
+                                                           faultOf(r.c, r.rules[3].read).isEmpty() ? "not told" : "told")];
             if (r.rules[0].read != r.rules[3].read || r.rules[1].read != r.rules[3].read
                 || r.rules[2].read != r.rules[3].read)
                 ++differ[QStringLiteral("%1 %2 %3 %4 %5 %6: %7 / %8 / %9 / %10")
@@ -538,6 +551,9 @@ TEST(DXFAngleTable, EveryWriterSTextsReadAsTheyTell)
     std::printf("\nlosses (read against the drawing where an earlier rule reads it right):\n");
     for (auto it = losses.cbegin(); it != losses.cend(); ++it)
         std::printf("%-40s %5d\n", qPrintable(it.key()), it.value());
+    std::printf("\nread otherwise than drawn where an earlier rule reads the kind drawn:\n");
+    for (auto it = untold.cbegin(); it != untold.cend(); ++it)
+        std::printf("%5d  %s\n", it.value(), qPrintable(it.key()));
     std::printf("\ndiffering (billionth / pair digits / writer digits / angles' routine):\n");
     for (auto it = differ.cbegin(); it != differ.cend(); ++it)
         std::printf("%5d  %s\n", it.value(), qPrintable(it.key()));
