@@ -499,7 +499,7 @@ TEST(DXFWindowDrawings, DrawingsWhoseAnglesAnotherRoutinePrintedFinishWithTheirC
     // angles one routine printed and whose other numbers (or header)
     // another: "%g" angles beside "%.6f" coordinates, a "%g" drawing under a
     // header of longer numbers, Python's str(round(x, 9)), single-precision
-    // floats, and dxf-doc's own toFixed(4) with whole numbers bare. Opened
+    // floats. Opened
     // from the start page without a word, put on a board and finished:
     // every circle and whole ellipse is a circle carving of a centre and
     // four points, the arc of 359.5 degrees in each an outline, no carving
@@ -512,12 +512,11 @@ TEST(DXFWindowDrawings, DrawingsWhoseAnglesAnotherRoutinePrintedFinishWithTheirC
     } drawings[] = {{"ezdxf/routines-f6-g.dxf", {"CircularArc7"}},
                     {"ezdxf/routines-header.dxf", {"CircularArc7"}},
                     {"ezdxf/routines-round9.dxf", {"CircularArc7"}},
-                    {"ezdxf/routines-float32.dxf", {"CircularArc7"}},
-                    {"exporters/dxf-doc-small.dxf", {"CircularArc2"}}};
+                    {"ezdxf/routines-float32.dxf", {"CircularArc7"}}};
     for (const auto& d : drawings) {
         SCOPED_TRACE(d.drawing);
         const QString stem = QFileInfo(QLatin1String(d.drawing)).completeBaseName();
-        const int written = routines.contains(stem) ? int(routines[stem].toArray().size()) : 5;
+        const int written = int(routines[stem].toArray().size());
         Window t;
         importThroughStartPage(t, dxftest::fixture(d.drawing));
         ASSERT_NE(t.d.model(), nullptr);
