@@ -1,5 +1,7 @@
 #include "dxf/reader/DXFWrittenDigits.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
