@@ -374,7 +374,7 @@ public:
     {
         endObject(Obj::Other);
         for (const AngleTexts& a : _angleTexts) {
-            const DXFWriterPrecision writer = inferWriterPrecision(a.numbers, _fileNumbers, a.start, a.end);
+            const DXFWriterPrecision writer = inferWriterPrecision({_angleNumbers, a.numbers, _fileNumbers}, a.start, a.end);
             _out.angleRounding[a.kind].push_back(spanRounding(a.start, a.end, writer));
         }
     }
@@ -513,21 +513,32 @@ private:
     Count _counts[3];
     void noteNumber(long long code, QByteArrayView value)
     {
+        // Only the numbers of the entities read speak for the routine that
+        // printed their angles: the header's (time stamps among them) and
+        // the tables' are written once, often by another routine, and
+        // would make a drawing's reading depend on them.
+        if (!isRead(_type))
+            return;
         const DXFWrittenDigits d = DXFWrittenDigits::of(value);
         _fileNumbers.add(d);
-        if (_type == Obj::Other)
-            return;
-        _entityNumbers.add(d);
-        // dxflib keeps an entity's last value of a code.
-        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42)))
+        // dxflib keeps an entity's last value of a code. The angles are
+        // judged apart from the entity's other numbers, which may come from
+        // another routine.
+        if ((_type == Obj::Arc && (code == 50 || code == 51)) || (_type == Obj::Ellipse && (code == 41 || code == 42))) {
             _angleDigits[code == 50 || code == 41 ? 0 : 1] = d;
+            _angleNumbers.add(d);
+        } else {
+            _entityNumbers.add(d);
+        }
     }
 
     // The digits of an arc's or ellipse's start and end, as written, and
-    // what the real numbers of the object and of the file show.
+    // what the real numbers of the object and of the file's entities show.
     DXFWrittenDigits _angleDigits[2];
     DXFNumberEvidence _entityNumbers;
     DXFNumberEvidence _fileNumbers;
+    // Every angle text of the file's arcs and ellipses: their routine's.
+    DXFNumberEvidence _angleNumbers;
     struct AngleTexts
     {
         DXFByteCheck::Kind kind;

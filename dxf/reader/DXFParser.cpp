@@ -324,18 +324,33 @@ QString DXFParser::pointLines() const
     const double size = cell / DXFCommon::startScale(_units);
     const QString cellText = QString::number(cell, 'g', 6) + QLatin1Char(' ')
         + DXFCommon::s_rInstance().getMeasurementUnitName(units);
-    QStringList names;
+    // An arc whose circle is not smaller than a cell is named apart, with
+    // its span: it is small only because its angles lie so close together,
+    // which a reader of the drawing must be able to see.
+    QStringList names, slivers;
     for (const DXFEntity* e : *_list) {
         if (!e->_valid)
             continue;
         const DoubleRect box = e->getBoundingBox();
-        if (std::max(box._right - box._left, box._bottom - box._top) < size)
+        if (std::max(box._right - box._left, box._bottom - box._top) >= size)
+            continue;
+        const auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+        if (arc && 2 * arc->_radius >= size)
+            slivers << tr("%1 (%2 degrees of a circle of radius %3)")
+                           .arg(e->_name, QString::number(arc->_angles.range() * 180 / M_PI, 'g', 6),
+                                QString::number(arc->_radius, 'g', 6));
+        else
             names << e->_name;
     }
-    if (names.isEmpty())
-        return QString();
-    return tr("Entities smaller than a cell of a board (%1), which may come to a board as single points: %2.\n")
-        .arg(cellText, names.join(QLatin1String(", ")));
+    QString text;
+    if (!names.isEmpty())
+        text += tr("Entities smaller than a cell of a board (%1), which may come to a board as single points: %2.\n")
+                    .arg(cellText, names.join(QLatin1String(", ")));
+    if (!slivers.isEmpty())
+        text += tr("Arcs whose two angles lie so close that the arc is shorter than a cell of a board (%1), which "
+                   "may come to a board as single points: %2.\n")
+                    .arg(cellText, slivers.join(QLatin1String(", ")));
+    return text;
 }
 
 QString DXFParser::unitLine() const

@@ -68,7 +68,8 @@ private:
     QString wholeEllipseLines() const;
     // Lines naming the valid entities smaller than a cell of the board
     // the workspace's unit makes (at the drawing's size): on a board they
-    // may be single points.
+    // may be single points. Arcs whose circles are larger, short only for
+    // their angles, are named on a line of their own with their spans.
     QString pointLines() const;
     // The report's first line for the result: what was left out, and why
     // (the entities the drawing hides named as such); empty for none.

@@ -225,7 +225,7 @@ TEST(DXFFullTurnBoard, TurnsWrittenWithFewDigitsReachTheBoardAsTheirTextsTellThe
         const QList<dxftest::WrittenTurn> writer = dxftest::writtenTurns(d.json);
         const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
         ASSERT_EQ(carvings.size(), writer.size());
-        const QStringList small = dxftest::namedAsSmall(drawing.im.text);
+        const QStringList small = dxftest::namedAsSmall(drawing.im.text) + dxftest::namedAsSlivers(drawing.im.text);
         for (int i = 0; i < writer.size(); ++i) {
             const dxftest::WrittenTurn& w = writer[i];
             SCOPED_TRACE(w.trace(i).toStdString());
@@ -259,8 +259,9 @@ TEST(DXFFullTurnBoard, TextsOnTheEdgeOfWhatTheirDigitsTellReachTheBoardAsTheyTel
     // The eight-digit circle (848.99138 to 1208.9914) and the one from "0"
     // to "360" are circle carvings; the 359-degree arc at 10^9 degrees and
     // the arcs a last digit short of a turn are outlines; the sliver of
-    // 0.0005 degrees is named in the report as smaller than a cell, and is
-    // the only carving that may be a point.
+    // 0.0005 degrees of a circle of radius 2 is named in the report as
+    // shorter than a cell for its angles (not as smaller than a cell: its
+    // circle is not), and is the only carving that may be a point.
     OnBoard drawing("ezdxf/few-digit-turns.dxf");
     ASSERT_TRUE(drawing.board);
     const QMap<QString, const Carving*> carvings = carvingsByName(*drawing.board);
@@ -270,7 +271,8 @@ TEST(DXFFullTurnBoard, TextsOnTheEdgeOfWhatTheirDigitsTellReachTheBoardAsTheyTel
         ASSERT_TRUE(c) << i;
         EXPECT_EQ(c->type, i == 1 || i == 6 ? Carving::Circle : Carving::VectorOutline) << i;
     }
-    EXPECT_EQ(dxftest::namedAsSmall(drawing.im.text), QStringList{"CircularArc7"});
+    EXPECT_EQ(dxftest::namedAsSmall(drawing.im.text), QStringList());
+    EXPECT_EQ(dxftest::namedAsSlivers(drawing.im.text), QStringList{"CircularArc7"});
     for (const Carving* point : drawing.degenerate)
         EXPECT_EQ(point->name(), "CircularArc7");
 }

@@ -297,11 +297,13 @@ TEST(DXFIndependentWriterTurns, TextsOnTheEdgeOfWhatTheirDigitsTell)
     // - 0 to 360: a full turn;
     // - 10.55 to 370.5505 of radius 2: 0.0005 degrees over a turn, which
     //   texts of seven digits (5e-6 and 5e-5 open) tell; a sliver 0.017
-    //   micrometres long, named in the report as smaller than a cell.
+    //   micrometres long, named in the report with its span as an arc
+    //   shorter than a cell for its angles (its circle is not smaller).
     Imported im("ezdxf/few-digit-turns.dxf");
     ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
-    EXPECT_EQ(im.text, "Entities smaller than a cell of a board (0.2 mm), which may come to a board as single "
-                       "points: CircularArc7.\n");
+    EXPECT_EQ(im.text, "Arcs whose two angles lie so close that the arc is shorter than a cell of a board (0.2 mm), "
+                       "which may come to a board as single points: CircularArc7 (0.0005 degrees of a circle of "
+                       "radius 2).\n");
     const QJsonDocument reading = dxftest::writerReading("ezdxf/few-digit-turns.json");
     ASSERT_TRUE(reading.isArray());
     const QJsonArray writer = reading.array();
@@ -415,7 +417,7 @@ TEST(DXFIndependentWriterTurns, ShortTextsAreExactAtTheirWriterSPrecision)
         ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
         const QJsonArray writer = readings[QLatin1String(name)].toArray();
         ASSERT_GE(im.list.size(), writer.size());
-        const QStringList small = dxftest::namedAsSmall(im.text);
+        const QStringList small = dxftest::namedAsSmall(im.text) + dxftest::namedAsSlivers(im.text);
         for (int i = 0; i < writer.size(); ++i) {
             const DXFEntity* e = im.list.at(i);
             SCOPED_TRACE(e->_name.toStdString());
@@ -429,6 +431,38 @@ TEST(DXFIndependentWriterTurns, ShortTextsAreExactAtTheirWriterSPrecision)
             EXPECT_EQ(range.isFullTurn(), writer[i].toDouble() == turn);
             if (range.isFullTurn())
                 EXPECT_FALSE(small.contains(e->_name));
+        }
+    }
+}
+
+TEST(DXFIndependentWriterTurns, CirclesWhoseAnglesAnotherRoutinePrintedAreCircles)
+{
+    // The writer's circles (ARCs from a to a + 360, whole ELLIPSEs) printed
+    // again: "%g" angles beside "%.6f" coordinates; a "%g" drawing under a
+    // header whose $DIMSCALE and date show more digits; Python's
+    // str(round(x, 9)); every number a single-precision float. Each is the
+    // turn it was drawn as, with no remark; the arc of 359.5 degrees in
+    // each keeps its span; nothing is named as smaller than a cell.
+    const QJsonObject drawn = dxftest::writerReading("ezdxf/routines.json").object();
+    ASSERT_EQ(drawn.size(), 4);
+    for (auto it = drawn.begin(); it != drawn.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        Imported im(QStringLiteral("ezdxf/%1.dxf").arg(it.key()).toLatin1().constData());
+        ASSERT_EQ(im.code, E_DXF_IMPORT_ERROR_NONE) << im.text.toStdString();
+        EXPECT_EQ(im.text, QString());
+        const QJsonArray spans = it.value().toArray();
+        ASSERT_EQ(im.list.size(), spans.size());
+        for (int i = 0; i < spans.size(); ++i) {
+            const DXFEntity* e = im.list.at(i);
+            SCOPED_TRACE(e->_name.toStdString());
+            const auto* arc = dynamic_cast<const DXFCircularArc*>(e);
+            const auto* ellipse = dynamic_cast<const DXFEllipse*>(e);
+            ASSERT_TRUE(arc || ellipse);
+            ASSERT_TRUE(e->_valid);
+            const DXFArcRange& range = arc ? arc->_angles : ellipse->_angles;
+            const double turn = arc ? 360.0 : 2 * M_PI;
+            EXPECT_EQ(range.isFullTurn(), spans[i].toDouble() == turn);
+            EXPECT_NEAR(range.range() * (arc ? 180 / M_PI : 1.0), spans[i].toDouble(), 1e-9 * turn);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QRegularExpression>
 
 namespace dxftest {
 
@@ -56,14 +57,34 @@ struct TurnDrawing
 inline constexpr TurnDrawing turnDrawings[] = {{"ezdxf/text-digit-turns.dxf", "ezdxf/text-digit-turns.json"},
                                                {"ezdxf/reprinted-turns.dxf", "ezdxf/reprinted-turns.json"}};
 
+// The names a report gives on its line that starts so, before the words
+// "which may come to a board as single points: " (each name's
+// parenthesis left off).
+inline QStringList namedOnPointLine(const QString& report, const QString& start)
+{
+    const QString head = QStringLiteral("which may come to a board as single points: ");
+    QStringList names;
+    for (const QString& line : report.split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(head); line.startsWith(start) && at >= 0)
+        {
+            static const QRegularExpression name(QStringLiteral("(?:^|, )([A-Za-z]+[0-9]+)"));
+            for (const auto& m : name.globalMatch(line.mid(at + head.size())))
+                names << m.captured(1);
+        }
+    return names;
+}
+
 // The names a report gives as smaller than a cell of a board.
 inline QStringList namedAsSmall(const QString& report)
 {
-    const QString head = QStringLiteral("which may come to a board as single points: ");
-    for (const QString& line : report.split(QLatin1Char('\n')))
-        if (const qsizetype at = line.indexOf(head); at >= 0)
-            return line.mid(at + head.size()).chopped(1).split(QStringLiteral(", "));
-    return {};
+    return namedOnPointLine(report, QStringLiteral("Entities smaller than a cell"));
+}
+
+// The arcs a report names as shorter than a cell for their angles alone
+// (their circles are not).
+inline QStringList namedAsSlivers(const QString& report)
+{
+    return namedOnPointLine(report, QStringLiteral("Arcs whose two angles lie so close"));
 }
 
 inline QList<WrittenTurn> writtenTurns(const char* json)

@@ -8,14 +8,24 @@ nearly full bulges, and every real number of the file (its header too)
 is then printed again as that writer prints numbers: "%.Ng" for N = 5 to
 17, "%.Nf" for N = 1 to 15, the shortest text that reads back written
 without a trailing ".0" ("shortest"), and ezdxf's own text ("ezdxf").
-Beside each drawing, OUT_DIR/<writer>.json lists its cases in file order
-of their kind: what was written (a full turn, an arc short of one by a
-gap, a sliver of that gap), the texts of its angles, what the texts say
-exactly (Python's decimals), how far the writer's own precision leaves
-them open, and what ezdxf reads of the printed file."""
+Then writers whose numbers come from more than one routine: the angles
+printed otherwise than the coordinates and radius (fixed decimals beside
+significant digits, the shortest text beside a cut one, and both ways
+round in precision), a header of one writer over entities of another
+(a header value or time stamp printed with more digits than any entity
+number), writers of fixed decimals that print whole numbers bare
+("0", "6.2832"), Python's str(round(x, N)) ("2.0", "8.283185307"), and
+writers of single-precision floats (every digit of the float, or its
+shortest text). Beside each drawing, OUT_DIR/<writer>.json lists its
+cases in file order of their kind: what was written (a full turn, an arc
+short of one by a gap, a sliver of that gap), the texts of its angles,
+what the texts say exactly (Python's decimals), how far the angle
+routine's own precision leaves them open, and what ezdxf reads of the
+printed file."""
 import json
 import math
 import random
+import struct
 import sys
 from decimal import Decimal
 
@@ -23,17 +33,72 @@ import ezdxf
 import ezdxf.math
 
 OUT = sys.argv[1]
-WRITERS = ([f"%.{n}g" for n in range(5, 18)] + [f"%.{n}f" for n in range(1, 16)]
-           + ["shortest", "ezdxf"])
+SINGLE = ([f"%.{n}g" for n in range(5, 18)] + [f"%.{n}f" for n in range(1, 16)]
+          + ["shortest", "ezdxf"])
+# Writers of more than one routine: (name, angles, other entity numbers,
+# header). None prints as ezdxf wrote it.
+MIXED = [
+    ("coords-f6-angles-g", "%g", "%.6f", "%.6f"),
+    ("coords-f6-angles-g10", "%.10g", "%.6f", "%.6f"),
+    ("coords-shortest-angles-g8", "%.8g", "shortest", "shortest"),
+    ("coords-shortest-angles-f12", "%.12f", "shortest", "shortest"),
+    ("coords-g10-angles-g", "%g", "%.10g", "%.10g"),
+    ("coords-g10-angles-g5", "%.5g", "%.10g", "%.10g"),
+    ("coords-g-angles-g10", "%.10g", "%g", "%g"),
+    ("coords-g-angles-f6", "%.6f", "%g", "%g"),
+    ("coords-g-angles-shortest", "shortest", "%g", "%g"),
+    ("header-g7-entities-g", "%g", "%g", "%.7g"),
+    ("header-g16-entities-g15", "%.15g", "%.15g", "%.16g"),
+    ("header-g17-entities-g15", "%.15g", "%.15g", "%.17g"),
+    ("header-ezdxf-entities-g5", "%.5g", "%.5g", None),
+    ("fixed4-bare", "fixed4-bare", "fixed4-bare", "fixed4-bare"),
+    ("round9", "round9", "round9", "round9"),
+    ("round10", "round10", "round10", "round10"),
+    ("float32-digits", "float32-digits", "float32-digits", "float32-digits"),
+    ("float32-shortest", "float32-shortest", "float32-shortest", "float32-shortest"),
+]
+WRITERS = [(w, w, w, w) for w in SINGLE] + MIXED
 REAL = set(range(10, 60)) | set(range(110, 150)) | set(range(210, 240)) | set(range(460, 470)) \
     | set(range(1010, 1060))
 GAPS = [0.5, 1e-1, 5e-2, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12]
+
+
+def float32(v):
+    return struct.unpack("f", struct.pack("f", v))[0]
+
+
+def float32_ulp(v):
+    f = abs(float32(v))
+    bits = struct.unpack("I", struct.pack("f", f))[0]
+    return struct.unpack("f", struct.pack("I", bits + 1))[0] - f
 
 
 def text(writer, v):
     if writer == "shortest":
         t = repr(float(v))
         return t[:-2] if t.endswith(".0") else t
+    if writer == "ezdxf":
+        return repr(float(v))
+    if writer == "fixed4-bare":
+        # JavaScript's toFixed(4) for what is not an integer.
+        return str(int(v)) if float(v).is_integer() else "%.4f" % v
+    if writer.startswith("round"):
+        return str(round(float(v), int(writer[5:])))
+    if writer == "float32-digits":
+        # The float's value, every digit the double's shortest text needs.
+        t = repr(float32(v))
+        return t[:-2] if t.endswith(".0") else t
+    if writer == "float32-shortest":
+        f = float32(v)
+        # Java's and .NET's text of a float: the fewest significant digits
+        # that read back as it, without an exponent in the usual range.
+        for p in range(1, 10):
+            t = "%.*g" % (p, f)
+            if float32(float(t)) == f:
+                break
+        if "e" in t and 1e-4 <= abs(f) < 1e16:
+            t = format(Decimal(t), "f")
+        return t
     return writer % v
 
 
@@ -44,10 +109,17 @@ def half_unit(writer, v):
     v = abs(v)
     ulp = math.ulp(v) if v else 0.0
     if writer.startswith("%") and writer.endswith("g"):
-        n = int(writer[2:-1])
+        n = 6 if writer == "%g" else int(writer[2:-1])
         return max(0.5 * 10.0 ** (math.floor(math.log10(v)) - n + 1), ulp) if v else 0.0
     if writer.startswith("%") and writer.endswith("f"):
         return max(0.5 * 10.0 ** -int(writer[2:-1]), ulp)
+    if writer == "fixed4-bare":
+        return max(0.5e-4, ulp)
+    if writer.startswith("round"):
+        return max(0.5 * 10.0 ** -int(writer[5:]), ulp)
+    if writer.startswith("float32"):
+        # Rounded to the float, and the float's text read back.
+        return float32_ulp(v) if v else 0.0
     return ulp
 
 
@@ -99,18 +171,33 @@ def record(writer, kind, cls, what, g, a, b, ta, tb, turn, ezdxf_span):
             "ezdxfSpan": ezdxf_span}
 
 
-def reprint(path, writer):
-    if writer == "ezdxf":
-        return
+ANGLES = {"ARC": {"50", "51"}, "ELLIPSE": {"41", "42"}}
+
+
+def reprint(path, angles, others, header):
+    """Prints every real number again: the angles of ARCs and ELLIPSEs by
+    one routine, the entities' other numbers by another, the header's by a
+    third (None: as ezdxf wrote it)."""
     with open(path, "rb") as f:
         lines = f.read().decode("ascii").split("\n")
+    section, entity = None, None
     for i in range(0, len(lines) - 1, 2):
-        code = lines[i].strip()
-        if code.lstrip("-").isdigit() and int(code) in REAL:
-            try:
-                lines[i + 1] = text(writer, float(lines[i + 1]))
-            except ValueError:
-                pass
+        code, value = lines[i].strip(), lines[i + 1].strip()
+        if code == "2" and lines[i - 2].strip() == "0" and lines[i - 1].strip() == "SECTION":
+            section = value
+        if code == "0":
+            entity = value
+            continue
+        if not (code.lstrip("-").isdigit() and int(code) in REAL):
+            continue
+        writer = header if section == "HEADER" else \
+            angles if code in ANGLES.get(entity, ()) else others
+        if writer in (None, "ezdxf"):
+            continue
+        try:
+            lines[i + 1] = text(writer, float(value))
+        except ValueError:
+            pass
     with open(path, "wb") as f:
         f.write("\n".join(lines).encode("ascii"))
 
@@ -130,7 +217,8 @@ def entity_texts(path, kind, codes):
     return found
 
 
-def write(writer, index):
+def write(spec, index):
+    name, writer, others, header = spec
     rng = random.Random(20261218 + index)
     doc = ezdxf.new("R2000")
     doc.header["$INSUNITS"] = 4
@@ -153,10 +241,11 @@ def write(writer, index):
         q = (cx + r * math.cos(a + theta), cy + r * math.sin(a + theta))
         msp.add_lwpolyline([(p[0], p[1], math.tan(theta / 4)), (q[0], q[1], 0)], format="xyb")
         bulges.append((g, p, q, r))
-    name = {"shortest": "shortest", "ezdxf": "ezdxf"}.get(writer, writer.replace("%.", "p").replace(".", ""))
+    if name in SINGLE:
+        name = {"shortest": "shortest", "ezdxf": "ezdxf"}.get(writer, writer.replace("%.", "p").replace(".", ""))
     path = f"{OUT}/{name}.dxf"
     doc.saveas(path)
-    reprint(path, writer)
+    reprint(path, writer, others, header)
     read = ezdxf.readfile(path).modelspace()
     rows = []
     for (cls, what, g, a, b), t, e in zip(arcs, entity_texts(path, "ARC", {"50", "51"}), read.query("ARC")):
@@ -172,16 +261,16 @@ def write(writer, index):
         span = ezdxf.math.arc_angle_span_deg(parts[0].dxf.start_angle, parts[0].dxf.end_angle) \
             if parts and parts[0].dxftype() == "ARC" else None
         # The vertices' texts must tell the ends of the gap apart.
-        u = max(half_unit(writer, v) for v in (*p, *q))
+        u = max(half_unit(others, v) for v in (*p, *q))
         chord = 2 * r * math.sin(math.radians(g) / 2)
         rows.append({"kind": "BULGE", "startClass": "fractional", "written": "gap", "gap": g,
                      "open": u, "representable": True, "expressible": chord >= 8 * u + 1e-9 * r,
                      "textSpan": 360.0 - g, "ezdxfSpan": span,
                      "vertices": [t["10"][0], t["20"][0], t["10"][1], t["20"][1]], "bulge": t["42"][0]})
     with open(f"{OUT}/{name}.json", "w") as f:
-        json.dump({"writer": writer, "drawing": f"{name}.dxf", "cases": rows}, f)
+        json.dump({"writer": name, "angleWriter": writer, "drawing": f"{name}.dxf", "cases": rows}, f)
     return name
 
 
 with open(f"{OUT}/writers.json", "w") as f:
-    json.dump([write(w, i) for i, w in enumerate(WRITERS)], f)
+    json.dump([write(spec, i) for i, spec in enumerate(WRITERS)], f)

@@ -20,6 +20,7 @@
 #include "views/area/ViewArea.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -430,8 +431,9 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
     // of a centre and four points at its radius; every arc its texts tell
     // from a turn is an outline. The first drawing opens without a word;
     // the second's report (its details, asked for from the box) names the
-    // arcs smaller than a cell, and every carving that came to the board as
-    // a single point is one of them.
+    // arcs smaller than a cell (their circles too, or only for their
+    // angles), and every carving that came to the board as a single point
+    // is one of them.
     const struct
     {
         const char* drawing;
@@ -455,7 +457,7 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
         const QStringList remark{"Import DXF File: The DXF file was imported. The report has remarks on how it was read."};
         EXPECT_EQ(t.boxes.shown, d.remarks ? remark : QStringList()) << t.boxes.shown.join('\n').toStdString();
         t.boxes.answer = 0;
-        const QStringList small = dxftest::namedAsSmall(details);
+        const QStringList small = dxftest::namedAsSmall(details) + dxftest::namedAsSlivers(details);
         EXPECT_EQ(small.isEmpty(), !d.remarks);
         Finished done;
         ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
@@ -487,6 +489,53 @@ TEST(DXFWindowDrawings, DrawingsWithTurnsWrittenWithFewDigitsFinishAsTheirTextsT
         }
         for (const Carving* point : done.degenerate)
             EXPECT_TRUE(small.contains(point->name())) << point->name().toStdString();
+    }
+}
+
+TEST(DXFWindowDrawings, DrawingsWhoseAnglesAnotherRoutinePrintedFinishWithTheirCircles)
+{
+    SKIP_WITHOUT_OPENGL();
+    // Circles written as ARCs from a to a + 360 and whole ellipses whose
+    // angles one routine printed and whose other numbers (or header)
+    // another: "%g" angles beside "%.6f" coordinates, a "%g" drawing under a
+    // header of longer numbers, Python's str(round(x, 9)), single-precision
+    // floats. Opened
+    // from the start page without a word, put on a board and finished:
+    // every circle and whole ellipse is a circle carving of a centre and
+    // four points, the arc of 359.5 degrees in each an outline, no carving
+    // a single point.
+    const QJsonObject routines = dxftest::writerReading("ezdxf/routines.json").object();
+    const struct
+    {
+        const char* drawing;
+        QStringList arcs; // the outlines; every other carving a circle
+    } drawings[] = {{"ezdxf/routines-f6-g.dxf", {"CircularArc7"}},
+                    {"ezdxf/routines-header.dxf", {"CircularArc7"}},
+                    {"ezdxf/routines-round9.dxf", {"CircularArc7"}},
+                    {"ezdxf/routines-float32.dxf", {"CircularArc7"}}};
+    for (const auto& d : drawings) {
+        SCOPED_TRACE(d.drawing);
+        const QString stem = QFileInfo(QLatin1String(d.drawing)).completeBaseName();
+        const int written = int(routines[stem].toArray().size());
+        Window t;
+        importThroughStartPage(t, dxftest::fixture(d.drawing));
+        ASSERT_NE(t.d.model(), nullptr);
+        EXPECT_TRUE(t.boxes.shown.isEmpty()) << t.boxes.shown.join('\n').toStdString();
+        Finished done;
+        ASSERT_NO_FATAL_FAILURE(finishOnABoard(t, &done));
+        EXPECT_TRUE(done.degenerate.isEmpty());
+        ASSERT_EQ(done.carvings.size(), written);
+        for (const Carving* c : done.carvings) {
+            SCOPED_TRACE(c->name().toStdString());
+            if (d.arcs.contains(c->name())) {
+                EXPECT_EQ(c->type, Carving::VectorOutline);
+                continue;
+            }
+            EXPECT_EQ(c->type, Carving::Circle);
+            QList<const Vertex*> rim;
+            ASSERT_TRUE(centreOf(c, &rim));
+            EXPECT_EQ(rim.size(), 4);
+        }
     }
 }
 

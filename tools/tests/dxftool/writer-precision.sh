@@ -5,8 +5,9 @@
 # 359.95 and 359.99 degrees, and its ellipse from 1.0 to 0.95 is taken
 # whole with a remark; the same kind of drawing printed with "%g" keeps
 # 100 to 99.5, 10 to 9.5, 1 to 0.5 and -300 to 59.5 as arcs of 359.5 and
-# 99.5 to 100, 9.5 to 10 as slivers of 0.5 degrees (named as smaller than
-# a cell), its ellipses from 1 to 0.5 and 10 to 9.5 whole with a remark;
+# 99.5 to 100, 9.5 to 10 as slivers of 0.5 degrees (named, with their
+# spans, as arcs shorter than a cell for their angles: their circles are
+# not), its ellipses from 1 to 0.5 and 10 to 9.5 whole with a remark;
 # circles of radius 0.56 to 8.9 mm near 10^6 degrees printed with "%.16g",
 # "%.11f" and "%.12f" are circle carvings, none named as smaller than a
 # cell.

@@ -752,6 +752,77 @@ def writer_precision_arcs():
         json.dump(readings, f)
 
 
+def angle_routines():
+    """Circles (ARCs from a to a + 360, or whole ELLIPSEs) whose angles one
+    routine printed and whose other numbers another, or a header another:
+    "%g" angles beside coordinates and radii of "%.6f"
+    (routines-f6-g.dxf); a "%g" drawing whose header's $DIMSCALE reads
+    1.234567 and its creation date has every digit (routines-header.dxf);
+    Python's str(round(x, 9)) of every number, ellipses from 2.0 to
+    8.283185307 among them (routines-round9.dxf); every number a
+    single-precision float, every digit of the float's value printed
+    (routines-float32.dxf). Each drawing also holds an arc of 359.5 degrees
+    (100 to 99.5). Beside them routines.json: for each drawing, in file
+    order, the span each ARC and ELLIPSE was drawn with (360, or 2 pi for
+    a whole ellipse)."""
+    real = set(range(10, 60)) | set(range(110, 150)) | set(range(210, 240)) | set(range(460, 470))
+    angle_codes = {"ARC": {"50", "51"}, "ELLIPSE": {"41", "42"}}
+
+    def f32(v):
+        import struct
+        return struct.unpack("f", struct.pack("f", v))[0]
+
+    def f32_text(v):
+        t = repr(f32(v))
+        return t[:-2] if t.endswith(".0") else t
+
+    def reprint(name, angles, others, header):
+        pairs, section, entity = groups(read_text(name)), None, None
+        for i, (c, v) in enumerate(pairs):
+            code = c.strip()
+            if code == "2" and i and pairs[i - 1][1].strip() == "SECTION":
+                section = v.strip()
+            if code == "0":
+                entity = v.strip()
+                continue
+            if not (code.lstrip("-").isdigit() and int(code) in real):
+                continue
+            routine = header if section == "HEADER" else angles if code in angle_codes.get(entity, ()) else others
+            if routine is not None:
+                pairs[i] = (c, routine(float(v)))
+        write_bytes(name, join(pairs).encode("ascii"))
+
+    starts = [99.12345, 99.98765, 9.87654321, 0.123456789, 359.87654, -0.5555555]
+    drawn = {}
+
+    def drawing(name, ellipse_starts):
+        doc, msp = new("R2000", 4)
+        doc.header["$DIMSCALE"] = 1.234567
+        spans = []
+        for i, a in enumerate(starts):
+            msp.add_arc((25 * i, 0), 0.5 + 3.5 * i, a, a + 360)
+            spans.append(360.0)
+        msp.add_arc((25 * len(starts), 0), 5, 100, 99.5)
+        spans.append(359.5)
+        for i, p in enumerate(ellipse_starts):
+            msp.add_ellipse((25 * i, 40), major_axis=(4 + 3 * i, 0), ratio=0.5, start_param=p,
+                            end_param=p + 2 * math.pi)
+            spans.append(2 * math.pi)
+        save(doc, name)
+        drawn[name[:-4]] = spans
+
+    drawing("routines-f6-g.dxf", [0, 1, -3])
+    reprint("routines-f6-g.dxf", lambda v: "%g" % v, lambda v: "%.6f" % v, lambda v: "%.6f" % v)
+    drawing("routines-header.dxf", [])
+    reprint("routines-header.dxf", lambda v: "%g" % v, lambda v: "%g" % v, lambda v: repr(v))
+    drawing("routines-round9.dxf", [2.0, 0.0, -1.0])
+    reprint("routines-round9.dxf", *[lambda v: str(round(v, 9))] * 3)
+    drawing("routines-float32.dxf", [0.0, 1.0, 0.3])
+    reprint("routines-float32.dxf", *[f32_text] * 3)
+    with open(f"{OUT}/routines.json", "w") as f:
+        json.dump(drawn, f)
+
+
 def text_digit_turns():
     """Full circles written as ARCs whose angles were rounded to a number
     of digits, start a and end a + 360 each rounded alone (40 at random
@@ -921,6 +992,7 @@ reprinted_turns()
 reprinted_ellipses()
 few_digit_turns()
 writer_precision_arcs()
+angle_routines()
 nearly_full_bulges()
 nearly_full_arc()
 last_digits()
