@@ -100,6 +100,11 @@ struct DXFWriterPrecision
 class DXFNumberEvidence
 {
 public:
+    DXFNumberEvidence()
+    {
+        std::fill(std::begin(_decimalsAtCount), std::end(_decimalsAtCount), places);
+        std::fill(std::begin(_countAtDecimals), std::end(_countAtDecimals), places);
+    }
     void add(const DXFWrittenDigits& d);
     bool empty() const { return _numbers == 0; }
     // The most significant digits shown by a number a routine that drops
@@ -148,12 +153,6 @@ private:
     signed char _decimalsAtCount[places];
     signed char _countAtDecimals[places];
 
-public:
-    DXFNumberEvidence()
-    {
-        std::fill(std::begin(_decimalsAtCount), std::end(_decimalsAtCount), places);
-        std::fill(std::begin(_countAtDecimals), std::end(_countAtDecimals), places);
-    }
     int _floatTexts = 0;
     int _longerFloatTexts = 0;
     int _otherLongTexts = 0;
