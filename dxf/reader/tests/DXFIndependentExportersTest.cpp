@@ -68,8 +68,8 @@ TEST(DXFIndependentExporters, EveryArcAndEllipseIsWhatItsWriterWasAskedToDraw)
     // every gap and
     // sliver keeps the span its texts give (the independent reader's), none
     // is refused, no turn is named as small. FreeCAD writes the end of a
-    // whole ellipse "6.28318" (2 pi cut, not rounded, as it writes the
-    // ellipse from 0 to 6.2831 too): its texts tell a gap of 5.3e-6 that six
+    // whole ellipse "6.28318" (2 pi at six digits is "6.28319", and its
+    // other parameters are rounded): its texts tell a gap of 5.3e-6 that six
     // digits do not leave open, and the import reads the part they tell and
     // takes the ellipse whole, with the remark that names it.
     const struct
