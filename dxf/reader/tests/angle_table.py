@@ -217,8 +217,8 @@ def entity_texts(path, kind, codes):
     return found
 
 
-def write(spec, index):
-    name, writer, others, header = spec
+def write(row, index):
+    name, writer, others, header = row
     rng = random.Random(20261218 + index)
     doc = ezdxf.new("R2000")
     doc.header["$INSUNITS"] = 4
@@ -273,4 +273,4 @@ def write(spec, index):
 
 
 with open(f"{OUT}/writers.json", "w") as f:
-    json.dump([write(spec, i) for i, spec in enumerate(WRITERS)], f)
+    json.dump([write(row, i) for i, row in enumerate(WRITERS)], f)
